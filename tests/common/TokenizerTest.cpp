@@ -1,0 +1,101 @@
+#include "common/StringTokenizer.h"
+#include "common/StringUtil.h"
+#include "common/strtokenizer.h"
+#include "common/TextInput.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SplitCase {
+    std::string text;
+    std::string delimiters;
+    std::vector<std::string> tokens;
+};
+
+TEST(strtokenizer, SplitsOnMaximalRuns) {
+    const std::vector<SplitCase> cases = {
+        {"key  =  value\n", "= \t\r\n", {"key", "value"}},
+        {" one\t \ttwo  \tthree\r\n", " \t\r\n", {"one", "two", "three"}},
+        {"two  words\n", " \t\r\n", {"two", "words"}},
+        {"\ttwo words", " \t\r\n", {"two", "words"}},
+        {"a:b::c", ":", {"a", "b", "c"}},
+        {"", " \t\r\n", {}},
+        {"\n", " \t\r\n", {}},
+        {"   ", " ", {}},
+        {"whole text", "", {"whole text"}},
+        {"x=y", "=", {"x", "y"}},
+    };
+    for (const auto& c : cases) {
+        strtokenizer tok(c.text, c.delimiters);
+        ASSERT_EQ(tok.count_tokens(), static_cast<int>(c.tokens.size())) << "text: " << c.text;
+        for (size_t i = 0; i < c.tokens.size(); ++i) EXPECT_EQ(tok.token(static_cast<int>(i)), c.tokens[i]);
+    }
+}
+
+TEST(strtokenizer, OutOfRangeAndScan) {
+    strtokenizer tok(" one\t two three\r\n", " \t\r\n");
+    EXPECT_EQ(tok.token(3), "");
+    EXPECT_EQ(tok.token(-1), "");
+
+    strtokenizer two("a b", " ");
+    EXPECT_EQ(two.next_token(), "a");
+    EXPECT_EQ(two.next_token(), "b");
+    EXPECT_EQ(two.next_token(), "");
+    EXPECT_EQ(two.count_tokens(), 2);
+    two.start_scan();
+    EXPECT_EQ(two.next_token(), "a");
+
+    strtokenizer empty("", " ");
+    EXPECT_EQ(empty.next_token(), "");
+}
+
+TEST(StringTokenizer, SequentialTokensAndCaseInsensitiveDelimiters) {
+    StringTokenizer tok("12,15,,31", ",");
+    EXPECT_EQ(tok.countTokens(), 3);
+    EXPECT_STREQ(tok.getNextToken(), "12");
+    EXPECT_EQ(tok.countTokens(), 2);  // only what is left
+    EXPECT_STREQ(tok.getNextToken(), "15");
+    EXPECT_STREQ(tok.getNextToken(), "31");
+    EXPECT_EQ(tok.getNextToken(), nullptr);
+    tok.rewind();
+    EXPECT_STREQ(tok.getNextToken(), "12");
+
+    StringTokenizer letters("aXbxc", "x");
+    EXPECT_STREQ(letters.getNextToken(), "a");
+    EXPECT_STREQ(letters.getNextToken(), "b");
+    EXPECT_STREQ(letters.getNextToken(), "c");
+
+    StringTokenizer none("", ",");
+    EXPECT_EQ(none.countTokens(), 0);
+    EXPECT_EQ(none.getNextToken(), nullptr);
+}
+
+TEST(StringUtil, TrimRemovesBlanksOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"  a b  ", "a b"}, {"\ta ", "\ta"}, {"   ", ""}, {"", ""}, {"x", "x"}, {"a\r", "a\r"}};
+    for (auto [in, out] : cases) {
+        trim(in);
+        EXPECT_EQ(in, out);
+    }
+}
+
+TEST(StringUtil, IsEmpty) {
+    EXPECT_EQ(isEmpty(""), 1);
+    EXPECT_EQ(isEmpty(" \t\r\n"), 1);
+    EXPECT_EQ(isEmpty(" x "), 0);
+}
+
+TEST(TextInput, ReadLineStripsOneCarriageReturn) {
+    std::istringstream in("a\r\nb\n\r\r\nlast");
+    std::string line;
+    std::vector<std::string> got;
+    while (readLine(in, line)) got.push_back(line);
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "\r", "last"}));
+}
+
+}  // namespace
