@@ -1,0 +1,85 @@
+#include "driver/CommandLine.h"
+
+#include "common/StringTokenizer.h"
+
+#include <getopt.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+bool appendPrintPositions(const char* list, std::vector<int>& positions) {
+    StringTokenizer tok(list, ",");
+    while (const char* token = tok.getNextToken()) {
+        char* rest = nullptr;
+        const long first = std::strtol(token, &rest, 10);
+        // "12-15" is a range, as the usage text promises.
+        if (rest != token && *rest == '-') {
+            const char* lastText = rest + 1;
+            char* end = nullptr;
+            const long last = std::strtol(lastText, &end, 10);
+            if (end == lastText || last < first) return false;
+            for (long p = first; p <= last; ++p) positions.push_back(static_cast<int>(p));
+        } else {
+            positions.push_back(static_cast<int>(first));
+        }
+    }
+    return true;
+}
+
+bool parseCommandLine(int argc, char* argv[], const Edition& edition, RunSettings& settings) {
+    if (argc < 2) return false;
+    optind = 0;  // full re-initialisation of GNU getopt, so parsing can run more than once
+    opterr = 1;
+    int c;
+    while ((c = getopt(argc, argv, edition.optionString)) != -1) {
+        switch (c) {
+        case 'R': settings.refine_pdb = optarg; break;
+        case 'S': settings.segments_file = optarg; break;
+        case 'M': settings.merge_pdb = optarg; break;
+        case 'm':  // only "phipsi" is recognised; other words keep the setting
+            if (strcasecmp(optarg, "phipsi") == 0) settings.model = MODEL_PHIPSI;
+            break;
+        case 'n': settings.sNativeFile = optarg; break;
+        case 'a':  // unrecognised words keep the setting
+            if (strcasecmp(optarg, "MCMC") == 0) settings.algorithm = ALGORITHM_MCMC;
+            else if (strcasecmp(optarg, "REMC") == 0) settings.algorithm = ALGORITHM_REMC;
+            break;
+        case 'e': break;
+        case 'r': settings.randomSeed = static_cast<std::uint32_t>(std::strtol(optarg, nullptr, 10)); break;
+        case 'f': settings.configFile = optarg; break;
+        case 'o': settings.outdir = optarg; break;
+        case 't': settings.temperature_DOPE = std::strtod(optarg, nullptr); break;
+        case 's': settings.bUseSimulatedAnnealing = 1; break;
+        case 'p':
+            if (!appendPrintPositions(optarg, settings.arrPrint)) return false;
+            break;
+        default: return false;  // '?' or ':'
+        }
+    }
+    if (optind < argc) settings.proteinName = argv[optind];
+    // Every per-protein file is named after the protein: a run without one cannot start.
+    return !settings.proteinName.empty();
+}
+
+void Usage(const Edition& edition, std::ostream& out) {
+    for (const char* line : edition.usageLines) out << line << '\n';
+    out.flush();
+}
+
+std::uint32_t seedGenerators(std::uint32_t randomSeed) {
+    if (randomSeed == 0) {
+        std::uint32_t bytes = 0;
+        if (FILE* dev = std::fopen("/dev/urandom", "rb")) {
+            if (std::fread(&bytes, sizeof bytes, 1, dev) != 1) bytes = 0;
+            std::fclose(dev);
+        }
+        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+        randomSeed = bytes * bytes + pid * pid;  // wraps modulo 2^32
+    }
+    srandom(randomSeed);
+    srandom(randomSeed);
+    srand48(randomSeed);
+    return randomSeed;
+}

@@ -1,0 +1,43 @@
+// Command line of the folding program: run settings, option parsing, usage
+// text and generator seeding.
+#pragma once
+
+#include "driver/Edition.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum RepresentationModel { MODEL_PHIPSI = 1, MODEL_THETATAU = 2 };
+enum SearchAlgorithm { ALGORITHM_GREEDY = 1, ALGORITHM_MCMC = 2, ALGORITHM_REMC = 3 };
+
+struct RunSettings {
+    int model = MODEL_THETATAU;
+    int algorithm = ALGORITHM_GREEDY;
+    int bUseSimulatedAnnealing = 0;
+    std::uint32_t randomSeed = 0;  // 0 = not given
+    std::string configFile = "tessarin.conf";
+    std::string outdir = "./";
+    std::string sNativeFile;
+    std::string refine_pdb;
+    std::string segments_file;
+    std::string merge_pdb;
+    std::vector<int> arrPrint;
+    std::string proteinName;
+    double temperature_DOPE = 273.0;  // -t; read by nothing
+};
+
+// Fills settings from argv; false when the usage text is due (no arguments,
+// an unknown option, a missing argument, an unusable -p list or no protein name).
+bool parseCommandLine(int argc, char* argv[], const Edition& edition, RunSettings& settings);
+
+// Appends the positions of one -p argument: "23", "12,15,31", "12-15".
+// False when a range is malformed.
+bool appendPrintPositions(const char* list, std::vector<int>& positions);
+
+void Usage(const Edition& edition, std::ostream& out);
+
+// A zero seed is drawn from /dev/urandom and the process id; the (possibly
+// drawn) seed then seeds random (twice) and drand48.
+std::uint32_t seedGenerators(std::uint32_t randomSeed);

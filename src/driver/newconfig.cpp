@@ -1,0 +1,94 @@
+#include "driver/newconfig.h"
+
+#include "common/TextInput.h"
+#include "common/strtokenizer.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+Config* config = nullptr;
+
+void Config::configure() {
+    Initialize();
+    readConfiguration();
+    PostProcess();
+}
+
+void Config::readConfiguration() {
+    if (source.empty()) {
+        std::cerr << "WARNING:the configuration file is empty!" << std::endl;
+        return;
+    }
+    std::ifstream in(source);
+    if (!in) {
+        std::cerr << "WARNING: cannot open the configuration file " << source << " for read!" << std::endl;
+        return;
+    }
+    readConfiguration(in);
+}
+
+void Config::readConfiguration(std::istream& in) {
+    std::string line;
+    while (readLine(in, line)) {
+        std::size_t k = 0;
+        while (k < line.size() && std::isspace(static_cast<unsigned char>(line[k]))) ++k;
+        if (k == line.size()) continue;
+        const char c = line[k];
+        if (c == '#' || c == '[' || c == '<') continue;
+        ProcessOneLine(line.c_str());
+    }
+}
+
+int Config::parseLine(const char* line, std::string& paramName, std::string& paramValue) {
+    strtokenizer tok(line, " =\t\r\n");
+    if (tok.count_tokens() != 2) return 0;
+    paramName = tok.token(0);
+    paramValue = tok.token(1);
+    return 2;
+}
+
+void Config::ProcessOneLine(const char* line) {
+    std::string name, value;
+    if (parseLine(line, name, value) == 2) configs[name] = value;
+}
+
+const std::string* Config::find(const std::string& key) const {
+    auto it = configs.find(key);
+    if (it != configs.end()) return &it->second;
+    it = default_configs.find(key);
+    if (it != default_configs.end()) return &it->second;
+    return nullptr;
+}
+
+int Config::getValue(const std::string& key, std::string* value) const {
+    const std::string* text = find(key);
+    if (!text) return 0;
+    *value = *text;
+    return 1;
+}
+
+int Config::getValue(const std::string& key, double* value) const {
+    const std::string* text = find(key);
+    if (!text) return 0;
+    *value = std::strtod(text->c_str(), nullptr);
+    return 1;
+}
+
+int Config::getValue(const std::string& key, int* value) const {
+    const std::string* text = find(key);
+    if (!text) return 0;
+    *value = static_cast<int>(std::strtol(text->c_str(), nullptr, 10));
+    return 1;
+}
+
+int Config::getValue(const std::string& key, bool* value) const {
+    const std::string* text = find(key);
+    if (!text) return 0;
+    if (*text == "true" || *text == "yes")
+        *value = true;
+    else if (*text == "false" || *text == "no")
+        *value = false;
+    return 1;
+}

@@ -1,0 +1,128 @@
+#include "driver/newconfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+Config read(const std::string& text) {
+    Config c;
+    std::istringstream in(text);
+    c.readConfiguration(in);
+    return c;
+}
+
+TEST(Config, LineForms) {
+    struct Case {
+        const char* line;
+        const char* key;
+        const char* value;  // null: the line stores nothing
+    };
+    const Case cases[] = {
+        {"key = value", "key", "value"},
+        {"key=value", "key", "value"},
+        {"key value", "key", "value"},
+        {"  key\t=\tvalue  ", "key", "value"},
+        {"key = value\r", "key", "value"},
+        {"# key = value", "key", nullptr},
+        {"   # key value", "key", nullptr},
+        {"[key value]", "key", nullptr},
+        {"<key value>", "key", nullptr},
+        {"key = two words", "key", nullptr},
+        {"key = value # note", "key", nullptr},
+        {"key = value#note", "key", "value#note"},
+        {"key", "key", nullptr},
+        {"   ", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        Config cfg = read(std::string(c.line) + "\n");
+        std::string value = "untouched";
+        const int found = cfg.getValue(c.key, &value);
+        if (c.value) {
+            EXPECT_EQ(found, 1) << c.line;
+            EXPECT_EQ(value, c.value) << c.line;
+        } else {
+            EXPECT_EQ(found, 0) << c.line;
+            EXPECT_EQ(value, "untouched") << c.line;
+        }
+    }
+}
+
+TEST(Config, LaterValueWinsAndCrlfFilesReadAlike) {
+    Config lf = read("a = 1\nb = 2\na = 3\n");
+    Config crlf = read("a = 1\r\nb = 2\r\na = 3\r\n");
+    for (const Config* c : {&lf, &crlf}) {
+        int a = 0, b = 0;
+        EXPECT_EQ(c->getValue("a", &a), 1);
+        EXPECT_EQ(c->getValue("b", &b), 1);
+        EXPECT_EQ(a, 3);
+        EXPECT_EQ(b, 2);
+    }
+}
+
+TEST(Config, TypedLookups) {
+    Config c = read("i = 12x\nd = 2.5e1\nbad = abc\nt = true\ny = yes\nf = false\nn = no\nT = True\none = 1\n");
+    int i = -1;
+    double d = -1;
+    EXPECT_EQ(c.getValue("i", &i), 1);
+    EXPECT_EQ(i, 12);
+    EXPECT_EQ(c.getValue("d", &d), 1);
+    EXPECT_EQ(d, 25.0);
+    EXPECT_EQ(c.getValue("bad", &i), 1);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(c.getValue("bad", &d), 1);
+    EXPECT_EQ(d, 0.0);
+
+    int kept = 99;
+    EXPECT_EQ(c.getValue("absent", &kept), 0);
+    EXPECT_EQ(kept, 99);
+
+    const std::pair<const char*, bool> flags[] = {{"t", true}, {"y", true}, {"f", false}, {"n", false}};
+    for (const auto& [key, expected] : flags) {
+        bool b = !expected;
+        EXPECT_EQ(c.getValue(key, &b), 1) << key;
+        EXPECT_EQ(b, expected) << key;
+    }
+    for (const char* key : {"T", "one"}) {
+        bool b = false;
+        EXPECT_EQ(c.getValue(key, &b), 1) << key;
+        EXPECT_FALSE(b) << key;
+        b = true;
+        c.getValue(key, &b);
+        EXPECT_TRUE(b) << key;
+    }
+}
+
+TEST(Config, MissingOrUnnamedFileWarnsAndHoldsNothing) {
+    testing::internal::CaptureStderr();
+    Config unnamed;
+    unnamed.configure();
+    Config missing(std::string("/nonexistent/tessarin.conf"));
+    missing.configure();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("WARNING:the configuration file is empty!\n"), std::string::npos);
+    EXPECT_NE(err.find("WARNING: cannot open the configuration file /nonexistent/tessarin.conf for read!\n"),
+              std::string::npos);
+    EXPECT_TRUE(missing.entries().empty());
+}
+
+TEST(Config, ReadsAFileOfLongLines) {
+    const std::string path = testing::TempDir() + "long.conf";
+    const std::string longValue(6000, 'v');
+    {
+        std::ofstream out(path);
+        out << "long = " << longValue << "\nshort = s\n";
+    }
+    Config c(path);
+    c.configure();
+    std::string v;
+    EXPECT_EQ(c.getValue("long", &v), 1);
+    EXPECT_EQ(v, longValue);
+    EXPECT_EQ(c.getValue("short", &v), 1);
+    std::remove(path.c_str());
+}
+
+}  // namespace
