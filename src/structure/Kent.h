@@ -1,0 +1,46 @@
+// FB5 (Kent) distribution on the unit sphere: density and rejection sampler.
+// Sampler after Kent, Ganeiber & Mardia, "A new unified approach for the
+// simulation of a wide class of directional distributions" (JCGS 2018):
+// truncated-exponential proposals on the equal-area projection to the disc.
+#pragma once
+
+#include <BALL/MATHS/vector3.h>
+
+double DOT(const double* A, const double* B);
+// log c(kappa, beta) in the large-concentration approximation
+// 2*pi*exp(kappa) / sqrt((kappa - 2 beta)(kappa + 2 beta)).
+double calc_log_c(double kappa, double beta);
+// rev = (cos theta, sin theta cos tau, sin theta sin tau).
+void polar2xyz(double theta, double tau, double* rev);
+// The next drand48() value: every draw of the sampler goes through it.
+double d_rand();
+// 1/(4 pi), the uniform density on the sphere.
+double UniformKentDens();
+
+class KentDens {
+public:
+    // Axes: e1 mean direction, e2 major axis, e3 minor axis (copied).
+    KentDens(double kappa, double beta, const double* e1, const double* e2, const double* e3);
+    // f(x), or log f(x) when log_space; x is not normalised first.
+    double dens(const double* x, bool log_space) const;
+
+    double e1[3], e2[3], e3[3];
+    double beta;
+    double kappa;
+    double log_c;
+};
+
+// Parameters are meant to satisfy kappa > 2 beta >= 0.
+class KentSampler {
+public:
+    KentSampler(double kappa, double beta, const double* e1, const double* e2, const double* e3);
+    // Writes one unit vector into rev. Each call takes 4k + 2 drand48() values
+    // for k attempts; runs from one seed depend on that count.
+    void sample(double* rev) const;
+    // Reseeds drand48 and random from /dev/urandom and the process id.
+    static void SetSeed();
+
+    double a, b, gamma, c2, lam1, lam2;
+    // Row i = (e1[i], e2[i], e3[i]): the axes as columns, in single precision.
+    BALL::TVector3<float> rho[3];
+};
