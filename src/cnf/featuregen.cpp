@@ -5,6 +5,7 @@
 #include "cnf/option.h"
 #include "common/strtokenizer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 
@@ -13,6 +14,7 @@ featuregen::featuregen(option* o, dictionary* d, data* dt) : popt(o), pdata(dt),
 void featuregen::add_feature(feature& f) {
     f.strid2idx_add(fmap);
     features.push_back(f);
+    if (f.idx >= num_weights) num_weights = f.idx + 1;
 }
 
 namespace {
@@ -95,7 +97,6 @@ void featuregen::gen_features() {
             }
         }
     }
-    num_weights = static_cast<int>(features.size());
     popt->num_features = num_weights;
 }
 
@@ -143,7 +144,7 @@ void featuregen::read_features(sectionreader& in) {
 
     const int n = in.read_count("feature list");
     std::cerr << "num_features=" << n << "\n" << in.count_line() << "\n";
-    std::vector<char> present(static_cast<size_t>(n), 0);
+    std::vector<int> kept;  // indexes of the kept features; a count line may claim any size
     int dropped = 0;
     for (int i = 0; i < n; ++i) {
         const std::string line = in.read_record();
@@ -156,11 +157,12 @@ void featuregen::read_features(sectionreader& in) {
             continue;
         }
         if (!fmap.insert({f.strid, f.idx}).second) continue;  // a repeated feature keeps its first line
-        present[static_cast<size_t>(f.idx)] = 1;
+        kept.push_back(f.idx);
         features.push_back(f);
         if (f.ftype <= 2) efeatures.push_back(f);
     }
     in.read_separator();
+    std::sort(kept.begin(), kept.end());
     num_weights = n;
     if (popt) popt->num_features = n;
 
@@ -178,7 +180,7 @@ void featuregen::read_features(sectionreader& in) {
                         cformat("the dictionary gives context predicate %d the feature index %d, outside the "
                                 "weight array of %d features",
                                 cp, fidx, n));
-            if (label < 0 || label >= bound || !present[static_cast<size_t>(fidx)]) {
+            if (label < 0 || label >= bound || !std::binary_search(kept.begin(), kept.end(), fidx)) {
                 fidx = -1;
                 ++unlinked;
             }
@@ -191,8 +193,8 @@ void featuregen::read_features(sectionreader& in) {
         }
     }
     if (dropped || unlinked)
-        std::cerr << cformat("%s: warning: dropped %d features naming labels or context predicates the model "
-                             "does not know, and %d dictionary links to no such feature\n",
+        std::cerr << cformat("%s: warning: dropped %d features whose labels or context predicates the maps "
+                             "lack, and %d dictionary links to features the model cannot use\n",
                              in.source().c_str(), dropped, unlinked);
 }
 

@@ -32,7 +32,8 @@ public:
 
     featuregen(option* popt, dictionary* pdict, data* pdata);
 
-    // Gives f its index through fmap and appends a copy.
+    // Gives f its index through fmap and appends a copy; the weight array
+    // grows to hold the index.
     void add_feature(feature& f);
     void gen_features();
     // Size of the weight array that feature indexes address: every index of

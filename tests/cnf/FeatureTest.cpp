@@ -346,6 +346,7 @@ TEST(featuregen, CombinedScan) {
     EXPECT_EQ(m.dict.dict.at(7).is_scanned, 1);
     EXPECT_EQ(m.dict.dict.at(7).cpfeatures.size(), 2u);
     EXPECT_EQ(m.dict.dict.at(5).cpfeatures.size(), 0u);
+    EXPECT_EQ(m.fgen.num_features(), 2);
 }
 
 TEST(featuregen, StateScanKeepsEachListingsValue) {
@@ -431,8 +432,8 @@ TEST(featuregen, ReadDropsWhatDoesNotResolve) {
     m.fgen.read_features(reader);
     EXPECT_EQ(strids(m.fgen), (std::vector<std::string>{"e1_1_0", "s1_0_1"}));
     EXPECT_EQ(m.dict.dict[1].lb_cnt_fidxes, (std::map<int, std::pair<int, int>>{{0, {1, 1}}, {1, {1, -1}}, {5, {1, -1}}}));
-    EXPECT_EQ(capture.text(), "num_features=6\n6\nmodel.txt: warning: dropped 4 features naming labels or context "
-                              "predicates the model does not know, and 2 dictionary links to no such feature\n");
+    EXPECT_EQ(capture.text(), "num_features=6\n6\nmodel.txt: warning: dropped 4 features whose labels or context "
+                              "predicates the maps lack, and 2 dictionary links to features the model cannot use\n");
     // Nothing the scans hand out names an unknown label or a dropped feature.
     obsr o;
     o.cps = {{1, 1.0}};

@@ -234,6 +234,7 @@ TEST(modelfile, CorruptedFiles) {
         {32, "1 2", "model.txt:32: the count line of the dictionary is not a count: \"1 2\""},
         {32, "1", "model.txt:34: expected the separator line of the dictionary after its 1 record"},
         {36, "8", "model.txt:44: the feature list ends after 7 of its 8 records"},
+        {36, "2000000000", "model.txt:44: the feature list ends after 7 of its 2000000000 records"},
         {9, "a 5", "model.txt:9: expected the separator line of the label map after its 3 records"},
         {8, "b 4", "model.txt:8: label \"b\" has the id 4, outside the 3 labels of the label map"},
         {12, "0-1 2", "model.txt:12: second-order label 0-1 has the id 2, not 1"},
