@@ -1,7 +1,8 @@
-// FB5 (Kent) distribution on the unit sphere: density and rejection sampler.
-// Sampler after Kent, Ganeiber & Mardia, "A new unified approach for the
-// simulation of a wide class of directional distributions" (JCGS 2018):
-// truncated-exponential proposals on the equal-area projection to the disc.
+// FB5 (Kent) distribution on the unit sphere: density (Kent, "The
+// Fisher-Bingham distribution on the sphere", JRSS B 44, 1982) and rejection
+// sampler (Kent & Hamelryck, "Using the Fisher-Bingham distribution in
+// stochastic models for protein structure", LASR 2005): truncated-exponential
+// proposals on the equal-area projection of the sphere onto the unit disc.
 #pragma once
 
 #include <BALL/MATHS/vector3.h>
