@@ -1,0 +1,174 @@
+#include "structure/PdbModelReader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include <BALL/COMMON/exception.h>
+#include <BALL/FORMAT/PDBFile.h>
+#include <BALL/KERNEL/protein.h>
+#include <BALL/KERNEL/residue.h>
+#include <BALL/STRUCTURE/geometricProperties.h>
+
+#include "common/FatalError.h"
+#include "common/StringUtil.h"
+#include "structure/CalphaPositions.h"
+#include "structure/ThetaTauBuilder.h"
+
+namespace {
+
+// The protein of a PDB file, or null when BALL cannot find the file. Any other
+// BALL failure while reading ends the run naming the file.
+std::unique_ptr<BALL::Protein> readProtein(const std::string& pdb_file) {
+    auto protein = std::make_unique<BALL::Protein>();
+    try {
+        BALL::PDBFile file(pdb_file, std::ios::in);
+        file >> *protein;
+        file.close();
+    } catch (const BALL::Exception::FileNotFound&) {
+        return nullptr;
+    } catch (const BALL::Exception::GeneralException& e) {
+        throw FatalError(pdb_file + ": BALL " + e.getName() + ": " + e.getMessage());
+    }
+    return protein;
+}
+
+std::string residueName(const BALL::Residue& residue) {
+    std::string name = residue.getFullName(BALL::Residue::NO_VARIANT_EXTENSIONS);
+    trim(name);
+    return name;
+}
+
+bool isBackboneName(const std::string& name) {
+    return name == "N" || name == "O" || name == "CA" || name == "CB" || name == "C" ||
+           name == "NH" || name == "HN";
+}
+
+void addPlaceholder(RESIDUE& residue, const char* name) {
+    if (residue.getAtomIndex(name) >= 0) return;
+    ATOM atom;
+    atom.name = name;
+    residue.addAtom(atom);
+}
+
+// (theta, tau) per Cα: 2π placeholders where undefined (the ends, and angles
+// BALL cannot form because Cα coincide or line up), then folded through the
+// unit vector so that placeholders read 0 and defined angles keep their value.
+std::vector<BALL::TVector2<float>> calphaAngles(const std::vector<const BALL::Atom*>& ca) {
+    const int n = static_cast<int>(ca.size());
+    const float twoPi = static_cast<float>(2.0 * 3.141592653589793);
+    std::vector<BALL::TVector2<float>> angles(n);
+    for (int i = 0; i < n; ++i) {
+        float theta = twoPi;
+        float tau = twoPi;
+        if (i > 0 && i < n - 1) {
+            try {
+                theta = BALL::calculateBondAngle(*ca[i - 1], *ca[i], *ca[i + 1]).toRadian();
+            } catch (const BALL::Exception::GeneralException&) {
+            }
+        }
+        if (i > 1 && i < n - 1) {
+            try {
+                tau = BALL::calculateTorsionAngle(*ca[i - 2], *ca[i - 1], *ca[i], *ca[i + 1])
+                          .toRadian();
+            } catch (const BALL::Exception::GeneralException&) {
+            }
+        }
+        BALL::TVector3<float> u;
+        thetaTau2XYZ(BALL::TVector2<float>(theta, tau), u);
+        angles[i] = BALL::TVector2<float>(std::acos(u.x), std::atan2(u.z, u.y));
+    }
+    return angles;
+}
+
+}  // namespace
+
+int GetConformation(const std::string& pdb_file, std::vector<RESIDUE>& g_backbone,
+                    std::vector<BALL::TVector2<float>>& g_angle, std::ostream& log) {
+    g_backbone.clear();
+    std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file);
+    if (!protein) {
+        log << "Can not find protein file " << pdb_file << std::endl;
+        return -1;
+    }
+    const int residueCount = static_cast<int>(protein->countResidues());
+    log << "protein " << pdb_file << " read with " << protein->countChains() << " chains; "
+        << residueCount << " residues; " << protein->countPDBAtoms() << " atoms\n";
+
+    std::vector<const BALL::Atom*> calphas;
+    int i = 0;
+    for (BALL::ResidueConstIterator r = protein->beginResidue(); +r; ++r) {
+        const std::string name = residueName(*r);
+        if (name.size() < 3) break;
+        RESIDUE residue;
+        residue.name = name;
+        residue.seq = i;
+        for (BALL::AtomConstIterator a = r->beginAtom(); +a; ++a) {
+            const BALL::TVector3<float>& p = a->getPosition();
+            ATOM atom;
+            atom.name = a->getName();
+            atom.x = p.x;
+            atom.y = p.y;
+            atom.z = p.z;
+            if (i == residueCount - 1) {
+                // The coordinates of the file's last residue; no closing parenthesis.
+                log << i << ":" << atom.name << "(" << p.x << "," << p.y << "," << p.z << std::endl;
+            }
+            if (isBackboneName(atom.name)) residue.addAtom(atom);
+        }
+        ++i;
+        const BALL::Atom* ca = firstCalpha(*r);
+        if (!ca) break;
+        calphas.push_back(ca);
+        if (name != "GLY") addPlaceholder(residue, "CB");
+        addPlaceholder(residue, "C");
+        addPlaceholder(residue, "O");
+        addPlaceholder(residue, "N");
+        g_backbone.push_back(residue);
+    }
+
+    g_angle = calphaAngles(calphas);
+    log << "getConformation done." << std::endl;
+    return 1;
+}
+
+int GetConformation(const std::string& pdb_file, std::vector<RESIDUE>& g_backbone,
+                    std::vector<BALL::TVector2<float>>& g_angle) {
+    return GetConformation(pdb_file, g_backbone, g_angle, std::cerr);
+}
+
+int readNativeConformation(const std::string& pdb_file,
+                           std::vector<BALL::TVector3<float>>& mStructureNative,
+                           int& mNativeStart, std::ostream& log) {
+    mStructureNative.clear();
+    std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file);
+    if (!protein) {
+        log << "Can not find protein file " << pdb_file << std::endl;
+        return -1;
+    }
+    log << "protein data read with " << protein->countChains() << " chains; "
+        << protein->countResidues() << " residues.\n";
+
+    BALL::ResidueConstIterator first = protein->beginResidue();
+    if (+first) {
+        // Residue number k stands for sequence position k - 1.
+        mNativeStart = static_cast<int>(std::strtol(first->getID().c_str(), nullptr, 10));
+        log << "###startID=" << mNativeStart;
+    } else {
+        log << pdb_file << ": no residues, native start left at " << mNativeStart << std::endl;
+    }
+
+    for (BALL::ResidueConstIterator r = protein->beginResidue(); +r; ++r) {
+        if (residueName(*r).size() < 3) break;
+        if (const BALL::Atom* ca = firstCalpha(*r)) mStructureNative.push_back(ca->getPosition());
+    }
+    log << "getConformation done." << std::endl;
+    return 1;
+}
+
+int readNativeConformation(const std::string& pdb_file,
+                           std::vector<BALL::TVector3<float>>& mStructureNative,
+                           int& mNativeStart) {
+    return readNativeConformation(pdb_file, mStructureNative, mNativeStart, std::cerr);
+}
