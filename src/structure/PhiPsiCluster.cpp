@@ -66,6 +66,8 @@ void PhiPsiCluster::read(std::istream& in, const std::string& source, std::ostre
         mCluster[id] = std::move(params);
         ++mNumCluster;
     }
+    // A folder given for the file opens but cannot be read.
+    if (in.bad()) failInput(source, "cannot read the cluster file");
 
     // Labels address clusters 0 .. mNumCluster - 1, so every one of them needs
     // its line. Comparing the largest id with the count alone misses a gap

@@ -111,6 +111,17 @@ TEST(PhiPsiCluster, ReadsAFileByName) {
     EXPECT_EQ(table.getClusters(2), (std::vector<double>{4.0, 3.0, 0.5, 1.0, 0.6}));
 }
 
+TEST(PhiPsiCluster, UnreadableFileEndsTheRun) {
+    const std::string folder = TESSARIN_TEST_DATA "/structure";
+    try {
+        PhiPsiCluster table(folder.c_str());
+        FAIL() << "expected a FatalError";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()), folder + ": cannot read the cluster file");
+        EXPECT_EQ(e.status(), 1);
+    }
+}
+
 TEST(PhiPsiCluster, MissingFileEndsTheRun) {
     const std::string name = TESSARIN_TEST_DATA "/structure/no_such_clusters.txt";
     try {
