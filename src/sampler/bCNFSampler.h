@@ -67,7 +67,9 @@ public:
     void CheckAllowSet();
 
     // Redraws positions start..end of names (one name per residue) from the
-    // model conditioned on the names around the segment.
+    // model conditioned on the names around the segment. Under orders 2 and 3
+    // the state after an inner segment pins its last label (order 3: last two
+    // labels); names inside the segment may be empty.
     void sample(std::vector<std::string>& names, int start, int end);
     void sample1order(std::vector<std::string>& names, int start, int end);
     void sample2order(std::vector<std::string>& names, int start, int end);

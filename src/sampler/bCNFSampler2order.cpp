@@ -42,6 +42,8 @@ void bCNFSampler::sample2order(std::vector<std::string>& names, int start, int e
         scale[static_cast<std::size_t>(q)] = memory.row_normalize(q);
     }
 
+    // Kept as the model was used: the state after the segment holds the
+    // segment's last label, so an inner segment's last label is not redrawn.
     int h = end < n - 1 ? st(end + 1) : -1;
     const int valid = validStateCount();
     for (int s = end; s >= start; --s) {

@@ -164,6 +164,9 @@ void bCNFSampler::sample3order(std::vector<std::string>& names, int start, int e
         scale[static_cast<std::size_t>(p)] = memory.row_normalize(p);
     }
 
+    // Kept as the model was used: the state after the segment holds the
+    // segment's last two labels, so an inner segment's last two labels are
+    // not redrawn.
     int h = end < n - 1 ? st(end + 1) : -1;
     const int valid = validStateCount();
     for (int q = end; q >= start; --q) {
