@@ -1,5 +1,5 @@
-// Helpers of the CNF core tests: stderr capture, a model assembled from
-// label and cp names, and a reader of whole model texts.
+// Helpers of the CNF core tests: stderr and stdout capture, fixtures, a
+// model assembled from label and cp names, and a reader of whole model texts.
 #pragma once
 
 #include "cnf/data.h"
@@ -9,6 +9,7 @@
 #include "cnf/sectionreader.h"
 #include "common/FatalError.h"
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -28,6 +29,26 @@ private:
     std::ostringstream mBuf;
     std::streambuf* mOld;
 };
+
+// Collects what std::cout receives while it lives.
+class StdoutCapture {
+public:
+    StdoutCapture() : mOld(std::cout.rdbuf(mBuf.rdbuf())) {}
+    ~StdoutCapture() { std::cout.rdbuf(mOld); }
+    std::string text() const { return mBuf.str(); }
+
+private:
+    std::ostringstream mBuf;
+    std::streambuf* mOld;
+};
+
+// The whole content of a fixture under tests/data.
+inline std::string read_fixture(const std::string& relative) {
+    std::ifstream in(std::string(TESSARIN_TEST_DATA) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The objects of one loaded or assembled model, bound as the sampler binds them.
 struct Model {
