@@ -145,6 +145,25 @@ TEST(GatedModelFiles, HeaderKeysInAnyOrderLoadIdentically) {
         for (int l = 0; l < s.validStateCount(); ++l) EXPECT_EQ(s.arrVi(t, l), reference->arrVi(t, l));
 }
 
+TEST(GatedModelFiles, CrlfFilesLoadLikeLfFiles) {
+    TempDir dir;
+    auto crlf = [](std::string text) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    bCNFSampler s;
+    s.Initialize4Sampler(dir.write("w", crlf(readFile(dataPath("order2.weights")))),
+                         dir.write("l", crlf(readFile(dataPath("order2.labels")))),
+                         dir.write("p", crlf(readFile(dataPath("order2.pretag")))), 2);
+    auto reference = loadFixture(2);
+    EXPECT_EQ(s.weights, reference->weights);
+    EXPECT_EQ(s.labelMapI2S, reference->labelMapI2S);
+    EXPECT_EQ(transitionsOf(s), transitionsOf(*reference));
+    for (int t = 0; t < s.seq_length; ++t)
+        for (int l = 0; l < s.validStateCount(); ++l) EXPECT_EQ(s.arrVi(t, l), reference->arrVi(t, l));
+}
+
 TEST(GatedModelFiles, LabelFileWithoutNamesLeavesEveryLabelUnknown) {
     TempDir dir;
     const std::string labels = replaceLine(readFile(dataPath("order1.labels")), 0, "labels: 4");
