@@ -5,6 +5,7 @@
 
 #include "cnf/sectionreader.h"
 
+#include <istream>
 #include <list>
 #include <map>
 #include <memory>
@@ -39,6 +40,19 @@ public:
     obsr(obsr&&) noexcept = default;
     obsr& operator=(obsr&&) noexcept = default;
     ~obsr() = default;
+
+    // The observation as a line of a tagged file, without line end: the
+    // names of its cps that the map holds ("%s " each; values are not
+    // written), then the label's name when the label map has it.
+    void display_trnobsr(const std::map<int, std::string>& cpi2s, const std::map<int, std::string>& lbi2s,
+                         std::ostream& out) const;
+    // The cp names; with n-best information "%f %f " of pathval and the
+    // entropy; the manual label's name and a blank; the model label's name.
+    void display_tstobsr(const std::map<int, std::string>& cpi2s, const std::map<int, std::string>& lbi2s,
+                         std::ostream& out, double pathval) const;
+    // The cp names, then the model label's name.
+    void display_ulbobsr(const std::map<int, std::string>& cpi2s, const std::map<int, std::string>& lbi2s,
+                         std::ostream& out) const;
 };
 
 typedef std::vector<obsr> sequence;
@@ -84,4 +98,27 @@ public:
     void write_lb_map(std::ostream& out) const;
     void write_2order_lb_map(std::ostream& out) const;
     void write_2to1_lb_map(std::ostream& out) const;
+
+    // Tagged data files: one observation per line, its cps ("name" or
+    // "name+value") and, in training and test files, its label last; a line
+    // without tokens ends a sequence. The training reader rebuilds every map
+    // (ids in order of first appearance; for order 2 the L x L pairs, with the
+    // pseudo-label "#FOL#" when no first-observation label is set) and sets
+    // the counts. The test and unlabelled readers map names through the
+    // existing maps and enter unseen cps with ids from 40000000 up.
+    void read_trndata(std::istream& in, const std::string& source);
+    // A test observation whose label the model does not know stays in its
+    // sequence with label -1, so its neighbours keep their places; such
+    // observations are counted in tst_unknown_labels and reported in one
+    // warning line, and evaluation leaves them out.
+    void read_tstdata(std::istream& in, const std::string& source);
+    void read_ulbdata(std::istream& in, const std::string& source);
+    // One line per observation, an empty line after each sequence.
+    void write_tstdata(std::ostream& out) const;
+    void write_ulbdata(std::ostream& out) const;
+    // Keeps in the training data only the cps whose dictionary entry is
+    // chosen; entries not chosen leave the dictionary.
+    void cp_prune(dictionary* pdict);
+
+    int tst_unknown_labels = 0;  // test observations read with an unknown label
 };
