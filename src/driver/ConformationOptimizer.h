@@ -1,61 +1,193 @@
-// ConformationOptimizer: the conformation search of one protein, and its
-// theta/tau and phi/psi representations. The operations main calls are
-// declared here; those not built yet end the run with one line, status 1.
+// ConformationOptimizer: the conformation search of one protein. Holds the
+// protein's inputs, the sampler facade, the weighted energy terms, the current
+// and kept chain state, the search settings and the refinement data that the
+// theta/tau and phi/psi searches share.
 #pragma once
 
 #include "common/Residue.h"
+#include "driver/EnergyTerms.h"
 
 #include <BALL/MATHS/vector2.h>
 #include <BALL/MATHS/vector3.h>
 
+#include <array>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+class BackboneAssembler;
+class Config;
+class ScoringFunction;
 class StructureBuilder;
+class Vantrel;
 
 class ConformationOptimizer {
 public:
     typedef BALL::TVector3<float> Vector3;
     typedef BALL::TVector2<float> Vector2;
+    // libLen fragments of fragLen (x, y, z) triples.
+    typedef std::vector<std::vector<std::array<double, 3>>> FragmentLibrary;
 
-    ConformationOptimizer() = default;
-    explicit ConformationOptimizer(const std::string& proteinName) : mProteinName(proteinName) {}
-    virtual ~ConformationOptimizer() = default;
+    ConformationOptimizer();
+    explicit ConformationOptimizer(const std::string& proteinName);
+    virtual ~ConformationOptimizer();
     ConformationOptimizer(const ConformationOptimizer&) = delete;
     ConformationOptimizer& operator=(const ConformationOptimizer&) = delete;
 
+    // ---- virtual operations, in the order of the class family's table ----
+    virtual void Initialize(int randomSeed);
+    // Base: prints that it is not implemented and returns.
+    virtual void writeDecoy(const std::string& pdbfile);
+    virtual void ReAngle();
+    virtual void SampleAngles(int start, int end);
+    // Base: ends the run (status -1); every representation supplies its own.
+    virtual void BuildStructure(int start, int end);
+    virtual void SampleASegment(int* start, int* end);
+    virtual bool detectClashes();
+    virtual int countClashes();
+    // Main term on the current Cα trace (0.0 here).
+    virtual double calcEnergy();
+    // Main term on full residues (0.0 here).
+    virtual double calcEnergy(std::vector<RESIDUE>& protein, int start);
+    // Weighted sum of every term on full residues (0.0 here).
+    virtual double calcEnergy2(std::vector<RESIDUE>& protein, int start);
+    virtual void Undo(int start, int end);
+    // Base: ends the run (status -1); every representation supplies its own.
+    virtual void KeepStructure();
+
+    // ---- settings and accessors ----
     void setProteinName(const std::string& name) { mProteinName = name; }
     void setStructureBuilder(StructureBuilder* builder) { mStructureBuilder = builder; }
+    // Sets the main term without handing it over: the caller keeps it alive.
+    void setScoringFunction(ScoringFunction* scorer) { mScoringFunction = scorer; }
+    // Prints the sampler's label probabilities of a position in the second
+    // build; nothing in the first.
+    void printVi(int pos);
 
-    virtual int GetNativeConformation(const std::string& pdbFile);
-    virtual void Initialize(int randomSeed);
-    virtual void printVi(int pos);
-    virtual double calcLSP(std::vector<RESIDUE>& residues, bool setCurrent);
-    virtual void ReAngle();
-    virtual void GreedySearch(const std::string& outdir);
-    virtual void MCMCSearch(const std::string& outdir, int bUseSimulatedAnnealing, double factor);
-    virtual void ReplicaExchange(const std::string& outdir);
+    // ---- energy composition ----
+    // Builds the weighted terms from the run configuration (the global config).
+    void setScoringFunction();
+    // The same from a given configuration and term table (tests use stand-ins).
+    void setScoringFunction(const Config& configuration, const EnergyTermRegistry& registry,
+                            std::ostream& log);
+    // Sum of weight × value over the terms; copies rg/ru/br and the
+    // hydrogen-bond and burial side values of the terms that report them.
+    double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int start);
+    // The main term's estimate; -1.0e7 when there is none yet.
+    double estimateNativeScore(std::string& sequence, std::string& ss);
 
+    // ---- per-protein inputs ----
+    // Sequence, secondary structure, confidences and profile of mProteinName
+    // from the "SeqPath" folder.
+    void loadSequenceAndSS();
+    void loadSequenceAndSS(const Config& configuration, std::ostream& log);
+    // Profile lines of a ".psp" file; false (list empty) when it cannot be opened.
+    bool readPSPFile(const std::string& pspname, std::vector<std::string>& str_vec);
+    bool readPSPFile(const std::string& pspname, std::vector<std::string>& str_vec, std::ostream& log);
+    // The fragment library from fragLibFile with fragLen and libLen.
+    void readLib();
+    void readLib(std::ostream& log);
+
+    // ---- full-backbone assembly ----
+    // Hands over the assembler (BBQ table, basins, side-chain centres).
+    void setBackboneAssembler(std::unique_ptr<BackboneAssembler> assembler);
+    // Appends one full residue per letter of seq, placed on the trace.
+    void GetConformation(const std::string& seq, const std::vector<Vector3>& structure,
+                         std::vector<RESIDUE>& protein);
+
+    // ---- operations of later stages (see OptimizerPending.cpp) ----
+    int GetNativeConformation(const std::string& pdbFile);
+    double calcLSP(std::vector<RESIDUE>& residues, bool setCurrent);
+    void GreedySearch(const std::string& outdir);
+    void MCMCSearch(const std::string& outdir, int bUseSimulatedAnnealing, double factor);
+    void ReplicaExchange(const std::string& outdir);
+
+    // ---- read-only views for callers and tests ----
+    const std::string& proteinName() const { return mProteinName; }
+    int proteinSize() const { return mProteinSize; }
+    const std::string& proteinSequence() const { return mProteinSeq; }
+    const std::string& secondaryStructure() const { return mSecStruSeq; }
+    const std::vector<int>& ssConfidence() const { return mSSConfidenceSeq; }
+    const std::vector<std::string>& profileLines() const { return mPSPSeq; }
+    const FragmentLibrary& fragmentLibrary() const { return fragments; }
+    const std::vector<std::pair<ScoringFunction*, double>>& scoringFunctions() const {
+        return mScoringFunctionList;
+    }
+    ScoringFunction* mainScoringFunction() const { return mScoringFunction; }
+    StructureBuilder* structureBuilder() const { return mStructureBuilder; }
+    Vantrel* sampler() const { return mVantrel.get(); }
+    BackboneAssembler* assembler() const { return mAssembler.get(); }
+
+    // Written by main for refinement runs.
     std::vector<double> presetBondLengths;
     std::vector<std::pair<int, int>> refine_segments;
     std::vector<Vector3> initCAs;
     bool bMergePDB = false;
 
+    // Search settings ("MAXIMUM_ITERATION", ... of the run configuration).
+    double weight_radius = 0.0;
+    int mMaxIteration = 10000;
+    double mSA_StartTemperature = 500.0;
+    double mSA_EndTemperature = 380.0;
+    int mAnnealSteps = 100;
+    int mStopEspSteps = 10000;
+    int mStartingWeightedSimulationStep = 0;
+    int mSimulationWeightAlpha = 1;
+    int mSimulationWeightBeta = 1;
+    int mSimulationWeightCoil = 1;
+    int mCurrentSimulationStep = 0;
+
+    // Side values of the last evaluation and the energy of the kept state.
+    double mJumpFactor = 0.0;
+    double mHBEnergy = 0.0;
+    double mEnergy = 0.0;
+    double mBurialPenalty = 0.0;
+    double new_rg = 0.0;
+    double new_ru = 0.0;
+    double new_br = 0.0;
+
+    int fragLen = 0;
+    int libLen = 0;
+    int interval = 0;
+    std::string fragLibFile;
+    // The run seed until the first decoy, then the number of the last decoy.
+    int randomSeed = 0;
+
 protected:
-    StructureBuilder* mStructureBuilder = nullptr;  // not owned
+    // The main term; a run without one cannot score (setScoringFunction sets it).
+    ScoringFunction& mainTerm();
+
+    StructureBuilder* mStructureBuilder = nullptr;  // main's; not owned
+    ScoringFunction* mScoringFunction = nullptr;    // main term; one of mOwnedTerms or the caller's
+    std::vector<std::pair<ScoringFunction*, double>> mScoringFunctionList;  // configuration-key order
+    std::vector<std::unique_ptr<ScoringFunction>> mOwnedTerms;  // every term this optimizer made
+
+    std::vector<std::string> mPSPSeq;  // 80-character profile blocks, one per residue
+
     std::string mProteinName;
-};
+    int mProteinSize = 0;
+    std::string mProteinSeq;
+    std::string mSecStruSeq;
+    // Confidence digit per residue, zero-padded to at least 4096 entries: the
+    // hydrogen-bond term copies 4096 values whatever the protein's length.
+    std::vector<int> mSSConfidenceSeq;
+    std::vector<double> mProbAsSegmentStart;  // one entry per residue
+    std::string mPretagFile;
+    std::unique_ptr<Vantrel> mVantrel;
 
-class ThetaTauOptimizer : public ConformationOptimizer {
-public:
-    using ConformationOptimizer::ConformationOptimizer;
+    std::vector<std::string> mLabel;
+    std::vector<std::string> mBestLabel;
+    std::vector<Vector3> mStructure;
+    std::vector<Vector3> mBestStructure;
 
-    virtual void mergeDecoy(const std::string& name, const std::vector<Vector2>& angles,
-                            const std::vector<double>& bondLengths, const std::vector<Vector3>& cas);
-};
+    // BBQ table, basin typology and side-chain centres, behind the assembly.
+    std::unique_ptr<BackboneAssembler> mAssembler;
 
-class PhiPsiOptimizer : public ConformationOptimizer {
-public:
-    using ConformationOptimizer::ConformationOptimizer;
+    FragmentLibrary fragments;
+    std::vector<Vector3> mStructureNative;
+    int mNativeStart = 0;
+    std::vector<std::array<double, 3>> fragNative;
+    std::vector<Vector3> mBestFBVec;
 };

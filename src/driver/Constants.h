@@ -52,4 +52,5 @@ const std::string STR_FRAGLIBFILE = "fragLibFile";
 const std::string STR_SEQ_FILE_SUFFIX = ".seq";
 const std::string STR_SS_FILE_SUFFIX = ".newss";
 const std::string STR_HORIZ_FILE_SUFFIX = ".horiz";
+const std::string STR_PSP_FILE_SUFFIX = ".psp";
 const std::string STR_PRETAG_FILE_SUFFIX = ".pretag";

@@ -3,6 +3,8 @@
 #include "common/FatalError.h"
 #include "driver/CommandLine.h"
 #include "driver/ConformationOptimizer.h"
+#include "driver/PhiPsiOptimizer.h"
+#include "driver/ThetaTauOptimizer.h"
 #include "driver/SegmentFile.h"
 #include "driver/newconfig.h"
 #include "structure/StructureBuilder.h"

@@ -1,0 +1,70 @@
+// The one table from "ENERGY_WEIGHT_" keys to energy terms. Each energy term
+// joins the program by giving its row a factory here; the row order is the
+// order of the weighted sum.
+#include "driver/EnergyTerms.h"
+
+#include "driver/Constants.h"
+#include "scoring/ScoringByRadius.h"
+#include "scoring/ScoringFunction.h"
+
+namespace {
+
+typedef EnergyTermRow::Use Use;
+
+EnergyTermRow term(const std::string& key, EnergyTermFactory make = EnergyTermFactory()) {
+    EnergyTermRow row;
+    row.key = key;
+    row.make = std::move(make);
+    return row;
+}
+
+EnergyTermRegistry buildRegistry() {
+    EnergyTermRegistry r;
+
+    EnergyTermRow radius;
+    radius.key = STR_ENERGY_WEIGHT_RADIUS;
+    radius.use = Use::RecordRadiusWeight;
+    r.rows.push_back(radius);
+
+    // DOPE family: "./config/dope.par", "./config/dope-CB-back.cfg", ...
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_BACK));
+    // Hydrogen bonds: Init("./config/BMKhbond-B.cfg", inputs.confidences).
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_BMK));
+    // Torsion grid: Init("./config/tsp1-3A.cfg").
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TSP));
+    // Burial table: Init("./config/esp_dravin.par").
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP));
+    EnergyTermRow dopeBeta = term(STR_ENERGY_WEIGHT_DOPE_BETA);
+    dopeBeta.setsDopeMainTerm = true;
+    r.rows.push_back(dopeBeta);
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_X));
+    // Contact potentials of the scoring framework.
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT14));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT15));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_HB));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PAIR));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_ELECTRO));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PROFILE));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_COCN));
+    // dDFIRE: Init(""). Stored configurations were tuned with a whole-number
+    // weight, so the value is truncated rather than used as given.
+    EnergyTermRow dfire = term(STR_ENERGY_WEIGHT_dDFIRE);
+    dfire.wholeWeight = true;
+    r.rows.push_back(dfire);
+    EnergyTermRow dopePW = term(STR_ENERGY_WEIGHT_DOPE_PW);
+    dopePW.setsDopeMainTerm = true;
+    r.rows.push_back(dopePW);
+    // Network burial term: Init("./config/new_esp.cfg", *inputs.profileLines).
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP_NEW));
+
+    r.defaultMainTerm = [] { return std::unique_ptr<ScoringFunction>(new ScoringByRadius()); };
+    return r;
+}
+
+}  // namespace
+
+const EnergyTermRegistry& defaultEnergyTermRegistry() {
+    static const EnergyTermRegistry registry = buildRegistry();
+    return registry;
+}

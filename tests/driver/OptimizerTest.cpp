@@ -1,0 +1,135 @@
+// The optimizer classes: defaults of a fresh optimizer, the base bodies of
+// the virtual operations and what main calls before the later stages exist.
+#include "DriverTestUtil.h"
+#include "common/FatalError.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+template <class T>
+void expectDefaults(const T& opt) {
+    EXPECT_EQ(opt.mMaxIteration, 10000);
+    EXPECT_EQ(opt.mSA_StartTemperature, 500.0);
+    EXPECT_EQ(opt.mSA_EndTemperature, 380.0);
+    EXPECT_EQ(opt.mAnnealSteps, 100);
+    EXPECT_EQ(opt.mStopEspSteps, 10000);
+    EXPECT_EQ(opt.mSimulationWeightAlpha, 1);
+    EXPECT_EQ(opt.mSimulationWeightBeta, 1);
+    EXPECT_EQ(opt.mSimulationWeightCoil, 1);
+    EXPECT_EQ(opt.mStartingWeightedSimulationStep, 0);
+    EXPECT_EQ(opt.mCurrentSimulationStep, 0);
+    EXPECT_EQ(opt.sampler(), nullptr);
+    EXPECT_EQ(opt.structureBuilder(), nullptr);
+    EXPECT_EQ(opt.mainScoringFunction(), nullptr);
+    EXPECT_EQ(opt.assembler(), nullptr);
+    EXPECT_TRUE(opt.scoringFunctions().empty());
+    // Fields that only later operations set start at defined values.
+    EXPECT_EQ(opt.mEnergy, 0.0);
+    EXPECT_EQ(opt.mHBEnergy, 0.0);
+    EXPECT_EQ(opt.mBurialPenalty, 0.0);
+    EXPECT_EQ(opt.weight_radius, 0.0);
+    EXPECT_EQ(opt.randomSeed, 0);
+    EXPECT_EQ(opt.proteinSize(), 0);
+    EXPECT_TRUE(opt.fragmentLibrary().empty());
+    EXPECT_FALSE(opt.bMergePDB);
+}
+
+TEST(Optimizer, FreshOptimizersHoldTheDefaults) {
+    drivertest::OpenBase base;
+    drivertest::OpenThetaTau thetaTau;
+    drivertest::OpenPhiPsi phiPsi;
+    expectDefaults(base);
+    expectDefaults(thetaTau);
+    expectDefaults(phiPsi);
+    EXPECT_EQ(base.proteinName(), "");
+
+    drivertest::OpenThetaTau named("1abc");
+    expectDefaults(named);
+    EXPECT_EQ(named.proteinName(), "1abc");
+    drivertest::OpenPhiPsi namedPhiPsi("2xyz");
+    EXPECT_EQ(namedPhiPsi.proteinName(), "2xyz");
+    named.setProteinName("other");
+    EXPECT_EQ(named.proteinName(), "other");
+}
+
+TEST(Optimizer, BaseBodiesOfTheVirtualOperations) {
+    drivertest::OpenBase base;
+    std::vector<RESIDUE> residues(2);
+    EXPECT_EQ(base.calcEnergy(), 0.0);
+    EXPECT_EQ(base.calcEnergy(residues, 0), 0.0);
+    EXPECT_EQ(base.calcEnergy2(residues, 0), 0.0);
+    EXPECT_FALSE(base.detectClashes());
+    EXPECT_EQ(base.countClashes(), 0);
+    base.Undo(0, 1);
+    base.ReAngle();
+    base.SampleAngles(0, 1);
+
+    testing::internal::CaptureStderr();
+    base.writeDecoy("./");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ConformationOptimizer::writeDecoy() not implemented yet!\n");
+
+    struct Case {
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { base.BuildStructure(0, 1); }, "ConformationOptimizer::BuildStructure(int start, int end) not implemented"},
+        {[&] { base.KeepStructure(); }, "KeepStructure() not implemnted for ConformationOptimizer!"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.message;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.status(), -1);
+        }
+    }
+}
+
+TEST(Optimizer, PendingStagesEndTheRunWithOneLine) {
+    drivertest::OpenThetaTau opt;
+    std::vector<RESIDUE> residues;
+    const std::vector<std::function<void()>> calls = {
+        [&] { opt.Initialize(1); },
+        [&] { opt.GreedySearch("./"); },
+        [&] { opt.MCMCSearch("./", 0, 0.9); },
+        [&] { opt.ReplicaExchange("./"); },
+        [&] { opt.GetNativeConformation("x.pdb"); },
+        [&] { opt.calcLSP(residues, true); },
+        [&] { opt.mergeDecoy("m_x.pdb", {}, {}, {}); },
+    };
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "returned";
+        } catch (const FatalError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("is not available in this build yet"), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
+}
+
+TEST(Optimizer, PrintViPrintsNothingInTheFirstBuild) {
+    drivertest::OpenThetaTau opt;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    opt.printVi(3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Optimizer, MainTermEntryPointsNeedAMainTerm) {
+    drivertest::OpenThetaTau opt;
+    EXPECT_THROW(opt.calcEnergy(), FatalError);
+    std::vector<RESIDUE> residues;
+    // The weighted sum of no terms needs none.
+    EXPECT_EQ(opt.calcEnergy2(residues, 0), 0.0);
+}
+
+}  // namespace
