@@ -97,8 +97,15 @@ public:
     void GetConformation(const std::string& seq, const std::vector<Vector3>& structure,
                          std::vector<RESIDUE>& protein);
 
-    // ---- operations of later stages (see OptimizerPending.cpp) ----
+    // ---- native structure ----
+    // mStructureNative and mNativeStart from a PDB file; 1, or -1 when the
+    // file cannot be found.
     int GetNativeConformation(const std::string& pdbFile);
+    // RMSD of the kept trace against fragNative (centred in place); 0.0
+    // without a native structure.
+    double calcRMSD();
+
+    // ---- operations of later stages (see OptimizerPending.cpp) ----
     double calcLSP(std::vector<RESIDUE>& residues, bool setCurrent);
     void GreedySearch(const std::string& outdir);
     void MCMCSearch(const std::string& outdir, int bUseSimulatedAnnealing, double factor);
@@ -119,6 +126,8 @@ public:
     StructureBuilder* structureBuilder() const { return mStructureBuilder; }
     Vantrel* sampler() const { return mVantrel.get(); }
     BackboneAssembler* assembler() const { return mAssembler.get(); }
+    const std::vector<Vector3>& nativeStructure() const { return mStructureNative; }
+    int nativeStart() const { return mNativeStart; }
 
     // Written by main for refinement runs.
     std::vector<double> presetBondLengths;

@@ -1,6 +1,6 @@
 // Operations of the optimizer that later stages of the program bring: set-up
-// for a protein, the moves and searches, native-structure reading and the
-// refinement path. Until then each ends the run with one line.
+// for a protein, the moves and searches, and the refinement path. Until then
+// each ends the run with one line.
 #include "driver/ConformationOptimizer.h"
 #include "driver/ThetaTauOptimizer.h"
 
@@ -14,7 +14,6 @@ namespace {
 
 void ConformationOptimizer::Initialize(int) { notBuilt("Initialize"); }
 void ConformationOptimizer::SampleASegment(int*, int*) { notBuilt("SampleASegment"); }
-int ConformationOptimizer::GetNativeConformation(const std::string&) { notBuilt("GetNativeConformation"); }
 double ConformationOptimizer::calcLSP(std::vector<RESIDUE>&, bool) { notBuilt("calcLSP"); }
 void ConformationOptimizer::GreedySearch(const std::string&) { notBuilt("GreedySearch"); }
 void ConformationOptimizer::MCMCSearch(const std::string&, int, double) { notBuilt("MCMCSearch"); }

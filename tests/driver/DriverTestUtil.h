@@ -71,10 +71,12 @@ template <class Base>
 class Open : public Base {
 public:
     using Base::Base;
+    using Base::fragNative;
     using Base::mBestLabel;
     using Base::mBestStructure;
     using Base::mProteinName;
     using Base::mProteinSeq;
+    using Base::mProteinSize;
     using Base::mPSPSeq;
     using Base::mSecStruSeq;
     using Base::mSSConfidenceSeq;

@@ -98,7 +98,6 @@ TEST(Optimizer, PendingStagesEndTheRunWithOneLine) {
         [&] { opt.GreedySearch("./"); },
         [&] { opt.MCMCSearch("./", 0, 0.9); },
         [&] { opt.ReplicaExchange("./"); },
-        [&] { opt.GetNativeConformation("x.pdb"); },
         [&] { opt.calcLSP(residues, true); },
         [&] { opt.mergeDecoy("m_x.pdb", {}, {}, {}); },
     };
@@ -122,6 +121,33 @@ TEST(Optimizer, PrintViPrintsNothingInTheFirstBuild) {
     opt.printVi(3);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Optimizer, NativeStructureAndRmsd) {
+    drivertest::OpenThetaTau opt;
+    EXPECT_EQ(opt.calcRMSD(), 0.0);  // no native structure
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(opt.GetNativeConformation("/nonexistent/native.pdb"), -1);
+    // A strand of 1A0J chain A, residues 79-92 (see tests/data/structure/bbq).
+    EXPECT_EQ(opt.GetNativeConformation(std::string(TESSARIN_TEST_DATA) + "/structure/bbq/1A0J_A_strand.pdb"), 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(opt.nativeStructure().size(), 14u);
+    EXPECT_EQ(opt.nativeStart(), 79);
+    const ConformationOptimizer::Vector3 first = opt.nativeStructure()[0];
+    EXPECT_FLOAT_EQ(first.x, -0.680f);
+    EXPECT_FLOAT_EQ(first.y, -14.497f);
+    EXPECT_FLOAT_EQ(first.z, -18.026f);
+
+    // The kept trace holds the native strand at positions 78..91, turned by
+    // 90° about z and moved: the superposition finds it again.
+    for (const auto& p : opt.nativeStructure()) opt.fragNative.push_back({p.x, p.y, p.z});
+    opt.mProteinSize = 92;
+    opt.mBestStructure.assign(92, ConformationOptimizer::Vector3(0.0f, 0.0f, 0.0f));
+    for (std::size_t j = 0; j < 14; ++j) {
+        const auto& p = opt.nativeStructure()[j];
+        opt.mBestStructure[78 + j] = ConformationOptimizer::Vector3(-p.y + 5.0f, p.x - 3.0f, p.z + 1.0f);
+    }
+    EXPECT_NEAR(opt.calcRMSD(), 0.0, 1e-3);
 }
 
 TEST(Optimizer, MainTermEntryPointsNeedAMainTerm) {
