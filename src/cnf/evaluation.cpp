@@ -1,10 +1,21 @@
 #include "cnf/evaluation.h"
 
 #include "cnf/cformat.h"
+#include "cnf/model.h"
 #include "cnf/option.h"
 
 #include <cstdlib>
 #include <iostream>
+
+void model::adopt_evaluation(evaluation* e) {
+    peval = e;
+    e->init(this);
+}
+
+void evaluation::init(model* m) {
+    pmodel = m;
+    init(m->popt, m->pdata);
+}
 
 void evaluation::init(option* o, data* d) {
     popt = o;
