@@ -248,3 +248,63 @@ TEST(viterbi, QuicksortDescending) {
 }
 
 }  // namespace
+
+namespace {
+
+// The second-order fixture by hand (labels a 0, b 1, "#FOL#" 2; cps #1h 0,
+// w=A 1). At a position holding both cps, before exponentiation: the edge
+// b-after-a 0.6 on pair 1; label a (0.1 + 0.4) on pairs 0, 3, 6; label b
+// 0.5 on pairs 1, 4, 7; pair 1 -0.3 and pair 6 0.2 from #1h.
+TEST(viterbi, LoadedSecondOrderModelPotentials) {
+    Model m;
+    m.opt.order = 2;
+    {
+        StderrCapture quiet;
+        read_model_text(m, read_fixture("cnf/model2.txt"), "model2.txt");
+    }
+    Bound b(m);
+    const sequence seq = observations({{0, 1}, {0, 1}});
+    doublevector V(9);
+    b.vtb.compute_log_Vi_2order(seq, 0, &V, 0);
+    const double sums[9] = {0.5, 0.8, 0, 0.5, 0.5, 0, 0.7, 0.5, 0};
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(V[k], sums[k], 1e-12) << k;
+    b.vtb.compute_log_Vi_2order(seq, 0, &V, 1);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(V[k], k >= 6 ? std::exp(sums[k]) : 0.0, 1e-12) << k;
+    b.vtb.compute_log_Vi_2order(seq, 1, &V, 1);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(V[k], k < 6 ? std::exp(sums[k]) : 0.0, 1e-12) << k;
+
+    StderrCapture quiet;
+    b.vtb.compute_log_Mi_2order(b.vtb.sparseMi, 1);
+    ASSERT_EQ(b.vtb.sparseMi.nnz(), 1u);
+    EXPECT_EQ(b.vtb.sparseMi.getI()[0], 6u);  // (#FOL#, a) -> (a, b)
+    EXPECT_EQ(b.vtb.sparseMi.getJ()[0], 1u);
+    EXPECT_NEAR(b.vtb.sparseMi.getA()[0], std::exp(0.7), 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Ids a model assembled in code may carry outside the label range, and an
+// index outside the weight array, are never used to index anything.
+TEST(viterbi, OutOfRangeIdsAreSkipped) {
+    Model m;
+    m.opt.order = 1;
+    set_maps(m, {"a", "b", "c"}, {"p"});
+    add_edge(m, 1, 5, 0, 1.0);
+    add_edge(m, 1, 1, -1, 1.0);
+    add_state(m, 3, 7, 0, 1.0);
+    add_state(m, 3, 1, 0, 0.5);
+    Bound b(m);
+    b.mdl->lambda.resize(3);  // the last feature's weight is outside the array
+    b.vtb.computeMi();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(b.vtb.Mi->get(i, j), 0.0);
+    doublevector V(3);
+    b.vtb.compute_log_Mi_1order(observations({{0}}), 0, b.vtb.Mi.get(), &V, 1);
+    EXPECT_EQ(V[0], 1.0);
+    EXPECT_EQ(V[1], 1.0);
+    EXPECT_EQ(V[2], 1.0);
+}
+
+}  // namespace

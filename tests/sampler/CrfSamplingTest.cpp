@@ -379,3 +379,31 @@ TEST(CrfLongChain, SecondOrderSamplesAndScoresWithoutOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The second-order model file of the CNF tests allows one transition only,
+// (#FOL#, a) -> (a, b): every two-position draw gives a, b, with
+// probability 1.
+TEST(CrfLoadedModel, OnlyPathIsDrawnAndScoresZero) {
+    Chain c;
+    c.m.opt.order = 2;
+    {
+        StderrCapture quiet;
+        cnftest::read_model_text(c.m, cnftest::read_fixture("cnf/model2.txt"), "model2.txt");
+    }
+    c.setup(chain_observations(2, 2));
+    const int a = c.id("a");
+    const int b = c.id("b");
+    const int fol = c.id("#FOL#");
+    srand48(1);
+    for (int k = 0; k < 20; ++k) {
+        sequence4sampling seq = c.records({b, a}, fol);
+        c.chain.sample(seq, 0, 1);
+        EXPECT_EQ(labels_at(seq, {0, 1}), (std::vector<int>{a, b}));
+    }
+    EXPECT_NEAR(c.chain.calc_LSP(c.records({a, b}, fol)), 0.0, 1e-12);
+    EXPECT_EQ(c.chain.calc_LSP(c.records({b, a}, fol)), -INFINITY);
+}
+
+}  // namespace
