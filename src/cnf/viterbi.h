@@ -97,13 +97,14 @@ public:
     // Sorts v[lo..hi] by descending second member (partition sort).
     static void quicksort(std::vector<std::pair<int, double>>& v, int lo, int hi);
 
-protected:
     // Number of states: L, or the number of pair labels for order 2.
     int num_states() const;
     // Label id that stands before position 0 of a second-order chain: the
     // configured first label, else "#FOL#" (the last label when the map
     // lacks the name); -1 without labels.
     int label_before_first() const;
+
+protected:
     // Weight of a feature index; an index outside the weight array weighs 0.
     double weight(int idx) const;
 };
