@@ -42,12 +42,17 @@ private:
     std::streambuf* mOld;
 };
 
-// The whole content of a fixture under tests/data.
-inline std::string read_fixture(const std::string& relative) {
-    std::ifstream in(std::string(TESSARIN_TEST_DATA) + "/" + relative, std::ios::binary);
+// The whole content of a file ("" when it cannot be read).
+inline std::string read_fixture_path(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The whole content of a fixture under tests/data.
+inline std::string read_fixture(const std::string& relative) {
+    return read_fixture_path(std::string(TESSARIN_TEST_DATA) + "/" + relative);
 }
 
 // The objects of one loaded or assembled model, bound as the sampler binds them.
