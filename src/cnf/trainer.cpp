@@ -99,56 +99,90 @@ void trainer::print_evaluation(int iteration, double logli, const double* w, con
     if (is_logging && log) *log << text;
 }
 
-void trainer::compute_log_Mi_1order(const sequence& seq, int j, doublematrix* M, doublevector* V, int is_exp) {
+// The potentials split into what edge features give, which does not depend
+// on the position and is computed once per evaluation, and what the state
+// features of one position add. Each cell still sums its features in scan
+// order (edges first), so the values are those of one combined scan.
+
+void trainer::edge_potentials_1order(doublematrix* M, int is_exp) {
     *M = 0.0;
-    *V = 0.0;
     feature f;
-    pfgen->start_scan_features_at(seq, j);
-    while (pfgen->has_next_feature()) {
-        pfgen->next_feature(f);
-        const double w = f.val * lambda[f.idx];
-        if (f.ftype == 3) (*V)[f.y] += w;
-        else if (f.ftype == 1) M->get(f.yp, f.y) += w;
+    pfgen->start_scan_efeatures();
+    while (pfgen->has_next_efeature()) {
+        pfgen->next_efeature(f);
+        if (f.ftype == 1) M->get(f.yp, f.y) += f.val * lambda[f.idx];
     }
     if (!is_exp) return;
-    for (int r = 0; r < V->size(); ++r) (*V)[r] = std::exp((*V)[r]);
     for (int r = 0; r < M->rows; ++r)
         for (int c = 0; c < M->cols; ++c) M->get(r, c) = std::exp(M->get(r, c));
 }
 
-void trainer::compute_log_Mi_2order(const sequence& seq, int j, doublematrix* M, doublevector* V, int is_exp) {
-    const int K = popt->num_labels;
-    *M = 0.0;
+void trainer::state_potentials_1order(const sequence& seq, int j, doublevector* V, int is_exp) {
     *V = 0.0;
     feature f;
-    pfgen->start_scan_features_at(seq, j);
-    while (pfgen->has_next_feature()) {
-        pfgen->next_feature(f);
+    pfgen->start_scan_sfeatures_at(seq, j);
+    while (pfgen->has_next_sfeature()) {
+        pfgen->next_sfeature(f);
+        if (f.ftype == 3) (*V)[f.y] += f.val * lambda[f.idx];
+    }
+    if (!is_exp) return;
+    for (int r = 0; r < V->size(); ++r) (*V)[r] = std::exp((*V)[r]);
+}
+
+void trainer::compute_log_Mi_1order(const sequence& seq, int j, doublematrix* M, doublevector* V, int is_exp) {
+    edge_potentials_1order(M, is_exp);
+    state_potentials_1order(seq, j, V, is_exp);
+}
+
+void trainer::edge_potentials_2order(doublematrix* M, doublevector* E, int is_exp) {
+    const int K = popt->num_labels;
+    *M = 0.0;
+    *E = 0.0;
+    feature f;
+    pfgen->start_scan_efeatures();
+    while (pfgen->has_next_efeature()) {
+        pfgen->next_efeature(f);
         const double w = f.val * lambda[f.idx];
-        switch (f.ftype) {
-        case 1: (*V)[f.yp * K + f.y] += w; break;
-        case 2: M->get(f.yp, f.y) += w; break;
-        case 3:
+        if (f.ftype == 1) (*E)[f.yp * K + f.y] += w;
+        else if (f.ftype == 2) M->get(f.yp, f.y) += w;
+    }
+    if (!is_exp) return;
+    // Only label sequences count: a pair follows another only when the two
+    // share the middle label, as in inference and decoding.
+    for (int r = 0; r < M->rows; ++r)
+        for (int c = 0; c < M->cols; ++c) M->get(r, c) = r % K == c / K ? std::exp(M->get(r, c)) : 0.0;
+}
+
+void trainer::state_potentials_2order(const sequence& seq, int j, doublevector* V, const doublevector& E, int first,
+                                      int is_exp) {
+    const int K = popt->num_labels;
+    *V = E;
+    feature f;
+    pfgen->start_scan_sfeatures_at(seq, j);
+    while (pfgen->has_next_sfeature()) {
+        pfgen->next_sfeature(f);
+        const double w = f.val * lambda[f.idx];
+        if (f.ftype == 3) {
             for (int p = 0; p < K; ++p) (*V)[p * K + f.y] += w;
-            break;
-        case 4: (*V)[f.y] += w; break;
-        default: break;
+        } else if (f.ftype == 4) {
+            (*V)[f.y] += w;
         }
     }
     if (!is_exp) return;
-    // Only label sequences count: a pair follows another only when they
-    // share the middle label; position 0 takes only pairs that start from the
-    // label before the chain, and without a configured one those pairs live
-    // nowhere else. Inference and decoding rule out the same states.
-    const int first = first_previous_label();
+    // Position 0 takes only pairs that start from the label before the
+    // chain (first); without a configured one those pairs live nowhere else.
     const bool configured = popt->lfo >= 0;
     for (int r = 0; r < V->size(); ++r) {
         const int previous = r / K;
         const bool live = j == 0 ? previous == first : (configured || previous != first);
         (*V)[r] = live ? std::exp((*V)[r]) : 0.0;
     }
-    for (int r = 0; r < M->rows; ++r)
-        for (int c = 0; c < M->cols; ++c) M->get(r, c) = r % K == c / K ? std::exp(M->get(r, c)) : 0.0;
+}
+
+void trainer::compute_log_Mi_2order(const sequence& seq, int j, doublematrix* M, doublevector* V, int is_exp) {
+    doublevector E(V->size());
+    edge_potentials_2order(M, &E, is_exp);
+    state_potentials_2order(seq, j, V, E, first_previous_label(), is_exp);
 }
 
 double trainer::compute_logli_gradient_1order(double* w, double* grad, int iteration, std::ostream* log) {
@@ -163,6 +197,7 @@ double trainer::compute_logli_gradient_1order(double* w, double* grad, int itera
     }
 
     feature f;
+    edge_potentials_1order(Mi.get(), 1);
     if (pdata && pdata->ptrndata)
         for (const sequence& seq : *pdata->ptrndata) {
             const int T = static_cast<int>(seq.size());
@@ -175,7 +210,7 @@ double trainer::compute_logli_gradient_1order(double* w, double* grad, int itera
             scale[at(T - 1)] = popt->is_scaling ? L : 1;
             betas[at(T - 1)]->assign(1.0 / scale[at(T - 1)]);
             for (int i = T - 1; i > 0; --i) {
-                compute_log_Mi_1order(seq, i, Mi.get(), Vi.get(), 1);
+                state_potentials_1order(seq, i, Vi.get(), 1);
                 *temp = *betas[at(i)];
                 temp->comp_mult(Vi.get());
                 mathlib::mult(L, betas[at(i - 1)].get(), Mi.get(), temp.get(), 0);
@@ -186,7 +221,7 @@ double trainer::compute_logli_gradient_1order(double* w, double* grad, int itera
             // Forward, with the empirical and expected feature counts.
             double s = 0.0;
             for (int j = 0; j < T; ++j) {
-                compute_log_Mi_1order(seq, j, Mi.get(), Vi.get(), 1);
+                state_potentials_1order(seq, j, Vi.get(), 1);
                 if (j == 0) {
                     *next_alpha = *Vi;
                 } else {
@@ -242,6 +277,9 @@ double trainer::compute_logli_gradient_2order(double* w, double* grad, int itera
     }
 
     feature f;
+    doublevector edges(P);
+    edge_potentials_2order(Mi.get(), &edges, 1);
+    const doublematrix& M = *Mi;
     if (pdata && pdata->ptrndata)
         for (const sequence& seq : *pdata->ptrndata) {
             const int T = static_cast<int>(seq.size());
@@ -253,21 +291,35 @@ double trainer::compute_logli_gradient_2order(double* w, double* grad, int itera
             scale[at(T - 1)] = popt->is_scaling ? P : 1;
             betas[at(T - 1)]->assign(1.0 / scale[at(T - 1)]);
             for (int i = T - 1; i > 0; --i) {
-                compute_log_Mi_2order(seq, i, Mi.get(), Vi.get(), 1);
+                state_potentials_2order(seq, i, Vi.get(), edges, first, 1);
                 *temp = *betas[at(i)];
                 temp->comp_mult(Vi.get());
-                mathlib::mult(P, betas[at(i - 1)].get(), Mi.get(), temp.get(), 0);
+                // Mi x temp over the transitions that can be nonzero: from
+                // pair r only to the pairs that start with r's label, in
+                // ascending order as the full product adds them.
+                doublevector& b = *betas[at(i - 1)];
+                for (int r = 0; r < P; ++r) {
+                    b[r] = 0.0;
+                    const int from = (r % K) * K;
+                    for (int c = from; c < from + K; ++c) b[r] += M.get(r, c) * (*temp)[c];
+                }
                 scale[at(i - 1)] = popt->is_scaling ? betas[at(i - 1)]->sum() : 1;
                 betas[at(i - 1)]->comp_mult(1.0 / scale[at(i - 1)]);
             }
 
             double s = 0.0;
             for (int j = 0; j < T; ++j) {
-                compute_log_Mi_2order(seq, j, Mi.get(), Vi.get(), 1);
+                state_potentials_2order(seq, j, Vi.get(), edges, first, 1);
                 if (j == 0) {
                     *next_alpha = *Vi;
                 } else {
-                    mathlib::mult(P, next_alpha.get(), Mi.get(), alpha.get(), 1);
+                    // alpha x Mi likewise: into pair s only from the pairs
+                    // that end with s's first label, r ascending.
+                    doublevector& a = *next_alpha;
+                    for (int s2 = 0; s2 < P; ++s2) {
+                        a[s2] = 0.0;
+                        for (int r = s2 / K; r < P; r += K) a[s2] += (*alpha)[r] * M.get(r, s2);
+                    }
                     next_alpha->comp_mult(Vi.get());
                 }
                 const doublevector& beta = *betas[at(j)];
@@ -289,7 +341,7 @@ double trainer::compute_logli_gradient_2order(double* w, double* grad, int itera
                     case 2:
                         if (j == 0) continue;
                         empirical = f.y == pair && f.yp == previous_pair;
-                        expected = (*alpha)[f.yp] * (*Vi)[f.y] * Mi->get(f.yp, f.y) * f.val * beta[f.y];
+                        expected = (*alpha)[f.yp] * (*Vi)[f.y] * M.get(f.yp, f.y) * f.val * beta[f.y];
                         break;
                     case 3:
                         empirical = f.y == label;

@@ -79,6 +79,11 @@ public:
     static double norm(int n, const double* v);
 
 private:
+    void edge_potentials_1order(doublematrix* M, int is_exp);
+    void state_potentials_1order(const sequence& seq, int j, doublevector* V, int is_exp);
+    void edge_potentials_2order(doublematrix* M, doublevector* E, int is_exp);
+    void state_potentials_2order(const sequence& seq, int j, doublevector* V, const doublevector& E, int first,
+                                 int is_exp);
     int first_previous_label() const;
     void grow_tables(int length);
     void print_evaluation(int iteration, double logli, const double* lambda, const double* gradlogli,

@@ -243,3 +243,24 @@ TEST(Trainer, NonFiniteValuesStopTrainingWithAMessage) {
     odd.m.opt.order = 3;
     EXPECT_THROW(odd.mdl->train(log), FatalError);
 }
+
+TEST(Trainer, SecondOrderPotentialsRuleOutWhatInferenceRulesOut) {
+    Trained t(2);  // labels A, B, C and "#FOL#" (K = 4, 16 pairs)
+    std::vector<double> w = t.weights(6);
+    const int K = t.m.opt.num_labels, P = K * K, fol = K - 1;
+    doublematrix M(P, P);
+    doublevector V(P);
+    const sequence& seq = t.m.dt.ptrndata->front();
+    for (int j : {0, 1}) {
+        t.trn.compute_log_Mi_2order(seq, j, &M, &V, 1);
+        for (int k = 0; k < P; ++k) {
+            const bool live = j == 0 ? k / K == fol : k / K != fol;
+            EXPECT_EQ(V[k] > 0.0, live) << "position " << j << ", pair " << k;
+        }
+        for (int r = 0; r < P; ++r)
+            for (int c = 0; c < P; ++c) EXPECT_EQ(M.get(r, c) > 0.0, r % K == c / K) << r << " -> " << c;
+    }
+    // Without exponentiation the weighted sums stay, nothing ruled out.
+    t.trn.compute_log_Mi_2order(seq, 1, &M, &V, 0);
+    EXPECT_NE(V[fol * K], 0.0);
+}
