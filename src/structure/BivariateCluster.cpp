@@ -41,6 +41,21 @@ double circularGap(double a, double b) {
     return std::fmin(std::fabs(d), std::fmin(std::fabs(d - kClusterTwoPi), std::fabs(d + kClusterTwoPi)));
 }
 
+// The line search may try a point far outside the bounds checked after each
+// iteration, where the Bessel functions of the normaliser overflow. There GSL
+// gives an infinite value, the objective is +inf and the search steps back;
+// the run must not end on it. The process-wide handler returns afterwards.
+class GslErrorsAsValues {
+public:
+    GslErrorsAsValues() : mPrevious(gsl_set_error_handler_off()) {}
+    ~GslErrorsAsValues() { gsl_set_error_handler(mPrevious); }
+    GslErrorsAsValues(const GslErrorsAsValues&) = delete;
+    GslErrorsAsValues& operator=(const GslErrorsAsValues&) = delete;
+
+private:
+    gsl_error_handler_t* mPrevious;
+};
+
 struct MinimizerFree {
     void operator()(gsl_multimin_fdfminimizer* s) const { gsl_multimin_fdfminimizer_free(s); }
 };
@@ -209,6 +224,7 @@ void BivariateCluster::maximize() {
 
     std::cout << "::" << param[0] << " " << param[1] << " " << param[2] << " " << "\n";
 
+    const GslErrorsAsValues quietGsl;
     std::unique_ptr<gsl_vector, VectorFree> start(gsl_vector_alloc(5));
     for (int j = 0; j < 3; ++j) gsl_vector_set(start.get(), j, param[j]);
     gsl_vector_set(start.get(), 3, coord[0]);

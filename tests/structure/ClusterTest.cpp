@@ -185,6 +185,37 @@ TEST_F(ClusterFit, CosineFitRecoversTheGeneratingParameters) {
     fitAndCompare({"cosine", 1, 120219});
 }
 
+TEST_F(ClusterFit, LineSearchBeyondTheBoundsDoesNotEndTheRun) {
+    // Seed 25 draws a concentrated cosine cluster (k1 93.9, k2 80.6); from
+    // the moment estimates of 60 of its points a trial point of the line
+    // search lies where the normaliser's Bessel function overflows. That point
+    // counts as infinitely bad; the search goes on, its first step leaves the
+    // bounds, and the cluster gets the moment estimates back.
+    TestData d = generate(25, 1, 60, 1);
+    ASSERT_EQ(d.angles.size(), 120u);
+    std::vector<double*> data = pointers(d.angles);
+    CaptureStdout();
+    CosineCluster cluster(60, 2, 3, data.data());
+    cluster.update_labels(d.labels, 0);
+    cluster.guess_coord();
+    cluster.guess_param();
+    std::vector<double> start;
+    cluster.get_clustparam(&start);
+    EXPECT_NO_THROW(cluster.maximize());
+    EXPECT_NE(GetCapturedStdout().find("oho 99.9\n"), std::string::npos);
+    std::vector<double> fit;
+    cluster.get_clustparam(&fit);
+    gsl_vector* x = gsl_vector_alloc(5);
+    for (int j = 0; j < 5; ++j) gsl_vector_set(x, j, fit[j]);
+    EXPECT_EQ(cluster.checkbounds(x), 1);
+    gsl_vector_free(x);
+    EXPECT_LE(std::fabs(fit[3]), 3.14159265358979);
+    EXPECT_LE(std::fabs(fit[4]), 3.14159265358979);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(fit[j], start[j]);
+    // The process-wide handler is back: GSL errors end the run again.
+    EXPECT_THROW(Cnorm(800.0, 800.0, 0.0), FatalError);
+}
+
 TEST_F(ClusterFit, VonMisesFitRecoversMeanAcrossTheTurnAndConcentration) {
     // Seed 14 draws mu = 3.138, kappa = 26.3: the members straddle +-pi.
     TestData d = generate(14, 1, 3000, 2);
