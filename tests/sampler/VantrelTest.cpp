@@ -395,6 +395,28 @@ TEST(Vantrel, LabelScores) {
         return w;
     };
     EXPECT_NEAR(la - lb, logWeight(a) - logWeight(b), 1e-9);
+
+    // Absolutely: the log normaliser by a forward pass over the stored
+    // transitions. A first pair keyed with anything but "#FOL#" would have
+    // no potential at position 0.
+    const int S = v.m_pOpt->num_2orderlabels;
+    const auto& M = chain.sparseMi;
+    std::vector<double> alpha(static_cast<size_t>(S)), next(static_cast<size_t>(S));
+    double logZ = 0;
+    for (int i = 0; i < N; ++i) {
+        const doublevector& Vi = *chain.arrVi[static_cast<size_t>(i)];
+        if (i == 0) {
+            for (int s = 0; s < S; ++s) next[s] = Vi[s];
+        } else {
+            std::fill(next.begin(), next.end(), 0.0);
+            for (unsigned k = 0; k < M.nnz(); ++k) next[M.getJ()[k]] += alpha[M.getI()[k]] * M.getA()[k] * Vi[M.getJ()[k]];
+        }
+        double total = 0;
+        for (double x : next) total += x;
+        logZ += std::log(total);
+        for (int s = 0; s < S; ++s) alpha[s] = next[s] / total;
+    }
+    EXPECT_NEAR(la, logWeight(a) - logZ, 1e-9);
 }
 
 TEST(Vantrel, TwoArgumentInitializeUsesTheBinaryTemplates) {
