@@ -8,12 +8,12 @@
 #include "cnf/viterbi.h"
 #include "common/FatalError.h"
 #include "sampler/RealValueTaggedData.h"
+#include "sampler/Vantrel.h"
 #include "sampler/data4sampling.h"
-#include "sampler/model4sampling.h"
-#include "sampler/viterbi4sampling.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,12 +90,11 @@ struct Loaded {
         dict->read_dict(reader);
         fgen->read_features(reader);
     }
-    int id(const std::string& label) const { return dt->plbs2i->at(label); }
 };
 
 }  // namespace
 
-TEST(CnfTrainTool, TrainedModelLoadsDecodesAndSamplesAllowedLabels) {
+TEST(CnfTrainTool, TrainedModelReadsBackAndDecodesItsTrainingProteins) {
     for (int order : {1, 2}) {
         SCOPED_TRACE("order " + std::to_string(order));
         Folder f(options(order));
@@ -129,52 +128,66 @@ TEST(CnfTrainTool, TrainedModelLoadsDecodesAndSamplesAllowedLabels) {
                 }
             EXPECT_GT(right, total * 9 / 10) << right << " of " << total;
         }
+    }
+}
 
-        // The CRF-path sampler on the query protein, positions 0, 1 and
-        // n - 1 fixed to d0 and the others restricted to f0 and f1.
-        Loaded s(f);
-        data4sampling& dt = *s.dt;
-        {
-            cnftest::StdoutCapture quiet_out;
-            dt.read_ulbdata(feature_lines("query.pretag", 0));
+TEST(CnfTrainTool, FacadeLoadsTheFolderAndDrawsOnlyAllowedLabels) {
+    // The query protein's residues and secondary structure, as the search has them.
+    std::string aa, ss;
+    {
+        std::istringstream rows(cnftest::read_fixture("cnf/train/query.pretag"));
+        std::string a, s, burial, label;
+        while (rows >> a >> s >> burial >> label) {
+            aa += a;
+            ss += s;
         }
-        const int n = dt.getSampleSequenceLength(0);
-        ASSERT_EQ(n, 10);
-        viterbi4sampling chain;
-        {
-            cnftest::StderrCapture quiet;
-            model4sampling mdl(s.opt.get(), s.dt.get(), s.dict.get(), s.fgen.get(), nullptr, &chain, nullptr);
-            mdl.apply4Sampling();
+    }
+    const int n = static_cast<int>(aa.size());
+    ASSERT_EQ(n, 10);
+    for (int order : {1, 2}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        Folder f(options(order));
+        train(f);
+        Vantrel sampler;
+        cnftest::StdoutCapture out;
+        cnftest::StderrCapture err;
+        // The folder named without its trailing "/", as a configuration gives it.
+        ASSERT_EQ(sampler.InitSampler(f.path().substr(0, f.path().size() - 1), "train.opt", "templates.txt"), 0)
+            << sampler.loadError();
+        ASSERT_EQ(sampler.Initialize(aa, ss, kFixtures + "query.pretag", 1, 1), 0);
+        // The search's call sequence: d0 at 0, 1 and n - 1, clusters elsewhere.
+        sampler.UseAllowedSet(1);
+        sampler.setSequenceLength(n);
+        for (int pos = 0; pos < n; ++pos) {
+            if (pos < 2 || pos == n - 1) sampler.setAllowedStates(pos, {"d0"});
+            else sampler.setAllowedStates(pos, {"f0", "f1"});
         }
-        chain.UseAllowedSet(1);
-        chain.setSequenceLength(n);
-        for (int pos : {0, 1, n - 1}) chain.setAllowedStates(pos, {"d0"});
-        for (int pos = 2; pos < n - 1; ++pos) chain.setAllowedStates(pos, {"f0", "f1"});
-        const std::set<int> inner{s.id("f0"), s.id("f1")};
-        const int d0 = s.id("d0");
-        const int L = s.opt->num_labels;
-        srand48(7);
-        std::set<int> drawn;
+        std::vector<std::string> labels(static_cast<size_t>(n), "f0");
+        labels[0] = labels[1] = labels[static_cast<size_t>(n - 1)] = "d0";
+        srand48(19);
+        std::set<std::string> drawn;
         for (int draw = 0; draw < 200; ++draw) {
-            sequence4sampling seq(static_cast<size_t>(n));
-            // Fixed states outside the segment: labels, or (previous, label)
-            // pairs for order 2 as the facade keys them.
-            for (int i : {0, 1, n - 1}) {
-                int state = d0;
-                if (order == 2) state = (i == 0 ? s.id("#FOL#") : i == 1 ? d0 : s.id("f0")) * L + d0;
-                seq[static_cast<size_t>(i)].model_label = state;
-            }
-            {
-                cnftest::StderrCapture quiet;
-                chain.sample(seq, 2, n - 2);
-            }
-            for (int i = 2; i < n - 1; ++i) {
-                const int label = seq[static_cast<size_t>(i)].model_label;
-                EXPECT_TRUE(inner.count(label)) << "draw " << draw << ", position " << i << ": " << label;
-                drawn.insert(label);
+            sampler.Sample(labels, 2, n - 2, 0);
+            for (int pos = 0; pos < n; ++pos) {
+                const std::string& label = labels[static_cast<size_t>(pos)];
+                if (pos < 2 || pos == n - 1) {
+                    EXPECT_EQ(label, "d0") << "draw " << draw << ", position " << pos;
+                } else {
+                    EXPECT_TRUE(label == "f0" || label == "f1") << "draw " << draw << ", position " << pos << ": "
+                                                                << label;
+                    drawn.insert(label);
+                }
             }
         }
-        EXPECT_EQ(drawn, inner);  // both allowed labels come up
+        EXPECT_EQ(drawn, (std::set<std::string>{"f0", "f1"}));
+        // Order 2 scores a path by the model; a first-order model scores 0.
+        const double score = sampler.calc_LSP(labels);
+        if (order == 1) {
+            EXPECT_EQ(score, 0.0);
+        } else {
+            EXPECT_TRUE(std::isfinite(score));
+            EXPECT_LT(score, 0.0);
+        }
     }
 }
 
