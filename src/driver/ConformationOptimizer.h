@@ -19,6 +19,7 @@
 
 class BackboneAssembler;
 class Config;
+struct Edition;
 class ScoringFunction;
 class StructureBuilder;
 class Vantrel;
@@ -62,6 +63,10 @@ public:
     void setStructureBuilder(StructureBuilder* builder) { mStructureBuilder = builder; }
     // Sets the main term without handing it over: the caller keeps it alive.
     void setScoringFunction(ScoringFunction* scorer) { mScoringFunction = scorer; }
+    // The program edition whose search variants this optimizer follows
+    // (buildEdition() unless a caller sets another).
+    void setEdition(const Edition& edition) { mEdition = &edition; }
+    const Edition& edition() const { return *mEdition; }
     // Prints the sampler's label probabilities of a position in the second
     // build; nothing in the first.
     void printVi(int pos);
@@ -105,11 +110,27 @@ public:
     // without a native structure.
     double calcRMSD();
 
+    // ---- moves ----
+    // mLabel = the kept labels with start..end redrawn by the sampler; in
+    // theta/tau runs positions 0, 1 and N-1 then read "d0".
+    void SampleLabels(int start, int end);
+
+    // ---- searches ----
+    // Metropolis rule on (prev - curr) / mJumpFactor at temperature × Kb.
+    bool MCSacceptMove(double prev, double curr, double temperature);
+    // Greedy search on the main term; writes one decoy.
+    void GreedySearch(const std::string& outdir);
+    // Greedy repeats filtered by the secondary-structure term ("ssAcceptThreshold").
+    void GreedySearch(const std::string& outdir, int numRepeats);
+    // Metropolis search on the weighted energy, annealed when
+    // bUseSimulatedAnnealing is non-zero; writes one decoy.
+    void MCMCSearch(const std::string& outdir, int bUseSimulatedAnnealing, double factor);
+    // Replica exchange over 20 replicas (theta/tau only); writes the ranked
+    // conformers within 15 % of the best.
+    void ReplicaExchange(const std::string& outdir);
+
     // ---- operations of later stages (see OptimizerPending.cpp) ----
     double calcLSP(std::vector<RESIDUE>& residues, bool setCurrent);
-    void GreedySearch(const std::string& outdir);
-    void MCMCSearch(const std::string& outdir, int bUseSimulatedAnnealing, double factor);
-    void ReplicaExchange(const std::string& outdir);
 
     // ---- read-only views for callers and tests ----
     const std::string& proteinName() const { return mProteinName; }
@@ -128,6 +149,10 @@ public:
     BackboneAssembler* assembler() const { return mAssembler.get(); }
     const std::vector<Vector3>& nativeStructure() const { return mStructureNative; }
     int nativeStart() const { return mNativeStart; }
+    const std::vector<std::string>& labels() const { return mLabel; }
+    const std::vector<std::string>& bestLabels() const { return mBestLabel; }
+    const std::vector<Vector3>& structure() const { return mStructure; }
+    const std::vector<Vector3>& bestStructure() const { return mBestStructure; }
 
     // Written by main for refinement runs.
     std::vector<double> presetBondLengths;
@@ -167,6 +192,44 @@ public:
 protected:
     // The main term; a run without one cannot score (setScoringFunction sets it).
     ScoringFunction& mainTerm();
+
+    // Replica exchange carries unit vectors, trace and labels: the theta/tau state.
+    virtual bool carriesThetaTauState() const { return false; }
+
+    // One move on start..end: labels, angles, rebuild.
+    void moveSegment(int start, int end);
+    // Moves until a kept chain has at most `enough` clashes (the first move
+    // resamples start..end, later ones segments drawn as usual). Ends after
+    // mClashRemovalCap moves with a warning, the chain of fewest clashes kept
+    // and made current. report prints each round. Returns the fewest clashes.
+    int removeClashes(int& start, int& end, bool report, int enough);
+    // The weighted energy (calcEnergy2) and the main term's energy (calcEnergy)
+    // of a trace rebuilt into full residues (mResidues).
+    double weightedEnergyOf(const std::vector<Vector3>& trace, int start);
+    double mainEnergyOf(const std::vector<Vector3>& trace, int start);
+    // Whether a weighted term reports rg, ru and br (the names evaluate copies them from).
+    bool weightedTermsMeasureShape() const;
+    // "<config file>" for messages about run settings.
+    std::string configurationName() const;
+    // SIMULATION_WEIGHT_ALPHA, _BETA or _COIL by the secondary structure of residue i.
+    int segmentStartWeight(int i) const;
+    // Sets every entry of the secondary-structure start distribution.
+    void fillSegmentStartDistribution();
+    // The second build's start: position 2..N-3 drawn in proportion to its
+    // secondary-structure weight.
+    int secondaryStructureStart();
+
+    const Edition* mEdition;
+    // 1 / (sum of the start weights of positions 2..N-3); 0 without a distribution.
+    double mSegmentStartScale = 0.0;
+    // Theta/tau moves mark positions 0, 1 and N-1 "d0" after each label draw;
+    // the phi/psi labels there name the psi-only, (phi, psi) and phi-only
+    // clusters the angle drawing needs, so phi/psi runs keep them.
+    bool mMarkEndsUndrawn = true;
+    // Bound of the clash removal, which may otherwise never end.
+    long mClashRemovalCap = 100000;
+    // Full residues of the chain being scored; reused from move to move.
+    std::vector<RESIDUE> mResidues;
 
     StructureBuilder* mStructureBuilder = nullptr;  // main's; not owned
     ScoringFunction* mScoringFunction = nullptr;    // main term; one of mOwnedTerms or the caller's

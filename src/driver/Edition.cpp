@@ -42,6 +42,11 @@ const Edition kFirstEdition = {
            "file to indicate the segments for refinement. A *.pir file will suffice."}),
     false,
     false,
+    false,
+    true,
+    2500,
+    7999,
+    true,
 };
 
 const Edition kSecondEdition = {
@@ -52,4 +57,9 @@ const Edition kSecondEdition = {
            "[-r random_seed] [-f config_file] [-o out_dir] [-n native_path] proteinName"}),
     true,
     true,
+    true,
+    false,
+    150,
+    9999,
+    false,
 };

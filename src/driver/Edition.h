@@ -19,6 +19,20 @@ struct Edition {
     bool alwaysTwoDecoys;
     // The second build's printVi prints the sampler's posterior table.
     bool printsPosteriors;
+
+    // Searches. The theta/tau segment start is drawn from the
+    // secondary-structure start distribution (second build) instead of the
+    // entropy-weighted window (first build).
+    bool ssWeightedSegmentStart;
+    // The Metropolis search prints its starting labels, every clash-removal
+    // round and the start temperature.
+    bool mcmcReportsProgress;
+    // Moves in a row without acceptance that end a Metropolis search without annealing.
+    int mcmcTrialsWithoutAnnealing;
+    // Bound of the failed-trial count of the replica-exchange pre-relaxation.
+    int remcPrerelaxTrialLimit;
+    // Replica exchange resets and advances the step counter and reports it.
+    bool remcCountsSteps;
 };
 
 extern const Edition kFirstEdition;

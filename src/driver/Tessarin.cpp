@@ -3,6 +3,8 @@
 #include "common/FatalError.h"
 #include "driver/Edition.h"
 #include "driver/TessarinRun.h"
+#include "structure/BallDataPath.h"
+#include "structure/GslErrorHandler.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +12,9 @@
 #include <iostream>
 
 int main(int argc, char* argv[]) {
-    // BALL's compiled-in data folder does not exist on Debian; its fragment
-    // database lives here.
-    setenv("BALL_DATA_PATH", "/usr/share/BALL-1.5", 0);
     try {
+        installGslErrorHandler();
+        ensureBallDataPath();
         return runTessarin(argc, argv, buildEdition());
     } catch (const FatalError& e) {
         std::cout.flush();

@@ -7,7 +7,9 @@
 #include "driver/ThetaTauOptimizer.h"
 #include "driver/SegmentFile.h"
 #include "driver/newconfig.h"
+#include "structure/PhiPsiBuilder.h"
 #include "structure/StructureBuilder.h"
+#include "structure/ThetaTauBuilder.h"
 
 #include <iostream>
 #include <memory>
@@ -32,7 +34,10 @@ std::unique_ptr<ConformationOptimizer> makeOptimizer(int model) {
     return std::make_unique<ThetaTauOptimizer>();
 }
 
-std::unique_ptr<StructureBuilder> makeBuilder(int /*model*/) { return std::make_unique<StructureBuilder>(); }
+std::unique_ptr<StructureBuilder> makeBuilder(int model) {
+    if (model == MODEL_PHIPSI) return std::make_unique<PhiPsiBuilder>();
+    return std::make_unique<ThetaTauBuilder>();
+}
 
 int decoyCount(const Edition& edition, const ConformationOptimizer& optimizer) {
     if (edition.alwaysTwoDecoys) return 2;
@@ -49,6 +54,10 @@ int runTessarin(int argc, char* argv[], const Edition& edition) {
     }
     if (!settings.merge_pdb.empty() && settings.model == MODEL_PHIPSI)
         throw FatalError("tessarin: -M merges theta/tau models only; it cannot be used with -m phipsi");
+    // Replicas carry unit vectors, trace and labels: the theta/tau state only.
+    if (settings.algorithm == ALGORITHM_REMC && settings.model == MODEL_PHIPSI)
+        throw FatalError(std::string(edition.programName) +
+                         ": -a REMC runs in the theta/tau representation only; it cannot be used with -m phipsi");
 
     settings.randomSeed = seedGenerators(settings.randomSeed);
 

@@ -18,6 +18,20 @@ public:
     explicit ThetaTauOptimizer(const std::string& proteinName);
     ~ThetaTauOptimizer() override;
 
+    // The common set-up, then the FB5 clusters and the allowed labels:
+    // "d0" at 0, 1 and N-1, "f0".."f(K-1)" at 2..N-1.
+    void Initialize(int randomSeed) override;
+    // Unit vectors of start..end from the FB5 clusters their labels name.
+    void SampleAngles(int start, int end) override;
+    // Cα start+1 .. N-1 rebuilt from the unit vectors (the whole chain for start < 3).
+    void BuildStructure(int start, int end) override;
+    // A segment of 2..N-2: uniform start, then entropy-weighted once the
+    // step counter passes STARTING_WEIGHTED_SIMULATION_STEP.
+    void SampleASegment(int* start, int* end) override;
+    bool detectClashes() override;
+    int countClashes() override;
+    void KeepStructure() override;
+
     // Draws a decoy number and writes the kept state as outdir/<protein><number>.pdb.
     void writeDecoy(const std::string& outdir) override;
     double calcEnergy() override;
@@ -34,9 +48,14 @@ public:
                     const std::vector<double>& bondlenList, const std::vector<Vector3>& initCAs);
 
 protected:
+    bool carriesThetaTauState() const override { return true; }
+    // The first build's weighted start (entropy window of length offset L).
+    int entropyWeightedStart(int L, int start);
+
     // The decoy of a refinement run, merged onto the refinement model.
     void writeMergedDecoy(const std::string& outdir);
 
     std::unique_ptr<FB5Cluster> mKentSampler;
+    std::string mKentSource;  // the cluster file, for messages
     std::vector<Vector3> mFBVec;  // current unit vector per residue
 };

@@ -31,6 +31,8 @@ public:
     int getValue(const std::string& key, bool* value) const;
 
     const std::map<std::string, std::string>& entries() const { return configs; }
+    // The file the configuration was read from (empty for one read from a stream).
+    const std::string& sourceName() const { return source; }
 
 private:
     const std::string* find(const std::string& key) const;

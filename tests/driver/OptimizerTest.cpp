@@ -94,10 +94,6 @@ TEST(Optimizer, PendingStagesEndTheRunWithOneLine) {
     drivertest::OpenThetaTau opt;
     std::vector<RESIDUE> residues;
     const std::vector<std::function<void()>> calls = {
-        [&] { opt.Initialize(1); },
-        [&] { opt.GreedySearch("./"); },
-        [&] { opt.MCMCSearch("./", 0, 0.9); },
-        [&] { opt.ReplicaExchange("./"); },
         [&] { opt.calcLSP(residues, true); },
         [&] { opt.mergeDecoy("m_x.pdb", {}, {}, {}); },
     };
