@@ -77,6 +77,9 @@ public:
     // The same from a given configuration and term table (tests use stand-ins).
     void setScoringFunction(const Config& configuration, const EnergyTermRegistry& registry,
                             std::ostream& log);
+    // The term table Initialize builds the energy from (the program's unless
+    // a caller sets another; it must outlive the optimizer's set-up).
+    void setEnergyTermRegistry(const EnergyTermRegistry& registry) { mEnergyTerms = &registry; }
     // Sum of weight × value over the terms; copies rg/ru/br and the
     // hydrogen-bond and burial side values of the terms that report them.
     double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int start);
@@ -220,6 +223,7 @@ protected:
     int secondaryStructureStart();
 
     const Edition* mEdition;
+    const EnergyTermRegistry* mEnergyTerms;
     // 1 / (sum of the start weights of positions 2..N-3); 0 without a distribution.
     double mSegmentStartScale = 0.0;
     // Theta/tau moves mark positions 0, 1 and N-1 "d0" after each label draw;

@@ -113,7 +113,7 @@ void ConformationOptimizer::Initialize(int seed) {
     // The energy terms come after the protein's inputs: the hydrogen-bond term
     // copies the confidences and the network burial term the profile lines
     // when it is initialised, and before the inputs are read both are empty.
-    setScoringFunction(conf, defaultEnergyTermRegistry(), log);
+    setScoringFunction(conf, *mEnergyTerms, log);
 
     log << "STR_PRETAG_PATH=" << STR_PRETAG_PATH << std::endl;
     std::string pretagPath;

@@ -9,9 +9,11 @@
 #include <BALL/FORMAT/PDBFile.h>
 #include <BALL/KERNEL/protein.h>
 
-PhiPsiOptimizer::PhiPsiOptimizer() = default;
+PhiPsiOptimizer::PhiPsiOptimizer() { mMarkEndsUndrawn = false; }
 
-PhiPsiOptimizer::PhiPsiOptimizer(const std::string& proteinName) : ConformationOptimizer(proteinName) {}
+PhiPsiOptimizer::PhiPsiOptimizer(const std::string& proteinName) : ConformationOptimizer(proteinName) {
+    mMarkEndsUndrawn = false;
+}
 
 PhiPsiOptimizer::~PhiPsiOptimizer() = default;
 

@@ -1,0 +1,145 @@
+// Optimizer set-up on the fold fixtures: what Initialize leaves behind, the
+// order in which the energy terms see the protein's inputs, the set-ups it
+// refuses, and the label-statistics tables.
+#include "FoldTestUtil.h"
+
+#include "common/FatalError.h"
+#include "driver/Edition.h"
+#include "driver/EnergyTerms.h"
+#include "driver/LabelStatistics.h"
+#include "sampler/Vantrel.h"
+#include "scoring/ScoringFunction.h"
+#include "structure/ThetaTauBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using foldtest::quietly;
+typedef foldtest::Folding<foldtest::ThetaTauUnderTest, ThetaTauBuilder> ThetaTauSetup;
+
+TEST(Setup, ThetaTauStateAfterInitialize) {
+    ThetaTauSetup s("gated-thetatau");
+    const auto& o = s.opt;
+    EXPECT_EQ(o.proteinSize(), 34);
+    EXPECT_EQ(o.mLabel.size(), 34u);
+    EXPECT_EQ(o.mBestFBVec.size(), 34u);
+    EXPECT_EQ(o.mStructure.size(), 34u);
+    EXPECT_EQ(o.mMaxIteration, 60);  // from the fixture's configuration
+    EXPECT_EQ(o.mAnnealSteps, 8);
+    EXPECT_EQ(o.mSA_StartTemperature, 500.0);
+    ASSERT_NE(o.sampler(), nullptr);
+    EXPECT_TRUE(o.sampler()->isGated());
+    EXPECT_EQ(o.sampler()->entropies.size(), 34u);
+    EXPECT_NE(o.assembler(), nullptr);
+    EXPECT_NE(o.mainScoringFunction(), nullptr);
+    EXPECT_EQ(o.fragmentLibrary().size(), 3u);
+    // With the default weights every position 2..N-3 carries the same mass.
+    for (int i = 2; i <= 31; ++i) EXPECT_NEAR(o.mProbAsSegmentStart[i], (i - 2) / 30.0, 1e-12) << i;
+}
+
+TEST(Setup, EnergyTermsSeeTheProteinsConfidences) {
+    // The hydrogen-bond term copies the confidences when it is made.
+    std::vector<int> seen;
+    EnergyTermRegistry registry = defaultEnergyTermRegistry();
+    for (EnergyTermRow& row : registry.rows)
+        if (row.key == "ENERGY_WEIGHT_BMK")
+            row.make = [&](EnergyTermInputs& in) {
+                seen.assign(in.confidences, in.confidences + 34);
+                return std::unique_ptr<ScoringFunction>(new ScoringFunction());
+            };
+    ThetaTauSetup s("gated-thetatau", "ENERGY_WEIGHT_BMK = 1\n",
+                    [&](foldtest::ThetaTauUnderTest& o) { o.setEnergyTermRegistry(registry); });
+    // tests/data/fold/2drp1/2drp1.horiz
+    const std::string digits = "6888866888666666886699999999999666";
+    ASSERT_EQ(seen.size(), digits.size());
+    for (std::size_t i = 0; i < digits.size(); ++i) EXPECT_EQ(seen[i], digits[i] - '0') << i;
+    EXPECT_EQ(s.opt.scoringFunctions().size(), 1u);
+}
+
+// A set-up that must end the run with one line and the given status.
+struct Refusal {
+    const char* what;
+    std::string extra;
+    std::vector<std::string> drop;
+    std::string protein;
+    std::string message;
+    int status;
+    const Edition* edition;
+};
+
+TEST(Setup, RefusesWhatItCannotFold) {
+    const Refusal cases[] = {
+        {"a protein of three residues", "SeqPath = tiny\n", {}, "abc", "tiny/abc.seq: 3 residues; folding needs at least 4",
+         1, &kFirstEdition},
+        {"a model folder without a model", "crfModelDir = data/fold/models/none\n", {}, "2drp1",
+         "data/fold/models/none/option.txt: cannot open the option file for reading", 1, &kFirstEdition},
+        {"a model folder without BBQ.dat", "crfModelDir = nobbq\n", {}, "2drp1",
+         "nobbq/BBQ.dat: no BBQ record read; full residues cannot be built", 1, &kFirstEdition},
+        {"no pretag path", "", {"PretagPath"}, "2drp1", "Fatal error: please make sure the pretag path is correctly set!",
+         1, &kFirstEdition},
+        {"no CRF model setting", "", {"interval"}, "2drp1",
+         "Fatal error: please make sure the CRF model setting is correct!", 1, &kFirstEdition},
+        {"no cluster file", "", {"thetaTauClusterFile"}, "2drp1",
+         "cannot find value for thetaTauClusterFileName in ThetaTauOptimizer", -1, &kFirstEdition},
+        {"no segment-start weight in tessarin2",
+         "SIMULATION_WEIGHT_ALPHA = 0\nSIMULATION_WEIGHT_BETA = 0\nSIMULATION_WEIGHT_COIL = 0\n", {}, "2drp1",
+         "the run configuration: SIMULATION_WEIGHT_ALPHA, SIMULATION_WEIGHT_BETA and SIMULATION_WEIGHT_COIL give "
+         "the segment starts 2..31 of 2drp1 no weight",
+         1, &kSecondEdition},
+    };
+    for (const Refusal& c : cases) {
+        foldtest::WorkDir dir;
+        ASSERT_EQ(mkdir("tiny", 0755), 0);
+        std::ofstream("tiny/abc.seq") << "ACD\n";
+        std::ofstream("tiny/abc.newss") << "CCC\n";
+        std::ofstream("tiny/abc.horiz") << "Conf: 999\n";
+        ASSERT_EQ(mkdir("nobbq", 0755), 0);
+        for (const char* f : {"option.txt", "cnf.weights", "cnf_label.dat"})
+            ASSERT_EQ(symlink((foldtest::testData() + "/sampler/models/gated-thetatau/" + f).c_str(),
+                              (std::string("nobbq/") + f).c_str()),
+                      0);
+        foldtest::RunConfig conf("gated-thetatau", c.extra, c.drop);
+        ThetaTauBuilder builder;
+        foldtest::ThetaTauUnderTest opt;
+        opt.setEdition(*c.edition);
+        opt.setProteinName(c.protein);
+        opt.setStructureBuilder(&builder);
+        try {
+            quietly([&] { opt.Initialize(7); });
+            ADD_FAILURE() << c.what;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+            EXPECT_EQ(e.status(), c.status) << c.what;
+        }
+    }
+}
+
+TEST(Setup, LabelStatisticsTables) {
+    clearLabelStatistics();
+    std::istringstream triplets("1 2 3 0.5\n4 5\n6 0.25  7 8 9 0.125\n100 0 0 1.0\n9 9 9 x\n1 1 1 1.0\n");
+    std::ostringstream log;
+    EXPECT_EQ(readTripletStatistics(triplets, "probT.txt", log), 3);
+    EXPECT_EQ(ProbT[1][2][3], 0.5);
+    EXPECT_EQ(ProbT[4][5][6], 0.25);  // line breaks carry no meaning
+    EXPECT_EQ(ProbT[7][8][9], 0.125);
+    EXPECT_EQ(ProbT[1][1][1], 0.0);  // after the record that does not parse
+    EXPECT_EQ(log.str(), "probT.txt: record 4: cluster numbers 100 0 0 outside 0..99; skipped\n");
+
+    std::istringstream pairs("0 99 0.75\n-1 3 0.5\n2 2 0.5");
+    std::ostringstream pairLog;
+    EXPECT_EQ(readPairStatistics(pairs, "2probT.txt", pairLog), 2);
+    EXPECT_EQ(Prob2[0][99], 0.75);
+    EXPECT_EQ(Prob2[2][2], 0.5);
+    EXPECT_EQ(pairLog.str(), "2probT.txt: record 2: cluster numbers -1 3 outside 0..99; skipped\n");
+
+    clearLabelStatistics();
+    EXPECT_EQ(ProbT[1][2][3], 0.0);
+    EXPECT_EQ(Prob2[0][99], 0.0);
+}
+
+}  // namespace
