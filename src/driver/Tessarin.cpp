@@ -12,10 +12,12 @@
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    // Outlives the handlers below: the message comes before the destructors' output.
+    RunObjects objects;
     try {
         installGslErrorHandler();
         ensureBallDataPath();
-        return runTessarin(argc, argv, buildEdition());
+        return runTessarin(argc, argv, buildEdition(), objects);
     } catch (const FatalError& e) {
         std::cout.flush();
         std::ostream& out = e.stream() == ErrorStream::Stdout ? std::cout : std::cerr;

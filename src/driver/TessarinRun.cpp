@@ -16,19 +16,6 @@
 
 namespace {
 
-// Owns the global configuration for the length of a run.
-class ConfigScope {
-public:
-    explicit ConfigScope(const std::string& file) : mConfig(std::make_unique<Config>(file)) { config = mConfig.get(); }
-    ~ConfigScope() { config = nullptr; }
-    ConfigScope(const ConfigScope&) = delete;
-    ConfigScope& operator=(const ConfigScope&) = delete;
-    Config& get() { return *mConfig; }
-
-private:
-    std::unique_ptr<Config> mConfig;
-};
-
 std::unique_ptr<ConformationOptimizer> makeOptimizer(int model) {
     if (model == MODEL_PHIPSI) return std::make_unique<PhiPsiOptimizer>();
     return std::make_unique<ThetaTauOptimizer>();
@@ -46,7 +33,15 @@ int decoyCount(const Edition& edition, const ConformationOptimizer& optimizer) {
 
 }  // namespace
 
-int runTessarin(int argc, char* argv[], const Edition& edition) {
+RunObjects::RunObjects() = default;
+
+RunObjects::~RunObjects() {
+    optimizer.reset();
+    builder.reset();
+    if (config == configuration.get()) config = nullptr;
+}
+
+int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& objects) {
     RunSettings settings;
     if (!parseCommandLine(argc, argv, edition, settings)) {
         Usage(edition, std::cerr);
@@ -61,14 +56,16 @@ int runTessarin(int argc, char* argv[], const Edition& edition) {
 
     settings.randomSeed = seedGenerators(settings.randomSeed);
 
-    ConfigScope configScope(settings.configFile);
-    configScope.get().configure();
+    objects.configuration = std::make_unique<Config>(settings.configFile);
+    config = objects.configuration.get();
+    config->configure();
 
-    std::unique_ptr<StructureBuilder> builder = makeBuilder(settings.model);
-    std::unique_ptr<ConformationOptimizer> optimizer = makeOptimizer(settings.model);
+    objects.optimizer = makeOptimizer(settings.model);
+    objects.builder = makeBuilder(settings.model);
+    ConformationOptimizer* optimizer = objects.optimizer.get();
     optimizer->setProteinName(settings.proteinName);
-    builder->setProteinName(settings.proteinName);
-    optimizer->setStructureBuilder(builder.get());
+    objects.builder->setProteinName(settings.proteinName);
+    optimizer->setStructureBuilder(objects.builder.get());
 
     if (!settings.sNativeFile.empty()) optimizer->GetNativeConformation(settings.sNativeFile);
 
