@@ -132,8 +132,22 @@ public:
     // conformers within 15 % of the best.
     void ReplicaExchange(const std::string& outdir);
 
-    // ---- operations of later stages (see OptimizerPending.cpp) ----
-    double calcLSP(std::vector<RESIDUE>& residues, bool setCurrent);
+    // ---- refinement (Refinement.cpp) ----
+    // Makes the "CA" trace of a model's residues (at most N; a residue
+    // without CA at the origin) the current trace, labels positions 0, 1
+    // "d0", N-2, N-1 "f5" and 2..N-3 from the fragment library (ReLabel).
+    // With noScore false and a sampler, returns and prints
+    // 0.0024 (calc_RefLog_P - calc_LSP) + the trace's RMS pair distance;
+    // else 0.0.
+    double calcLSP(const std::vector<RESIDUE>& residues, bool noScore);
+    // Natural log of the label statistics' probability of mLabel: Prob2 of
+    // positions 2, 3 (0.0001 when empty), times ProbT of every later triplet
+    // (0.01 when empty); a cluster number outside the tables counts as empty.
+    double calc_RefLog_P() const;
+    // Labels start..end "f<k>", k the first library fragment closest (RMSD)
+    // to the fragLen Cα of the current trace from pos-2; a window that would
+    // leave the chain leaves its label as it is.
+    void ReLabel(int start, int end);
 
     // ---- read-only views for callers and tests ----
     const std::string& proteinName() const { return mProteinName; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class DecoyFile;
 class FB5Cluster;
 
 class ThetaTauOptimizer : public ConformationOptimizer {
@@ -43,9 +44,21 @@ public:
     static void writeDecoyAtom(std::ostream& ofile, int res_seq, const std::string& residue, int atm_seq,
                                const std::string& atom, double x, double y, double z);
 
-    // Refinement: rebuilds the chain onto the model's trace and writes fileN.
+    // Unit vectors 2..N-2 of the current trace (mFBVec) and initCAs = the
+    // trace; a degenerate trace (coincident or collinear Cα) ends the run
+    // naming the residue.
+    void ReAngle() override;
+
+    // Refinement merge: the kept block of initCAs (first to last kept
+    // residue, see keptResidues) copied, the chain ends rebuilt from g_angle
+    // and bondlenList (ThetaTauBuilder::build_final) into mBestStructure, the
+    // full backbone written to fileN. A file that cannot be created or that
+    // exists already ends the run naming it.
     void mergeDecoy(const std::string& fileN, const std::vector<Vector2>& g_angle,
                     const std::vector<double>& bondlenList, const std::vector<Vector3>& initCAs);
+    // 1 per kept residue of an n-residue model, 0 where a refinement segment
+    // holds the residue or its bond entry reads -1.0.
+    std::vector<int> keptResidues(std::size_t n) const;
 
 protected:
     bool carriesThetaTauState() const override { return true; }
@@ -54,6 +67,11 @@ protected:
 
     // The decoy of a refinement run, merged onto the refinement model.
     void writeMergedDecoy(const std::string& outdir);
+    // The merge's trace into mBestStructure (prints the kept mask); failures name fileN.
+    void buildMergedTrace(const std::string& fileN, const std::vector<Vector2>& g_angle,
+                          const std::vector<double>& bondlenList, const std::vector<Vector3>& initCAs);
+    // Energy remarks and backbone atoms of mBestStructure into file.
+    void writeMergedFile(DecoyFile& file, const std::string& fileN);
 
     std::unique_ptr<FB5Cluster> mKentSampler;
     std::string mKentSource;  // the cluster file, for messages

@@ -90,20 +90,20 @@ TEST(Optimizer, BaseBodiesOfTheVirtualOperations) {
     }
 }
 
-TEST(Optimizer, PendingStagesEndTheRunWithOneLine) {
+TEST(Optimizer, RefinementNeedsAnOptimizerThatIsSetUp) {
     drivertest::OpenThetaTau opt;
     std::vector<RESIDUE> residues;
-    const std::vector<std::function<void()>> calls = {
-        [&] { opt.calcLSP(residues, true); },
-        [&] { opt.mergeDecoy("m_x.pdb", {}, {}, {}); },
+    const std::vector<std::pair<std::function<void()>, std::string>> calls = {
+        {[&] { opt.calcLSP(residues, true); }, "Initialize has not run"},
+        {[&] { opt.mergeDecoy("m_x.pdb", {}, {}, {}); }, "m_x.pdb: "},
     };
     for (const auto& call : calls) {
         try {
-            call();
+            call.first();
             ADD_FAILURE() << "returned";
         } catch (const FatalError& e) {
             const std::string what = e.what();
-            EXPECT_NE(what.find("is not available in this build yet"), std::string::npos) << what;
+            EXPECT_NE(what.find(call.second), std::string::npos) << what;
             EXPECT_EQ(what.find('\n'), std::string::npos) << what;
             EXPECT_EQ(e.status(), 1);
         }

@@ -192,7 +192,9 @@ TEST(ThetaTauDecoy, FailuresLeaveNoFile) {
     }
 }
 
-TEST(ThetaTauDecoy, RefinementDecoysWaitForTheMerge) {
+TEST(ThetaTauDecoy, RefinementDecoyThatCannotBeMergedWritesNothing) {
+    // Refinement decoys are merged onto the model's trace: without a
+    // theta/tau builder and a model there is nothing to merge, and no file.
     ScratchDir dir;
     Optimizer opt("prot");
     opt.refine_segments.push_back({2, 4});

@@ -1,0 +1,86 @@
+#include "driver/RefinementRun.h"
+
+#include "common/FatalError.h"
+#include "driver/SegmentFile.h"
+#include "driver/ThetaTauOptimizer.h"
+#include "structure/PdbModelReader.h"
+
+#include <cmath>
+#include <fstream>
+#include <ostream>
+
+namespace {
+
+typedef ConformationOptimizer::Vector3 Vector3;
+
+// The model's residues and angles; it must match the protein residue for residue.
+std::vector<RESIDUE> readModel(const std::string& file, const char* what, int proteinSize,
+                               std::vector<ConformationOptimizer::Vector2>& angles, std::ostream& log) {
+    std::vector<RESIDUE> residues;
+    if (GetConformation(file, residues, angles, log) < 0) throw FatalError(file + ": cannot read the " + what);
+    if (residues.size() != static_cast<std::size_t>(proteinSize))
+        throw FatalError(file + ": the " + what + " has " + std::to_string(residues.size()) +
+                         " residues; the protein has " + std::to_string(proteinSize));
+    return residues;
+}
+
+Vector3 calpha(const RESIDUE& residue) {
+    const ATOM* ca = residue.findAtom("CA");
+    if (!ca) return Vector3(0.0f, 0.0f, 0.0f);
+    return Vector3(static_cast<float>(ca->x), static_cast<float>(ca->y), static_cast<float>(ca->z));
+}
+
+double calphaDistance(const RESIDUE& a, const RESIDUE& b) {
+    const ATOM* p = a.findAtom("CA");
+    const ATOM* q = b.findAtom("CA");
+    const double px = p ? p->x : 0.0, py = p ? p->y : 0.0, pz = p ? p->z : 0.0;
+    const double qx = q ? q->x : 0.0, qy = q ? q->y : 0.0, qz = q ? q->z : 0.0;
+    return std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy) + (pz - qz) * (pz - qz));
+}
+
+}  // namespace
+
+void checkRefinementSettings(const RunSettings& settings) {
+    if (!settings.merge_pdb.empty() && settings.refine_pdb.empty())
+        throw FatalError("tessarin: -M merges onto a refinement model; it needs -R");
+}
+
+RefinementInputs prepareRefinement(ConformationOptimizer& optimizer, const RunSettings& settings, std::ostream& log) {
+    RefinementInputs inputs;
+    const int n = optimizer.proteinSize();
+    std::vector<RESIDUE> residues;
+    if (settings.merge_pdb.empty()) {
+        residues = readModel(settings.refine_pdb, "refinement model", n, inputs.angles, log);
+        optimizer.calcLSP(residues, true);
+        optimizer.ReAngle();
+        for (std::size_t k = 1; k < residues.size(); ++k)
+            optimizer.presetBondLengths.push_back(calphaDistance(residues[k - 1], residues[k]));
+    } else {
+        const std::vector<RESIDUE> merge = readModel(settings.merge_pdb, "merge model", n, inputs.angles, log);
+        optimizer.calcLSP(merge, true);
+        optimizer.bMergePDB = true;
+        for (std::size_t k = 1; k < merge.size(); ++k) {
+            const double d = calphaDistance(merge[k - 1], merge[k]);
+            optimizer.presetBondLengths.push_back(d);
+            inputs.bondlenList.push_back(d);
+        }
+        std::vector<ConformationOptimizer::Vector2> scratch;
+        residues = readModel(settings.refine_pdb, "refinement model", n, scratch, log);
+        for (const RESIDUE& r : residues) inputs.initCAs.push_back(calpha(r));
+    }
+
+    if (settings.segments_file.empty())
+        throw FatalError("tessarin: -R needs a segment file (-S) that marks the residues to resample");
+    std::ifstream in(settings.segments_file);
+    if (!in) throw FatalError(settings.segments_file + ": cannot open the segment file");
+    const SegmentAlignment alignment = readSegmentFile(in, log);
+    applySegments(alignment.first, static_cast<int>(residues.size()), settings.segments_file,
+                  optimizer.presetBondLengths, optimizer.refine_segments, log);
+    return inputs;
+}
+
+void runMerge(ConformationOptimizer& optimizer, const RunSettings& settings, const RefinementInputs& inputs) {
+    ThetaTauOptimizer* thetaTau = dynamic_cast<ThetaTauOptimizer*>(&optimizer);
+    if (!thetaTau) throw FatalError("tessarin: -M merges theta/tau models only; it cannot be used with -m phipsi");
+    thetaTau->mergeDecoy("m_" + settings.merge_pdb, inputs.angles, inputs.bondlenList, inputs.initCAs);
+}

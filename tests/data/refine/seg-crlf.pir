@@ -1,0 +1,6 @@
+>P1;2drp1
+structure:2drp1:103:J:136:J
+FTKEGEHTYR----VCSRVYTHISNFCRHY----*
+>P1;template
+sequence:template
+FTKEGEHTYRCKVCSRVYTHISNFCRHYVTSHKR*
