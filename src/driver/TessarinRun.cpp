@@ -4,8 +4,8 @@
 #include "driver/CommandLine.h"
 #include "driver/ConformationOptimizer.h"
 #include "driver/PhiPsiOptimizer.h"
+#include "driver/RefinementRun.h"
 #include "driver/ThetaTauOptimizer.h"
-#include "driver/SegmentFile.h"
 #include "driver/newconfig.h"
 #include "structure/PhiPsiBuilder.h"
 #include "structure/StructureBuilder.h"
@@ -49,6 +49,7 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
     }
     if (!settings.merge_pdb.empty() && settings.model == MODEL_PHIPSI)
         throw FatalError("tessarin: -M merges theta/tau models only; it cannot be used with -m phipsi");
+    checkRefinementSettings(settings);
     // Replicas carry unit vectors, trace and labels: the theta/tau state only.
     if (settings.algorithm == ALGORITHM_REMC && settings.model == MODEL_PHIPSI)
         throw FatalError(std::string(edition.programName) +
@@ -78,8 +79,13 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
         return 0;
     }
 
-    if (edition.refinement && (!settings.refine_pdb.empty() || !settings.merge_pdb.empty()))
-        throw FatalError("tessarin: refinement runs are not available in this build yet");
+    if (!settings.refine_pdb.empty()) {
+        const RefinementInputs inputs = prepareRefinement(*optimizer, settings, std::cerr);
+        if (!settings.merge_pdb.empty()) {
+            runMerge(*optimizer, settings, inputs);
+            return 0;
+        }
+    }
 
     const int count = decoyCount(edition, *optimizer);
     if (edition.refinement) std::cerr << "Generating " << count << " decoys." << std::endl;
