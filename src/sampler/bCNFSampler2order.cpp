@@ -2,6 +2,7 @@
 // (previous label + 1) x L + label, masked by the allowed-state table.
 // tessarin2 draws order 2 with its own sampler instead.
 #include "sampler/bCNFSampler.h"
+#include "sampler/RouletteDraw.h"
 
 #include "common/FatalError.h"
 
@@ -70,21 +71,7 @@ void bCNFSampler::sample2order(std::vector<std::string>& names, int start, int e
             }
         };
         double total = 0;
-        candidates([&](int, double w) { total += w; });
-        int drawn = -1;
-        if (total > 0) {
-            double S = 0;
-            bool done = false;
-            candidates([&](int k, double w) {
-                if (done || w <= 0) return;  // a weight of 0 is never drawn
-                const double share = w / total;
-                if (S <= u) {
-                    drawn = k;
-                    if (u < S + share) done = true;
-                }
-                S += share;
-            });
-        }
+        const int drawn = rouletteDraw(candidates, u, total);
         if (drawn < 0) {
             std::cerr << "WARNING:bCNFSampler::sample2order(" << start << "," << end
                       << "),no new state resampled for position " << s << ";scale=" << total << ";h=" << h << std::endl;

@@ -3,6 +3,7 @@
 // the segment (each row normalised to sum 1), then backward sampling with
 // drand48, conditioned on the labels just outside the segment.
 #include "sampler/bCNFSampler.h"
+#include "sampler/RouletteDraw.h"
 
 #include "common/FatalError.h"
 
@@ -196,21 +197,7 @@ void bCNFSampler::sample3order(std::vector<std::string>& names, int start, int e
             }
         };
         double total = 0;
-        candidates([&](int, double w) { total += w; });
-        int drawn = -1;
-        if (total > 0) {
-            double S = 0;
-            bool done = false;
-            candidates([&](int k, double w) {
-                if (done || w <= 0) return;  // a weight of 0 is never drawn
-                const double share = w / total;
-                if (S <= u) {
-                    drawn = k;
-                    if (u < S + share) done = true;
-                }
-                S += share;
-            });
-        }
+        const int drawn = rouletteDraw(candidates, u, total);
         if (drawn < 0) {
             std::cerr << "WARNING: bCNFSampler::sample2order(" << start << "," << end << "), bad state at position " << q
                       << ";scale=" << total << ";h=" << h << std::endl;
