@@ -40,6 +40,8 @@ void Vantrel::unload() {
     m_td = TaggedData();
     m_rvtd = RealValueTaggedData();
     m_interval = 1;
+    m_pairIds.clear();
+    m_obsScratch.clear();
 }
 
 int Vantrel::fail(const std::string& message, const std::string& reason) {
@@ -134,6 +136,7 @@ void Vantrel::readModelFile(const std::string& path, std::istream& in) {
         std::cerr << "reading second-order to first-order label map ...\n";
         m_pDt->read_2to1_lb_map(reader);
         std::cerr << "reading second-order to first-order label map completed.\n\n";
+        indexLabelPairs();
     }
     m_pDict->read_dict(reader);
     std::cerr << "reading " << opt.num_cps << " context predicates completed.\n\n";
@@ -279,13 +282,28 @@ int Vantrel::labelId(const std::string& name) const {
     return id;
 }
 
+void Vantrel::indexLabelPairs() {
+    const std::size_t L = m_pDt->plbs2i ? m_pDt->plbs2i->size() : 0;
+    m_pairIds.assign(L * L, -1);
+    if (!m_pDt->plb2to1s2i) return;
+    for (const auto& [key, id] : *m_pDt->plb2to1s2i) {
+        char* rest = nullptr;
+        const long a = std::strtol(key.c_str(), &rest, 10);
+        if (*rest != '-') continue;
+        const long b = std::strtol(rest + 1, nullptr, 10);
+        if (a >= 0 && b >= 0 && static_cast<std::size_t>(a) < L && static_cast<std::size_t>(b) < L)
+            m_pairIds[static_cast<std::size_t>(a) * L + static_cast<std::size_t>(b)] = id;
+    }
+}
+
 int Vantrel::pairId(const std::string& previous, const std::string& name) const {
     const int current = labelId(name);
     const int before = str_2_int(*m_pDt->plbs2i, previous);
     if (before < 0) throw FatalError("ERROR: Missing first-order dictionary entry(i-1) for " + previous);
-    const std::string key = cformat("%d-%d", before, current);
-    const int pair = m_pDt->plb2to1s2i ? str_2_int(*m_pDt->plb2to1s2i, key) : -1;
-    if (pair < 0) throw FatalError("ERROR: Missing dictionary entry for " + key);
+    const std::size_t L = m_pDt->plbs2i->size();
+    const std::size_t slot = static_cast<std::size_t>(before) * L + static_cast<std::size_t>(current);
+    const int pair = slot < m_pairIds.size() ? m_pairIds[slot] : -1;
+    if (pair < 0) throw FatalError("ERROR: Missing dictionary entry for " + cformat("%d-%d", before, current));
     return pair;
 }
 
@@ -320,7 +338,10 @@ void Vantrel::sampleChain(std::vector<std::string>& labels, int k, int start, in
     const std::size_t need = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
     if (labels.size() < need) labels.resize(need);
 
-    sequence4sampling obs(static_cast<std::size_t>(n));
+    if (m_obsScratch.size() <= static_cast<std::size_t>(k)) m_obsScratch.resize(static_cast<std::size_t>(k) + 1);
+    sequence4sampling& obs = m_obsScratch[static_cast<std::size_t>(k)];
+    obs.resize(static_cast<std::size_t>(n));
+    for (obsr4sampling& o : obs) o.label = o.label2order = o.model_label = -1;
     const bool second = m_pOpt->order == 2;
     for (int j = 0; j < n; ++j) {
         if (j >= js && j <= je) continue;

@@ -13,6 +13,7 @@
 
 #include "sampler/RealValueTaggedData.h"
 #include "sampler/TaggedData.h"
+#include "sampler/data4sampling.h"
 
 #include <istream>
 #include <map>
@@ -22,7 +23,6 @@
 #include <vector>
 
 class option;
-class data4sampling;
 class dictionary;
 class featuregen;
 class viterbi4sampling;
@@ -133,6 +133,14 @@ private:
     // Name of the label before the first position of a second-order chain.
     std::string labelBeforeFirst() const;
     void sampleChain(std::vector<std::string>& labels, int chain, int start, int end);
+    // Fills m_pairIds from the second-order to first-order map.
+    void indexLabelPairs();
 
     std::string m_loadError;
+    // Pair id of (previous, current) label ids at previous * L + current, -1
+    // where the model has no such pair: a move looks pairs up without
+    // building their "a-b" key text.
+    std::vector<int> m_pairIds;
+    // Observations of each chain, reused from draw to draw.
+    std::vector<sequence4sampling> m_obsScratch;
 };
