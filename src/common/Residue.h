@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ATOM {
@@ -18,6 +19,16 @@ struct ATOM {
     // residue lacks, or the nameless slot a glycine keeps for its CB.
     bool present() const { return !name.empty(); }
 };
+
+// A named atom at (x, y, z); res_idx and idx stay -1.
+inline ATOM makeAtom(std::string name, double x, double y, double z) {
+    ATOM a;
+    a.name = std::move(name);
+    a.x = x;
+    a.y = y;
+    a.z = z;
+    return a;
+}
 
 typedef std::map<std::string, int> mapStr2ATOM;
 

@@ -37,15 +37,6 @@ bool positionOf(const RESIDUE& r, const char* name, Vector3& out) {
     return true;
 }
 
-ATOM makeAtom(const char* name, double x, double y, double z) {
-    ATOM a;
-    a.name = name;
-    a.x = x;
-    a.y = y;
-    a.z = z;
-    return a;
-}
-
 std::string residueName(char letter) {
     // Characters other than A..Y name no residue type the table knows.
     if (letter < 'A' || letter > 'Y') return std::string();

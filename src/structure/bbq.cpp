@@ -59,13 +59,8 @@ bool parseReal(const std::string& s, double& value) {
     return *end == '\0' && std::isfinite(value);
 }
 
-ATOM point(double x, double y, double z) {
-    ATOM a;
-    a.x = x;
-    a.y = y;
-    a.z = z;
-    return a;
-}
+// A nameless atom used as a vector.
+ATOM point(double x, double y, double z) { return makeAtom(std::string(), x, y, z); }
 
 ATOM difference(const ATOM& a, const ATOM& b) { return point(a.x - b.x, a.y - b.y, a.z - b.z); }
 

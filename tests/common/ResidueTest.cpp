@@ -4,15 +4,6 @@
 
 namespace {
 
-ATOM makeAtom(const std::string& name, double x, double y, double z) {
-    ATOM a;
-    a.name = name;
-    a.x = x;
-    a.y = y;
-    a.z = z;
-    return a;
-}
-
 TEST(Residue, DuplicateNameKeepsTheFirstAtom) {
     RESIDUE r;
     r.addAtom(makeAtom("CA", 1, 2, 3));

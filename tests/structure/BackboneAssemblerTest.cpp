@@ -25,8 +25,6 @@ double angleDeg(const Vector3& a, const Vector3& vertex, const Vector3& b) {
     return std::acos((u * v) / (u.getLength() * v.getLength())) * 180.0 / kPi;
 }
 
-Vector3 pos(const ATOM& a) { return Vector3(a.x, a.y, a.z); }
-
 // An assembler with the shipped tables, loaded once for the whole suite.
 class ShippedAssembler : public testing::Test {
 protected:

@@ -25,14 +25,7 @@ std::string record(int key, double tag, int count = 1) {
     return out.str();
 }
 
-ATOM at(double x, double y, double z, const char* name = "CA") {
-    ATOM a;
-    a.name = name;
-    a.x = x;
-    a.y = y;
-    a.z = z;
-    return a;
-}
+ATOM at(double x, double y, double z, const char* name = "CA") { return makeAtom(name, x, y, z); }
 
 RESIDUE residue(const std::string& name, int seq, const ATOM& ca) {
     RESIDUE r;
