@@ -5,10 +5,21 @@
 BBQ (Gront, Kmiecik & Kolinski, J. Comput. Chem. 28:1593, 2007): every run of
 four consecutive Cα (i-1, i, i+1, i+2) is binned by R24 = |Cα i - Cα i+2|,
 R13 = |Cα i-1 - Cα i+1| and R14 = |Cα i-1 - Cα i+2| signed by the handedness,
-in 0.2 Å bins. A bin's record holds the mean positions of C i, O i, N i+1 and
-Cβ i in the local frame built on Cα i-1, Cα i, Cα i+1 (origin at Cα i), and the
-number of quadrilaterals averaged. Glycines contribute a virtual Cβ, used only
-for bins no other residue reaches.
+in 0.2 Å bins. A bin's record holds the positions of C i, O i, N i+1 and Cβ i
+in the local frame built on Cα i-1, Cα i, Cα i+1 (origin at Cα i), taken from
+one real member of the bin, and the number of quadrilaterals in the bin. An
+average of the members is no peptide where their peptide planes point
+opposite ways (it puts O a few tenths of an Å from C), so the record copies
+the member nearest the mean of the bin, or, when the O positions fall into
+two groups more than FLIP_SEPARATION apart, the member nearest the mean of
+the larger group. A glycine member brings a virtual Cβ built from its own
+backbone.
+
+A record is left out when one of its bonds leaves the sound range
+(BOND_LENGTHS, within BOND_TOLERANCE); that includes N i+1 to Cα i+1, with
+Cα i+1 where a chain of 3.8 Å Cα steps puts it at either edge of the bin's
+R13. Cis peptides and damaged coordinates would otherwise break a trans
+chain; the reader's nearest-bin fallback serves those bins instead.
 
 Side-chain centres: per residue type, the centroid of the side-chain heavy
 atoms (Cβ onward) of complete side chains, in the frame X = unit(Cα i+1 -
@@ -41,6 +52,15 @@ OPEN_ANGLE = 1.8325941666666665  # 105 degrees as the assembly takes it
 # Consecutive Cα further apart than this belong to different chain pieces;
 # cis peptides (about 2.9 Å) stay joined.
 MAX_CA_STEP = 4.2
+# O of a peptide plane turned over lies 2.5-4 Å from where it was; the O
+# positions of one orientation spread over less than 1.5 Å.
+FLIP_SEPARATION = 2.0
+# Ideal bond lengths (Å) and the deviation a record may show: tighter than
+# the 0.15 Å a rebuilt chain is held to, leaving room for a query that falls
+# anywhere in the bin and for the three decimals of a decoy file.
+BOND_LENGTHS = {"CA-C": 1.52, "C-O": 1.23, "C-N": 1.33, "N-CA": 1.46, "CA-CB": 1.53}
+BOND_TOLERANCE = 0.10
+CA_STEP = 3.8  # trans Cα-Cα distance of the chains the table rebuilds
 
 BACKBONE = {"N", "CA", "C", "O", "OXT"}
 SIDE_CHAIN_SIZE = {
@@ -206,7 +226,16 @@ class Accumulator:
         return tuple(s / self.n for s in self.sum)
 
 
+def mean(points):
+    acc = Accumulator()
+    for p in points:
+        acc.add(p)
+    return acc.mean()
+
+
 def collect_bbq(run, bins):
+    """Adds every quadrilateral of a chain piece to its bin's list of members:
+    (C, O, N i+1, Cβ) in the local frame; Cβ is None where it cannot be had."""
     for i in range(1, len(run) - 2):
         s = [run[j][1]["CA"] for j in range(i - 1, i + 3)]
         name, atoms = run[i]
@@ -219,38 +248,97 @@ def collect_bbq(run, bins):
         b = quad_bins(*s)
         if not key_in_range(*b):
             continue
-        rec = bins.setdefault(bbq_key(*b), {
-            "count": 0, "C": Accumulator(), "O": Accumulator(), "N": Accumulator(),
-            "CB": Accumulator(), "vCB": Accumulator()})
-        rec["count"] += 1
         origin = s[1]
-        rec["C"].add(local(frame, origin, atoms["C"]))
-        rec["O"].add(local(frame, origin, atoms["O"]))
-        rec["N"].add(local(frame, origin, nxt["N"]))
+        cb = None
         if name != "GLY" and "CB" in atoms:
-            rec["CB"].add(local(frame, origin, atoms["CB"]))
-        elif "N" in atoms:
-            rec["vCB"].add(local(frame, origin, virtual_cb(atoms["N"], origin, atoms["C"])))
+            cb = local(frame, origin, atoms["CB"])
+        elif name == "GLY" and "N" in atoms:
+            cb = local(frame, origin, virtual_cb(atoms["N"], origin, atoms["C"]))
+        bins.setdefault(bbq_key(*b), []).append((
+            local(frame, origin, atoms["C"]), local(frame, origin, atoms["O"]),
+            local(frame, origin, nxt["N"]), cb))
+
+
+def two_groups(points):
+    """Deterministic 2-means: the two centres and each point's group (0 or 1)."""
+    centre = mean(points)
+    a = max(range(len(points)), key=lambda i: (dist(points[i], centre), -i))
+    b = max(range(len(points)), key=lambda i: (dist(points[i], points[a]), -i))
+    centres = [points[a], points[b]]
+    groups = None
+    for _ in range(50):
+        new = [0 if dist(p, centres[0]) <= dist(p, centres[1]) else 1 for p in points]
+        if new == groups or 0 not in new or 1 not in new:
+            groups = new
+            break
+        groups = new
+        centres = [mean([p for p, g in zip(points, groups) if g == k]) for k in (0, 1)]
+    return centres, groups
+
+
+def representative(members):
+    """The member that stands for a bin: nearest the mean of the bin, or of
+    the larger group when the bin mixes both peptide-plane orientations."""
+    group = members
+    if len(members) > 1:
+        centres, groups = two_groups([m[1] for m in members])
+        if 0 in groups and 1 in groups and dist(*centres) > FLIP_SEPARATION:
+            larger = 0 if groups.count(0) >= groups.count(1) else 1
+            group = [m for m, g in zip(members, groups) if g == larger]
+    means = [mean([m[a] for m in group]) for a in range(4)]
+
+    def spread(m):
+        return sum(dist(m[a], means[a]) ** 2 for a in range(4))
+    return min(group, key=spread)  # the first of equals: input order decides
+
+
+def next_ca(y_bin, edge):
+    """Cα i+1 in the local frame of a chain of CA_STEP steps whose R13 lies
+    at the lower (edge 0) or upper (edge 1) end of the bin y_bin."""
+    r13 = (y_bin + edge) * BIN_WIDTH
+    cos_angle = max(-1.0, min(1.0, 1.0 - r13 * r13 / (2.0 * CA_STEP * CA_STEP)))
+    half = (math.pi - math.acos(cos_angle)) / 2.0
+    # Cα i-1 -> i and i -> i+1 make equal angles with e0, on either side of e1.
+    return (CA_STEP * math.cos(half), -CA_STEP * math.sin(half), 0.0)
+
+
+def sound(key, record):
+    c, o, n, cb = record
+    origin = (0.0, 0.0, 0.0)
+    y_bin = (key // 64) % 64 + 20
+    lengths = [("CA-C", dist(origin, c)), ("C-O", dist(c, o)), ("C-N", dist(c, n)),
+               ("CA-CB", dist(origin, cb)),
+               ("N-CA", dist(n, next_ca(y_bin, 0))), ("N-CA", dist(n, next_ca(y_bin, 1)))]
+    return all(abs(length - BOND_LENGTHS[bond]) <= BOND_TOLERANCE for bond, length in lengths)
 
 
 def write_bbq(bins, path):
-    keys = sorted(bins)
+    """Writes one record per bin that has a sound representative; returns the
+    numbers of records written and of bins left out as unsound."""
+    records = {}
+    unsound = 0
+    for k, members in bins.items():
+        candidates = [m for m in members if m[3] is not None]
+        if not candidates:
+            continue
+        record = representative(candidates)
+        if sound(k, record):
+            records[k] = record
+        else:
+            unsound += 1
+    keys = sorted(records)
     if len(keys) > MAX_RECORDS:
         # keep the best-populated bins; the reader holds no more
-        keys = sorted(sorted(keys, key=lambda k: (-bins[k]["count"], k))[:MAX_RECORDS])
+        keys = sorted(sorted(keys, key=lambda k: (-len(bins[k]), k))[:MAX_RECORDS])
     with open(path, "w", newline="\n") as f:
         for k in keys:
-            rec = bins[k]
-            cb = rec["CB"] if rec["CB"].n > 0 else rec["vCB"]
-            if cb.n == 0:
-                continue
             fields = [str(k)]
-            for label, acc in (("C", rec["C"]), ("O", rec["O"]), ("N", rec["N"]), ("CB", cb)):
+            for label, p in zip(("C", "O", "N", "CB"), records[k]):
                 fields.append(label)
-                fields.extend("%.3f" % v for v in acc.mean())
-            fields.append(str(rec["count"]))
+                fields.extend("%.3f" % v for v in p)
+            fields.append(str(len(bins[k])))
             f.write(" ".join(fields) + "\n")
-    return len(keys)
+    return len(keys), unsound
 
 
 # --- side-chain centres ------------------------------------------------------
@@ -320,11 +408,12 @@ def main():
                 collect_side_chains(run, centres)
 
     os.makedirs(args.out, exist_ok=True)
-    n = write_bbq(bins, os.path.join(args.out, "BBQ.dat"))
+    n, unsound = write_bbq(bins, os.path.join(args.out, "BBQ.dat"))
     write_side_chains(centres, os.path.join(args.out, "sidechain.comm"))
-    quads = sum(rec["count"] for rec in bins.values())
-    print("%d files, %d quadrilaterals, %d of %d bins written; %d side-chain types"
-          % (len(files), quads, n, len(bins), len(centres)), file=sys.stderr)
+    quads = sum(len(members) for members in bins.values())
+    print("%d files, %d quadrilaterals, %d of %d bins written (%d left out with unsound bonds);"
+          " %d side-chain types" % (len(files), quads, n, len(bins), unsound, len(centres)),
+          file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -2,12 +2,15 @@
 // lines, its ATOM records by PDB column, and the Cα clashes it holds.
 #pragma once
 
+#include "structure/BackboneGeometry.h"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace decoycheck {
@@ -21,6 +24,8 @@ struct Decoy {
     int atoms = 0;
     std::vector<std::array<double, 3>> ca;  // in record order
     std::vector<std::string> caResidue;     // residue name of each CA
+    // N, CA, C and O of each residue, in the order residue numbers first appear
+    std::vector<backbonegeometry::ResidueAtoms> backbone;
     std::string error;                      // first record that does not parse, empty when all do
 };
 
@@ -39,6 +44,7 @@ inline Decoy parse(const std::string& text) {
     Decoy d;
     std::istringstream in(text);
     std::string line;
+    std::string residue;  // columns 22-27 of the last record: chain, number, insertion code
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         auto fail = [&](const std::string& what) {
             if (d.error.empty()) d.error = "line " + std::to_string(lineNo) + ": " + what + ": " + line;
@@ -66,7 +72,16 @@ inline Decoy parse(const std::string& text) {
                 continue;
             }
             ++d.atoms;
-            if (line.substr(12, 4) == " CA ") {
+            if (d.backbone.empty() || line.substr(21, 6) != residue) {
+                d.backbone.emplace_back();
+                residue = line.substr(21, 6);
+            }
+            const std::string name = line.substr(12, 4);
+            static const std::pair<const char*, const char*> kBackbone[] = {
+                {" N  ", "N"}, {" CA ", "CA"}, {" C  ", "C"}, {" O  ", "O"}};
+            for (const auto& atom : kBackbone)
+                if (name == atom.first) d.backbone.back()[atom.second] = {x, y, z};
+            if (name == " CA ") {
                 d.ca.push_back({x, y, z});
                 d.caResidue.push_back(line.substr(17, 3));
             }

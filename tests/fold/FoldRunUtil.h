@@ -115,6 +115,12 @@ inline void checkDecoy(const std::string& file, bool thetaTau, const std::string
     ASSERT_EQ(d.ca.size(), kSequence.size()) << what << " " << file;
     for (std::size_t i = 0; i < kSequence.size(); ++i) EXPECT_EQ(d.caResidue[i], residueName(kSequence[i])) << i;
     EXPECT_EQ(decoycheck::clashes(d.ca), 0) << what << " " << file;
+    for (const backbonegeometry::BondFault& f : backbonegeometry::bondFaults(d.backbone))
+        ADD_FAILURE() << what << " " << file << ": " << f;
+    // The Cα trace leaves a peptide plane's orientation open, so two carbonyl
+    // O may meet; any other close contact is a fault.
+    for (const backbonegeometry::Contact& c : backbonegeometry::contacts(d.backbone))
+        EXPECT_TRUE(c.a == "O" || c.b == "O") << what << " " << file << ": " << c;
     if (thetaTau) {
         EXPECT_TRUE(d.hasEnergy) << what;
         EXPECT_TRUE(d.hasShape) << what;

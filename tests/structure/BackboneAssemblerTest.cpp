@@ -302,3 +302,33 @@ TEST_F(ShippedAssembler, SideChainCentresLieNearTheRealCentroids) {
     EXPECT_GT(n, 20);
     EXPECT_LT(sum / n, 1.6);
 }
+
+TEST_F(ShippedAssembler, RealChainsOfUnseenFamiliesRebuildWithSoundBonds) {
+    // Two cytochromes c, a zinc finger and the example's chemokine: families
+    // the table never saw. Every bond is checked, the first residue's N from
+    // the terminal construction included.
+    const std::string chains[] = {fixture("d1cih_backbone.pdb"), fixture("d1yeb_backbone.pdb"),
+                                  fixture("2drp1.pdb"),
+                                  std::string(TESSARIN_TEST_DATA) + "/../../examples/native/2sdf.pdb"};
+    for (const std::string& file : chains) {
+        const std::vector<FixtureResidue> original = readFixture(file);
+        const std::vector<RESIDUE> p = assemble(sequenceOf(original), caTrace(original));
+        std::vector<backbonegeometry::ResidueAtoms> rebuilt;
+        for (const RESIDUE& r : p) rebuilt.push_back(backboneOf(r, {"N", "CA", "C", "O"}));
+        for (std::size_t i = 0; i < rebuilt.size(); ++i) EXPECT_EQ(rebuilt[i].size(), 4u) << file << " " << i;
+        for (const backbonegeometry::BondFault& f : backbonegeometry::bondFaults(rebuilt))
+            ADD_FAILURE() << file << ": " << f;
+
+        // The four Cα around a residue leave its peptide plane's orientation
+        // open; where the table's choice differs from the chain's, the O lies
+        // 2.5-3.5 Å from its true place and may come near an O three
+        // residues on. Any other close contact is a fault.
+        auto turned = [&](int i, const std::string& atom) {
+            return atom == "O" && backbonegeometry::distance(rebuilt[i].at("O"), original[i].atoms.at("O")) > 1.5;
+        };
+        for (const backbonegeometry::Contact& c : backbonegeometry::contacts(rebuilt)) {
+            EXPECT_TRUE(turned(c.i, c.a) || turned(c.j, c.b)) << file << ": " << c;
+            EXPECT_GE(backbonegeometry::distance(original[c.i].atoms.at(c.a), original[c.j].atoms.at(c.b)), 2.0);
+        }
+    }
+}

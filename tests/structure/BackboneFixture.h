@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <BALL/MATHS/vector3.h>
 
+#include "BackboneGeometry.h"
 #include "common/Residue.h"
 
 namespace bbqtest {
@@ -92,6 +94,14 @@ inline double distance(const ATOM& a, const Point& p) {
 
 inline double distance(const ATOM& a, const ATOM& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The named atoms of a residue that it holds, for the backbone checks.
+inline backbonegeometry::ResidueAtoms backboneOf(const RESIDUE& r, std::initializer_list<const char*> names) {
+    backbonegeometry::ResidueAtoms atoms;
+    for (const char* name : names)
+        if (const ATOM* a = r.findAtom(name)) atoms[name] = {a->x, a->y, a->z};
+    return atoms;
 }
 
 // Names of a residue's atoms in list order.

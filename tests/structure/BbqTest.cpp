@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,14 +49,21 @@ ATOM trilaterate(double a, double bx, double by, double d0, double d1, double d2
     return at(x, y, z);
 }
 
-// s0..s3 with R13 = 5.5, R24 = 5.5, R14 = 6.1 and Cα steps of 3.8 Å;
-// the sign of z for s3 picks the handedness (-1 gives the positive one).
+// s0..s3 with Cα steps of 3.8 Å and the given R13, R24 and R14; the sign of
+// z for s3 picks the handedness (-1 gives the positive one). False when no
+// such quadrilateral exists.
+bool quadrilateral(double r13, double r24, double r14, double sign, Quadrilateral& q) {
+    q[0] = at(0, 0, 0);
+    q[2] = at(r13, 0, 0);
+    q[1] = at(r13 / 2, std::sqrt(3.8 * 3.8 - r13 * r13 / 4), 0);
+    q[3] = trilaterate(r13, q[1].x, q[1].y, r14, 3.8, r24, sign);
+    return std::isfinite(q[1].y) && std::isfinite(q[3].z);
+}
+
+// R13 = 5.5, R24 = 5.5, R14 = 6.1.
 Quadrilateral quadrilateral(double sign) {
     Quadrilateral q;
-    q[0] = at(0, 0, 0);
-    q[2] = at(5.5, 0, 0);
-    q[1] = at(2.75, std::sqrt(3.8 * 3.8 - 2.75 * 2.75), 0);
-    q[3] = trilaterate(5.5, q[1].x, q[1].y, 6.1, 3.8, 5.5, sign);
+    quadrilateral(5.5, 5.5, 6.1, sign, q);
     return q;
 }
 
@@ -274,6 +282,50 @@ protected:
     static BBQ* table;
 };
 BBQ* ShippedBbq::table = nullptr;
+
+TEST_F(ShippedBbq, EveryRecordPlacesAPeptideWithSoundBonds) {
+    // For each record, a chain of four Cα whose quadrilateral falls in its
+    // bins: the record completes residue 1 and places the N of residue 2, so
+    // the bonds CA 1 - C 1, C 1 = O 1, C 1 - N 2 and N 2 - CA 2 are its own.
+    std::ifstream in(shippedConfig("BBQ.dat"));
+    std::vector<int> keys;
+    std::string token;
+    for (int field = 0; in >> token; field = (field + 1) % 18)
+        if (field == 0) keys.push_back(std::stoi(token));
+    ASSERT_EQ(static_cast<int>(keys.size()), table->size());
+
+    int unbuildable = 0;
+    for (int key : keys) {
+        int x, y, z;
+        ASSERT_TRUE(BBQ::decodeKey(key, x, y, z)) << key;
+        // The bin's centre, or else another point of the bin a chain of 3.8 Å
+        // steps reaches (near-planar quadrilaterals sit at the bin's edge).
+        Quadrilateral q;
+        bool built = false;
+        for (double f : {0.5, 0.25, 0.75, 0.05, 0.95})
+            for (double g : {0.5, 0.25, 0.75, 0.05, 0.95})
+                for (double h : {0.5, 0.25, 0.75, 0.05, 0.95})
+                    built = built || quadrilateral((y + f) * BBQ::binWidth, (x + g) * BBQ::binWidth,
+                                                   (std::abs(z) + h) * BBQ::binWidth, z < 0 ? 1 : -1, q);
+        if (!built) {
+            // No chain of 3.8 Å steps has these bins: the record's own bonds.
+            ++unbuildable;
+            const RESIDUE* e = table->entry(key);
+            for (const backbonegeometry::BondFault& f :
+                 backbonegeometry::bondFaults({backboneOf(*e, {"CA", "C", "O"}), backboneOf(*e, {"N"})}))
+                ADD_FAILURE() << "record " << key << ": " << f;
+            continue;
+        }
+        ASSERT_EQ(table->calc_index(q), key);
+        std::vector<RESIDUE> chain;
+        for (int i = 0; i < 4; ++i) chain.push_back(residue("ALA", i, q[i]));
+        table->generate(chain);
+        for (const backbonegeometry::BondFault& f : backbonegeometry::bondFaults(
+                 {backboneOf(chain[1], {"CA", "C", "O"}), backboneOf(chain[2], {"N", "CA"})}))
+            ADD_FAILURE() << "record " << key << ": " << f;
+    }
+    EXPECT_LT(unbuildable, static_cast<int>(keys.size()) / 100);
+}
 
 TEST_F(ShippedBbq, AlaGlyAlaGetsTheBackboneAtomsOfEachPosition) {
     ASSERT_GT(table->size(), 1000);
