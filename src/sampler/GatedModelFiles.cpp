@@ -160,10 +160,14 @@ PretagRows readNumericPretag(TokenReader& in, int width) {
         if (!parseDouble(token, v)) in.failAtLine("not a number: " + quoted(token));
         rows.values.push_back(v);
     }
-    if (rows.values.size() < count) {
+    // Nothing states the row width, so surplus numbers are the only sign
+    // that the pretag was written with more columns than the model reads.
+    std::size_t found = rows.values.size();
+    while (in.next(token)) ++found;
+    if (found != count) {
         std::ostringstream msg;
         msg << "expected " << count << " numbers (" << rows.residues << " residues x " << width << " columns), found "
-            << rows.values.size();
+            << found;
         in.fail(msg.str());
     }
     return rows;

@@ -78,7 +78,7 @@ LabelFileHead readLabelHead(TokenReader& in);
 std::vector<std::uint8_t> readTransitionFlags(TokenReader& in, std::size_t count);
 
 // The numeric pretag form: residue count n, then n rows of width numbers
-// (line ends carry no meaning).
+// (line ends carry no meaning); fewer or more numbers than n x width is fatal.
 struct PretagRows {
     int residues = 0;
     std::vector<double> values;  // residues x width

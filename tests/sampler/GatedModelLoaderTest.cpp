@@ -260,6 +260,8 @@ TEST(GatedModelFiles, BadInputEndsTheRunWithOneLineNamingTheFile) {
         {"order-2 boundary start missing", 2, readFile(dataPath("order2.weights")), noBoundary,
          readFile(dataPath("order2.pretag")), "l", "boundary label"},
         {"short pretag", 1, w1, l1, dropLastLine(p1), "p", "expected 10 numbers (5 residues x 2 columns), found 8"},
+        {"pretag wider than the model", 1, w1, l1, replaceLine(p1, 5, "0.1 0.2 0.3 0.4"), "p",
+         "expected 10 numbers (5 residues x 2 columns), found 12"},
         {"pretag number garbled", 1, w1, l1, replaceLine(p1, 2, "0.1 abc"), "p", "not a number"},
         {"pretag without residues", 1, w1, l1, "0\n", "p", "positive"},
         {"empty pretag", 1, w1, l1, "\n", "p", "empty"},
