@@ -1,6 +1,7 @@
 #include "driver/DecoyOutput.h"
 
 #include "common/FatalError.h"
+#include "common/OutputFile.h"
 #include "scoring/ScoringFunction.h"
 
 #include <cctype>
@@ -13,7 +14,6 @@
 #include <iomanip>
 #include <ostream>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const char* const AA3Coding[26] = {
@@ -75,13 +75,6 @@ std::string textField(const std::string& value, std::size_t width, const char* w
     return std::string(width - value.size(), ' ') + value;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 }  // namespace
 
 void writeDecoyAtomRecord(std::ostream& out, int res_seq, const std::string& residue, int atm_seq,
@@ -141,17 +134,9 @@ void writeBackboneAtoms(std::ostream& out, const std::string& sequence, const st
 }
 
 DecoyFile::DecoyFile(const std::string& intendedPath) : mIntended(intendedPath) {
-    std::string pattern = folderOf(intendedPath) + "/.tessarin-decoy-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0) throw FatalError(intendedPath + ": cannot create the decoy file (" + std::strerror(errno) + ")");
-    // mkstemp makes the file private; a decoy gets the permissions of any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    mTemporary = buffer.data();
+    mTemporary = createFileBeside(intendedPath, ".tessarin-decoy-");
+    if (mTemporary.empty())
+        throw FatalError(intendedPath + ": cannot create the decoy file (" + std::strerror(errno) + ")");
 }
 
 DecoyFile::~DecoyFile() {
