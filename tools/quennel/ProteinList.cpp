@@ -1,0 +1,49 @@
+#include "ProteinList.h"
+
+#include "common/FatalError.h"
+
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+void get_files_from_list(std::istream& in, std::vector<std::string>& list, std::ostream& err) {
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty()) return;
+    std::string::size_type begin = 0;
+    while (true) {
+        const std::string::size_type lf = text.find('\n', begin);
+        std::string name = text.substr(begin, lf == std::string::npos ? std::string::npos : lf - begin);
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        err << name << std::endl;
+        list.push_back(name);
+        if (lf == std::string::npos) break;
+        begin = lf + 1;
+    }
+}
+
+int lookup(const std::string& directory, const std::string& extension, std::vector<std::string>& list,
+           std::ostream& err) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) throw FatalError("couldn't open directory " + directory + ": " + std::strerror(errno));
+    err << "Looking up *" << extension << " files under the directory " << directory << std::endl;
+    int found = 0;
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.empty()) break;
+        const std::string::size_type at = name.find(extension);
+        if (at != std::string::npos) {
+            list.push_back(name.substr(0, at));
+            ++found;
+        }
+        errno = 0;
+    }
+    const int readError = errno;
+    closedir(dir);
+    if (readError != 0)
+        throw FatalError("error reading directory " + directory + ": " + std::strerror(readError));
+    err << "Found " << found << " files." << std::endl;
+    return found;
+}

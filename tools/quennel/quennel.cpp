@@ -1,0 +1,8 @@
+// quennel: merges per-protein profile, secondary-structure, HMM and torsion
+// label files into numeric pretag files or a labelled training file, and
+// writes decoy cluster lists.
+#include "QuennelCommandLine.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) { return quennelMain(argc, argv, std::cout, std::cerr); }
