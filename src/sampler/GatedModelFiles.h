@@ -5,6 +5,8 @@
 // the run with one line "<file>[:<line>]: <problem>" and status 1.
 #pragma once
 
+#include "common/NumberText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -38,10 +40,6 @@ private:
     std::size_t mNext = 0;
 };
 
-// Whole-token number parsing: false on trailing text, overflow or (for
-// doubles) a value that is not finite.
-bool parseInt(const std::string& token, int& value);
-bool parseDouble(const std::string& token, double& value);
 
 // Header of a weight file: the value of every "key:" line read.
 struct WeightFileHeader {

@@ -1,7 +1,6 @@
 #include "structure/bbq.h"
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <dirent.h>
 
 #include "common/FatalError.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -41,23 +41,6 @@ private:
     int mPos = 0;
     int mLine = 0;
 };
-
-bool parseInt(const std::string& s, int& value) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool parseReal(const std::string& s, double& value) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(s.c_str(), &end);
-    return *end == '\0' && std::isfinite(value);
-}
 
 // A nameless atom used as a vector.
 ATOM point(double x, double y, double z) { return makeAtom(std::string(), x, y, z); }
@@ -113,7 +96,7 @@ void BBQ::read(std::istream& in, const std::string& source, bool opened) {
         for (int a = 0; a < 4; ++a) {
             for (int c = 0; c < 3; ++c) {
                 const std::string& f = fields[a * 4 + 1 + c];
-                if (!parseReal(f, coord[a][c]))
+                if (!parseDouble(f, coord[a][c]))
                     failInput(source + ":" + std::to_string(tokens.line()),
                               "'" + f + "' is not a coordinate (record of key " +
                                   std::to_string(key) + ")");

@@ -1,13 +1,10 @@
 #include "ClusterList.h"
 
 #include "common/FatalError.h"
+#include "common/NumberText.h"
 #include "common/OutputFile.h"
 #include "common/TextInput.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -28,15 +25,13 @@ std::string columns(const std::string& line, std::size_t first, std::size_t last
 
 int idField(const std::string& line, std::size_t first, std::size_t last, const std::string& source, int lineNo) {
     const std::string text = columns(line, first, last);
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE)
+    int v = 0;
+    if (!parseInt(text, v))
         failAt(source, lineNo, "decoy id \"" + text + "\" in columns " + std::to_string(first) + "-" +
                                    std::to_string(last) + " is not an integer");
     if (v < 0 || v >= kClusterIds)
         failAt(source, lineNo, "decoy id " + text + " is outside 0.." + std::to_string(kClusterIds - 1));
-    return static_cast<int>(v);
+    return v;
 }
 
 std::uint64_t cellKey(int row, int col) {
@@ -64,9 +59,8 @@ void ClusterMatrix::read(std::istream& in, const std::string& source) {
             const int row = idField(line, 5, 10, source, lineNo);
             const int col = idField(line, 12, 17, source, lineNo);
             const std::string text = columns(line, 18, 23);
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !std::isfinite(value))
+            double value = 0;
+            if (!parseDouble(text, value))
                 failAt(source, lineNo, "score \"" + text + "\" in columns 18-23 is not a number");
             mCells[cellKey(row, col)] = value;
         }

@@ -3,12 +3,11 @@
 #include "MergeInputs.h"
 
 #include "common/FatalError.h"
+#include "common/NumberText.h"
 #include "common/OutputFile.h"
 #include "common/strtokenizer.h"
 
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,16 +31,6 @@ bool openInput(const std::string& path, std::ifstream& in, std::ostream& err) {
     if (in) return true;
     err << "Can't open file: " << path << std::endl;
     return false;
-}
-
-bool parseInteger(const std::string& token, int& value) {
-    if (token.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(token.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
 }
 
 int fieldCount(const std::string& row) { return strtokenizer(row, " \t\n").count_tokens(); }
@@ -173,7 +162,7 @@ bool buildRow(const std::string& profileRow, int j, const RowSources& sources, s
     double values[20];
     for (int k = first; k <= last; ++k) {
         int v = 0;
-        if (!parseInteger(tok.token(k), v)) {
+        if (!parseInt(tok.token(k), v)) {
             err << "Invalid " << p << ".psp: \"" << tok.token(k) << "\" is not an integer at row " << j << std::endl;
             return false;
         }

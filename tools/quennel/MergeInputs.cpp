@@ -1,12 +1,11 @@
 #include "MergeInputs.h"
 
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 std::string torsionLabel(const std::string& token) {
     if (token == "d0" || token == "-1") return "100";
@@ -83,9 +82,8 @@ bool readHHM_neff(std::istream& in, const std::string& path, std::vector<std::st
         if (!next(transitions)) transitions.clear();
         const std::string field = strtokenizer(transitions, " \t").token(7);
         if (field.empty()) break;
-        char* end = nullptr;
-        const double thousandths = std::strtod(field.c_str(), &end);
-        if (*end != '\0' || !std::isfinite(thousandths)) {
+        double thousandths = 0;
+        if (!parseDouble(field, thousandths)) {
             err << path << ":" << lineNo << ": Neff field \"" << field << "\" is not a number" << std::endl;
             return false;
         }
