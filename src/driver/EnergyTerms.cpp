@@ -4,6 +4,8 @@
 #include "driver/EnergyTerms.h"
 
 #include "driver/Constants.h"
+#include "potentials/dope/ScoringByDOPE.h"
+#include "potentials/dope/ScoringByDopeBeta.h"
 #include "scoring/ScoringByRadius.h"
 #include "scoring/ScoringFunction.h"
 
@@ -18,6 +20,16 @@ EnergyTermRow term(const std::string& key, EnergyTermFactory make = EnergyTermFa
     return row;
 }
 
+// A term of type Term initialised with one file.
+template <class Term>
+EnergyTermFactory initialisedWith(const std::string& file) {
+    return [file](EnergyTermInputs&) {
+        auto t = std::make_unique<Term>();
+        t->Init(file);
+        return std::unique_ptr<ScoringFunction>(std::move(t));
+    };
+}
+
 EnergyTermRegistry buildRegistry() {
     EnergyTermRegistry r;
 
@@ -26,8 +38,8 @@ EnergyTermRegistry buildRegistry() {
     radius.use = Use::RecordRadiusWeight;
     r.rows.push_back(radius);
 
-    // DOPE family: "./config/dope.par", "./config/dope-CB-back.cfg", ...
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE, initialisedWith<ScoringByDOPE>("./config/dope.par")));
+    // DopeBack: Init("./config/dope-CB-back.cfg").
     r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_BACK));
     // Hydrogen bonds: Init("./config/BMKhbond-B.cfg", inputs.confidences).
     r.rows.push_back(term(STR_ENERGY_WEIGHT_BMK));
@@ -35,7 +47,8 @@ EnergyTermRegistry buildRegistry() {
     r.rows.push_back(term(STR_ENERGY_WEIGHT_TSP));
     // Burial table: Init("./config/esp_dravin.par").
     r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP));
-    EnergyTermRow dopeBeta = term(STR_ENERGY_WEIGHT_DOPE_BETA);
+    EnergyTermRow dopeBeta =
+        term(STR_ENERGY_WEIGHT_DOPE_BETA, initialisedWith<ScoringByDopeBeta>("./config/dope-CB-analysis.cfg"));
     dopeBeta.setsDopeMainTerm = true;
     r.rows.push_back(dopeBeta);
     r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_X));
@@ -59,6 +72,10 @@ EnergyTermRegistry buildRegistry() {
     r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP_NEW));
 
     r.defaultMainTerm = [] { return std::unique_ptr<ScoringFunction>(new ScoringByRadius()); };
+    r.dopeMainTerm = [] {
+        EnergyTermInputs none;
+        return initialisedWith<ScoringByDOPE>("./config/dope.par")(none);
+    };
     return r;
 }
 

@@ -35,7 +35,7 @@ struct EnergyTermRow {
 
 struct EnergyTermRegistry {
     std::vector<EnergyTermRow> rows;
-    MainTermFactory dopeMainTerm;     // DOPE on "./config/dope.par"; empty until DOPE is built in
+    MainTermFactory dopeMainTerm;     // DOPE on "./config/dope.par"
     MainTermFactory defaultMainTerm;  // the radius term
 };
 

@@ -162,23 +162,24 @@ TEST(EnergyComposition, TermsReceiveTheOptimizersConfidencesAndProfile) {
 }
 
 TEST(EnergyComposition, UnbuiltTermEndsTheRunNamingItsKey) {
-    for (const char* key : {"ENERGY_WEIGHT_DOPE", "ENERGY_WEIGHT_BMK", "ENERGY_WEIGHT_ESP_NEW"}) {
-        drivertest::OpenThetaTau opt;
-        std::ostringstream log;
-        try {
-            opt.setScoringFunction(drivertest::configFrom(std::string(key) + " = 1\n"), defaultEnergyTermRegistry(),
-                                   log);
-            ADD_FAILURE() << key << " accepted";
-        } catch (const FatalError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(key) + ": this energy term is not available in this build yet");
-            EXPECT_EQ(e.status(), 1);
-        }
-    }
-    // A zero weight for such a term is no request for it.
+    // A stand-in row without a factory: a term this build does not have.
+    EnergyTermRegistry registry = defaultEnergyTermRegistry();
+    EnergyTermRow unbuilt;
+    unbuilt.key = "ENERGY_WEIGHT_STAND_IN";
+    registry.rows.push_back(unbuilt);
     drivertest::OpenThetaTau opt;
     std::ostringstream log;
-    opt.setScoringFunction(drivertest::configFrom("ENERGY_WEIGHT_DOPE = 0\n"), defaultEnergyTermRegistry(), log);
-    EXPECT_TRUE(opt.scoringFunctions().empty());
+    try {
+        opt.setScoringFunction(drivertest::configFrom("ENERGY_WEIGHT_STAND_IN = 1\n"), registry, log);
+        ADD_FAILURE() << "accepted";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()), "ENERGY_WEIGHT_STAND_IN: this energy term is not available in this build yet");
+        EXPECT_EQ(e.status(), 1);
+    }
+    // A zero weight for such a term is no request for it.
+    drivertest::OpenThetaTau zero;
+    zero.setScoringFunction(drivertest::configFrom("ENERGY_WEIGHT_STAND_IN = 0\n"), registry, log);
+    EXPECT_TRUE(zero.scoringFunctions().empty());
 }
 
 TEST(EnergyComposition, EmptyConfigurationGivesRadiusMainTermAndZeroEnergy) {

@@ -1,0 +1,90 @@
+#include "common/PotentialSettings.h"
+
+#include "common/StringUtil.h"
+#include "common/TextInput.h"
+#include "common/strtokenizer.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+const SettingsDialect kEchoedSettings{true, true, true};
+const SettingsDialect kQuietSettings{false, true, true};
+const SettingsDialect kRawLineSettings{false, false, true};
+const SettingsDialect kUnstrippedSettings{false, false, false};
+
+SettingsKeys& SettingsKeys::flag(std::string key, bool& field) {
+    mEntries.push_back({std::move(key), &field});
+    return *this;
+}
+SettingsKeys& SettingsKeys::integer(std::string key, int& field) {
+    mEntries.push_back({std::move(key), &field});
+    return *this;
+}
+SettingsKeys& SettingsKeys::real(std::string key, double& field) {
+    mEntries.push_back({std::move(key), &field});
+    return *this;
+}
+SettingsKeys& SettingsKeys::text(std::string key, std::string& field) {
+    mEntries.push_back({std::move(key), &field});
+    return *this;
+}
+
+namespace {
+
+int leadingInteger(const std::string& value) {
+    const long v = std::strtol(value.c_str(), nullptr, 10);
+    // strtol saturates at the long range; the fields are int.
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+struct Store {
+    const std::string& value;
+    void operator()(bool* f) const { *f = value == "yes"; }
+    void operator()(int* f) const { *f = leadingInteger(value); }
+    void operator()(double* f) const { *f = std::strtod(value.c_str(), nullptr); }
+    void operator()(std::string* f) const { *f = value; }
+};
+
+}  // namespace
+
+bool SettingsKeys::apply(const std::string& key, const std::string& value) const {
+    for (const Entry& e : mEntries) {
+        if (e.key != key) continue;
+        std::visit(Store{value}, e.field);
+        return true;
+    }
+    return false;
+}
+
+void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const SettingsDialect& dialect,
+                           std::ostream& log) {
+    std::string line;
+    while (readLine(in, line)) {
+        if (dialect.stripLine) trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        const strtokenizer tokens(line, "=");
+        if (tokens.count_tokens() < 2) continue;
+        std::string key = tokens.token(0);
+        std::string value = tokens.token(1);
+        if (dialect.stripFields) {
+            trim(key);
+            trim(value);
+        }
+        if (dialect.echo) log << key << "=" << value << "\n";
+        keys.apply(key, value);
+    }
+    if (dialect.echo) log.flush();
+}
+
+bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys, const SettingsDialect& dialect,
+                               std::ostream& log) {
+    std::ifstream in(path);
+    if (!in) return false;
+    readPotentialSettings(in, keys, dialect, log);
+    return true;
+}

@@ -1,0 +1,60 @@
+// Settings files of the statistical potentials: "key = value" lines read
+// into a potential's fields through its key list. One reader serves every
+// potential; a SettingsDialect holds what one potential's reader does
+// differently (echo, where blanks are stripped).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct SettingsDialect {
+    bool echo;         // write "key=value" to the log for every setting line
+    bool stripLine;    // strip blanks from the line before the empty and comment tests
+    bool stripFields;  // strip blanks from key and value (only spaces: tabs stay)
+};
+
+// DopeBeta: the reference form, which echoes its settings.
+extern const SettingsDialect kEchoedSettings;
+// DopeX, DopePW, the pairwise engine and the hydrogen-bond potential.
+extern const SettingsDialect kQuietSettings;
+// TSP1Energy: empty and comment tests on the raw line; key and value stripped.
+extern const SettingsDialect kRawLineSettings;
+// dDFIRE and DopeBack: nothing stripped, so keys match only written against "=".
+extern const SettingsDialect kUnstrippedSettings;
+
+// A potential's keys, each bound to the field it sets, in the order they are
+// tested. Fields outlive the key list; a setting overwrites its field at once.
+class SettingsKeys {
+public:
+    // true exactly for the value "yes"
+    SettingsKeys& flag(std::string key, bool& field);
+    // the leading decimal integer (strtol base 10, clamped to int); 0 without digits
+    SettingsKeys& integer(std::string key, int& field);
+    // the leading number (strtod); 0.0 without one
+    SettingsKeys& real(std::string key, double& field);
+    // the value as it stands
+    SettingsKeys& text(std::string key, std::string& field);
+
+    // Stores value into the field of the first key equal to key; false when
+    // no key matches.
+    bool apply(const std::string& key, const std::string& value) const;
+
+private:
+    struct Entry {
+        std::string key;
+        std::variant<bool*, int*, double*, std::string*> field;
+    };
+    std::vector<Entry> mEntries;
+};
+
+// Reads settings lines to the end of the stream (a last line without a line
+// feed included). Malformed lines and unknown keys are skipped; nothing fails.
+void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const SettingsDialect& dialect,
+                           std::ostream& log);
+
+// The file form: a file that cannot be opened reads as empty, silently, and
+// leaves every field as it was. Returns whether the file was opened.
+bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys, const SettingsDialect& dialect,
+                               std::ostream& log);

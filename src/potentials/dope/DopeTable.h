@@ -1,0 +1,86 @@
+// An atom-pair energy table of the DOPE family (Shen & Sali, "Statistical
+// potential for assessment and prediction of protein structures", Protein
+// Sci. 15:2507-2524, 2006): energies by residue name, atom name and 0.5 Å
+// distance bin, read from a table file.
+//
+// Residue and atom names get codes in order of first appearance in the file.
+// Energies are stored for the (residue, atom) kinds the file names rather
+// than densely for every code (the dense layout takes 131 MB per table), so
+// a lookup goes through the kind of each atom: resolve names to kinds once,
+// then look pairs up by kind.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DopeTable {
+public:
+    static constexpr int kResidueRoom = 20;
+
+    // A table without names: every lookup gives 0.
+    explicit DopeTable(int nBins = 30, int atomRoom = 37);
+
+    // Reads a table file's records (four names, then nBins values; line
+    // breaks mean nothing). With symmetric set, a record whose first residue
+    // code is below the second also fills the swapped entry. A record naming
+    // more residues or atoms than the table has room for is skipped, with one
+    // warning for the file; a truncated record or an unreadable value ends
+    // the read with one line naming file and line, keeping the records
+    // before it (readToEnd, when given, says whether the read reached the
+    // end). Messages go to log.
+    static std::shared_ptr<DopeTable> read(std::istream& in, const std::string& source, int nBins, bool symmetric,
+                                           int atomRoom, std::ostream& log, bool* readToEnd = nullptr);
+    // The file form, shared between every reader of the same file with the
+    // same options. A file that cannot be opened gives an empty table and one
+    // warning; a file read to its end closes with "Successfully read file: ".
+    static std::shared_ptr<const DopeTable> load(const std::string& path, int nBins, bool symmetric, int atomRoom,
+                                                 std::ostream& log);
+
+    int nBins() const { return mBins; }
+    int atomRoom() const { return mAtomRoom; }
+    // Codes in order of first appearance; -1 for a name the file never gave.
+    int residueCode(const std::string& name) const;
+    int atomCode(const std::string& name) const;
+    int residueCount() const { return static_cast<int>(mResidues.size()); }
+    int atomCount() const { return static_cast<int>(mAtoms.size()); }
+
+    // The kind of an atom: -1 when the file holds no energy for the pair of names.
+    int kind(const std::string& residue, const std::string& atom) const {
+        return kind(residueCode(residue), atom);
+    }
+    int kind(int residueCode, const std::string& atom) const;
+    // The energy of two atoms of the given kinds at distance d (ångström),
+    // bin b standing for 0.25 + 0.5 b: 0 for a kind -1, for d outside
+    // (0, cutoff) or not finite, and past the last bin; the value of bin 0
+    // below 0.75 Å; otherwise interpolated between the two nearest bin
+    // centres, falling toward 0 after the last one.
+    double energy(int kind1, int kind2, double d, double cutoff) const {
+        if (kind1 < 0 || kind2 < 0 || !(d > 0.0) || !(d < cutoff)) return 0.0;
+        const double r = (d - 0.25) * 2.0;
+        if (!(r < mBins)) return 0.0;
+        const int k = static_cast<int>(r);
+        const double* e = &mEnergy[(static_cast<std::size_t>(kind1) * mKinds + kind2) * mBins];
+        if (k <= 0) return e[0];
+        const double t = r - k;
+        const double next = k + 1 < mBins ? e[k + 1] : 0.0;
+        return e[k] * (1.0 - t) + next * t;
+    }
+
+    // Bytes the energies and name maps take.
+    std::size_t memoryBytes() const;
+
+private:
+    int enterResidue(const std::string& name);
+    int enterAtom(const std::string& name);
+
+    int mBins;
+    int mAtomRoom;
+    std::map<std::string, int> mResidues;
+    std::map<std::string, int> mAtoms;
+    std::vector<int> mKindOf;  // [residue code * atomRoom + atom code] -> kind or -1
+    int mKinds = 0;
+    std::vector<double> mEnergy;  // [kind1][kind2][bin]
+};

@@ -1,0 +1,129 @@
+#include "potentials/dope/ScoringByDOPE.h"
+
+#include "common/AtomDistance.h"
+#include "scoring/VectorAngle.h"
+
+#include <cmath>
+
+namespace {
+
+// A residue pair stops at its first atom pair farther apart than this.
+const double kResiduePairReach = 25.0;
+
+bool takeEveryAtom(const std::string&) { return true; }
+
+double distance(const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Every atom pair of residues i and j in stored order, up to the first pair
+// out of reach (with Cα first, a far residue pair costs one distance).
+double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, const DOPE& dope) {
+    const DopeTable& table = dope.table();
+    double total = 0.0;
+    for (const ResolvedAtoms::Atom* a = atoms.begin(i); a != atoms.end(i); ++a)
+        for (const ResolvedAtoms::Atom* b = atoms.begin(j); b != atoms.end(j); ++b) {
+            const double d = distance(*a, *b);
+            if (d > kResiduePairReach) return total;
+            total += table.energy(a->kind, b->kind, d, dope.dist_cutoff);
+        }
+    return total;
+}
+
+bool helical(double phi, double psi) { return phi > -170.0 && phi < 0.0 && psi > -120.0 && psi < 50.0; }
+
+}  // namespace
+
+int ScoringByDOPE::Init(std::string dat_file1) {
+    dope.InitializeMemory(30);
+    return dope.LoadFromFile(dat_file1, true);
+}
+
+double ScoringByDOPE::evaluate(std::string&, std::string&, std::vector<RESIDUE>& structure, int) {
+    return evaluate(structure);
+}
+
+double ScoringByDOPE::evaluate(std::vector<RESIDUE>& structure) { return evaluate(structure, 0, -1); }
+
+double ScoringByDOPE::calcResidueDOPE(const RESIDUE& r1, const RESIDUE& r2) const {
+    ResolvedAtoms pair;
+    pair.resolve({r1, r2}, dope.table(), takeEveryAtom);
+    return residuePairEnergy(pair, 0, 1, dope);
+}
+
+double ScoringByDOPE::evaluate(std::vector<RESIDUE>& structure, int, int) {
+    calc_pw = true;
+    MassCenter(structure);
+    radial(structure);
+    burial_ratio(structure);
+
+    mAtoms.resolve(structure, dope.table(), takeEveryAtom);
+    const int n = mAtoms.residueCount();
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const double e = residuePairEnergy(mAtoms, i, j, dope);
+            // Only repulsive residue pairs count; a sum of exactly 10 marks a clash.
+            if (e == 10.0)
+                sum += 1000.0;
+            else if (e > 0.0)
+                sum += e;
+        }
+
+    if (ru < 2.5) ru = 2.5;
+    if (br < 0.8 && rg < 12.0) sum += hbonds(structure);
+    return sum + 100.0 * br * ru * rg;
+}
+
+double ScoringByDOPE::hbonds(const std::vector<RESIDUE>& prot) {
+    const int n = static_cast<int>(prot.size());
+    mBackbone.resize(prot.size());
+    for (int i = 0; i < n; ++i) {
+        const RESIDUE& r = prot[i];
+        Backbone& b = mBackbone[i];
+        const ATOM* h = r.findAtom("HN");
+        const ATOM* nAtom = r.findAtom("N");
+        const ATOM* c = r.findAtom("C");
+        const ATOM* o = r.findAtom("O");
+        b.h = h;
+        b.o = o;
+        b.hasHN = h && h->present();
+        b.hasN = nAtom && nAtom->present();
+        b.hasC = c && c->present();
+        b.hasO = o && o->present();
+        b.H = b.hasHN ? getPosition(*h) : Vector3();
+        b.N = b.hasN ? getPosition(*nAtom) : Vector3();
+        b.C = b.hasC ? getPosition(*c) : Vector3();
+        b.O = b.hasO ? getPosition(*o) : Vector3();
+        b.phi = r.phi;
+        b.psi = r.psi;
+    }
+
+    // Donor d's HN and N against acceptor a's O and C. An atom the residues
+    // lack, or an undefined angle, means no hydrogen bond.
+    auto bond = [&](int d, int a) -> double {
+        const Backbone& donor = mBackbone[d];
+        const Backbone& acceptor = mBackbone[a];
+        if (!donor.hasHN || !donor.hasN || !acceptor.hasO || !acceptor.hasC) return 0.0;
+        const double ho = atomDistance(*donor.h, *acceptor.o);
+        if (!(ho > 1.7 && ho < 2.6)) return 0.0;
+        const std::optional<double> theta1 = vectorAngle(donor.H - donor.N, acceptor.C - donor.N);
+        const std::optional<double> theta2 = vectorAngle(acceptor.O - acceptor.C, donor.N - acceptor.C);
+        if (!theta1 || !theta2) return 0.0;
+        const double q = std::sqrt((*theta1 - 90.0) * (*theta1 - 90.0) + (*theta2 - 90.0) * (*theta2 - 90.0));
+        return q > 90.0 ? -q : 0.0;
+    };
+
+    double total = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 3; j < n; ++j) {
+            const int s = j - i;
+            if (!(s > 4 || (i >= 6 && i <= n - 6))) continue;
+            if (s <= 4 && (helical(mBackbone[i].phi, mBackbone[i].psi) || helical(mBackbone[j].phi, mBackbone[j].psi)))
+                continue;
+            total += bond(i, j);
+            total += bond(j, i);
+        }
+    return total;
+}

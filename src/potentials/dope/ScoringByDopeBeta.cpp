@@ -1,0 +1,129 @@
+#include "potentials/dope/ScoringByDopeBeta.h"
+
+#include "common/AtomDistance.h"
+#include "common/ResidueCodes.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const double kResiduePairReach = 25.0;
+
+bool backboneOrBeta(const std::string& name) {
+    return name == "N" || name == "CA" || name == "C" || name == "O" || name == "CB";
+}
+
+// Burial thresholds in the DOPE residue order A R N D C Q E G H I L K M F P S T W Y V.
+const int kThresholds[20] = {8, 6, 7, 7, 9, 6, 5, 100, 6, 10, 9, 6, 9, 9, 7, 6, 7, 8, 8, 10};
+
+// x truncated toward zero, saturating at the int range; 0 for NaN.
+int truncated(double x) {
+    if (!(x == x)) return 0;
+    if (x >= INT_MAX) return INT_MAX;
+    if (x <= INT_MIN) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+}  // namespace
+
+int ScoringByDopeBeta::Init(std::string dat_file1) {
+    dopeB.Init(dat_file1);
+    Burial_renorm = dopeB.Burial_renorm;
+    Burial_min_atcount = dopeB.Burial_min_atcount;
+    Burial_sphere_rad = dopeB.Burial_sphere_rad;
+    Penalty_coeff = dopeB.Penalty_coeff;
+    Burial_max_atcount = dopeB.Burial_max_atcount;
+    CB_CB_coefficient = dopeB.CB_CB_coefficient;
+    CB_CB_focus = dopeB.CB_CB_focus;
+    min_chain_dist = dopeB.min_chain_dist;
+    max_chain_dist = dopeB.max_chain_dist;
+    min_CB_CB_dist = dopeB.min_CB_CB_dist;
+    return 1;
+}
+
+double ScoringByDopeBeta::evaluate(std::string&, std::string&, std::vector<RESIDUE>& structure, int start) {
+    return evaluate(structure, start, 0);
+}
+
+double ScoringByDopeBeta::residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s) const {
+    const DopeTable& table = dopeB.table();
+    double total = 0.0;
+    for (const ResolvedAtoms::Atom* a = atoms.begin(i); a != atoms.end(i); ++a)
+        for (const ResolvedAtoms::Atom* b = atoms.begin(j); b != atoms.end(j); ++b) {
+            const double dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
+            const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (d > kResiduePairReach) return total;
+            const double e = table.energy(a->kind, b->kind, d, dopeB.dist_cutoff);
+            if (!CB_CB_focus)
+                total += e;
+            else if (s < min_CB_CB_dist)
+                total += e > 0.0 ? e : 0.0;  // attractive energies of chain-near pairs are dropped
+            else if (e < 0.0 && a->isCB && b->isCB)
+                total += e * CB_CB_coefficient;
+            else
+                total += e;
+        }
+    return total;
+}
+
+double ScoringByDopeBeta::calcResidueDOPE(const RESIDUE& r1, const RESIDUE& r2, int s) const {
+    ResolvedAtoms pair;
+    pair.resolve({r1, r2}, dopeB.table(), backboneOrBeta);
+    return residuePairEnergy(pair, 0, 1, s);
+}
+
+double ScoringByDopeBeta::evaluate(std::vector<RESIDUE>& structure, int, int) {
+    MassCenter(structure);
+    radial(structure);
+    burial_ratio(structure);
+    if (rg > estimated_rg) return 100.0 * rg * br * ru;
+
+    mAtoms.resolve(structure, dopeB.table(), backboneOrBeta);
+    const int n = mAtoms.residueCount();
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const int s = j - i;
+            if (s >= min_chain_dist && s <= max_chain_dist) sum += residuePairEnergy(mAtoms, i, j, s);
+        }
+    if (!(Penalty_coeff > 0.0)) return sum;
+
+    CalculateBurial(structure);
+    const double penalty = CalculatePenalty(structure);
+    mBurialPenaltyCount = truncated(penalty);
+    // The penalty already carries the coefficient once.
+    return sum + penalty * Penalty_coeff;
+}
+
+void ScoringByDopeBeta::CalculateBurial(const std::vector<RESIDUE>& prot) {
+    const int n = static_cast<int>(prot.size());
+    CB_burial.assign(prot.size() + 1, 0.0);
+    mCB.resize(prot.size());
+    for (int i = 0; i < n; ++i) {
+        const ATOM* cb = prot[i].findAtom("CB");
+        mCB[i] = cb && cb->present() ? cb : nullptr;
+    }
+    const long long cap = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
+    for (int i = 0; i < n; ++i) {
+        if (prot[i].name == "GLY" || !mCB[i]) continue;
+        long long count = 0;
+        for (int m = 0; m < n && count < cap; ++m) {
+            if (std::abs(m - i) < 6 || !mCB[m]) continue;
+            if (atomDistance(*mCB[i], *mCB[m]) <= Burial_sphere_rad) ++count;
+        }
+        CB_burial[i] = static_cast<double>(count);
+    }
+}
+
+double ScoringByDopeBeta::CalculatePenalty(const std::vector<RESIDUE>& prot) const {
+    double penalty = 0.0;
+    for (std::size_t i = 0; i < prot.size() && i < CB_burial.size(); ++i)
+        if (CB_burial[i] >= PenaltyIndex(prot[i].name)) penalty += Penalty_coeff;
+    return penalty;
+}
+
+int ScoringByDopeBeta::PenaltyIndex(const std::string& name) { return PenaltyIndex(kDopeOrder.code(name)); }
+
+int ScoringByDopeBeta::PenaltyIndex(int code) { return code >= 0 && code < 20 ? kThresholds[code] : 0; }

@@ -1,0 +1,18 @@
+#include "scoring/VectorAngle.h"
+
+#include <cmath>
+
+std::optional<BALL::TVector3<float>> unitVector(const BALL::TVector3<float>& v) {
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
+    return BALL::TVector3<float>(v.x / length, v.y / length, v.z / length);
+}
+
+std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b, double pi) {
+    const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
+    const float squares = (a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z);
+    if (!(squares > 0.0f) || !std::isfinite(squares) || !std::isfinite(dot)) return std::nullopt;
+    const float cosine = dot / std::sqrt(squares);
+    if (std::fabs(cosine) > 1.0f) return 0.0;
+    return static_cast<double>(std::acos(cosine)) * 180.0 / pi;
+}

@@ -1,0 +1,22 @@
+// Unit vectors and angles between vectors that say "undefined" for a
+// zero-length vector instead of throwing (BALL's normalize) or giving NaN.
+// The terms read an undefined angle as "condition not met".
+#pragma once
+
+#include <BALL/MATHS/vector3.h>
+
+#include <optional>
+
+// π as the potentials write it; the incremental pairwise engine uses
+// 3.141592653589793 instead.
+constexpr double kPotentialPi = 3.14159265358979;
+
+// v scaled to length 1; nothing when v has zero or non-finite length.
+std::optional<BALL::TVector3<float>> unitVector(const BALL::TVector3<float>& v);
+
+// The angle between a and b in degrees, in single precision: the cosine is
+// the dot product over the root of the product of the squared lengths, and a
+// cosine whose magnitude exceeds 1 gives 0 degrees. Nothing when either
+// vector has zero length or a value is not finite.
+std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b,
+                                  double pi = kPotentialPi);

@@ -1,0 +1,115 @@
+// The settings reader of the potentials: every reader variant on one table
+// of lines, the echo, and a file that cannot be opened.
+#include "common/PotentialSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Fields {
+    double cutoff = 15.0;
+    bool bonded = false;
+    std::string file;
+    double penalty = 0.5;
+    int minChain = 1;
+
+    SettingsKeys keys() {
+        SettingsKeys k;
+        k.real("Distance cutoff", cutoff)
+            .flag("Add bonded atoms", bonded)
+            .text("Parameter file", file)
+            .real("PENALTY COEFFICIENT", penalty)
+            .integer("Minimum chain distance", minChain);
+        return k;
+    }
+};
+
+struct Dialect {
+    const char* name;
+    const SettingsDialect* dialect;
+};
+const Dialect kDialects[] = {{"echoed", &kEchoedSettings},
+                             {"quiet", &kQuietSettings},
+                             {"raw line", &kRawLineSettings},
+                             {"unstripped", &kUnstrippedSettings}};
+
+TEST(PotentialSettings, ReaderVariants) {
+    struct Case {
+        const char* text;
+        const char* only;  // one dialect's name, or null for all four
+        double cutoff;
+        bool bonded;
+        const char* file;
+        double penalty;
+        int minChain;
+    };
+    const Case cases[] = {
+        {"Distance cutoff = 12.5\n", nullptr, 0, false, "", 0.5, 1},  // cutoff filled below per dialect
+        {"distance cutoff = 12.5\n", nullptr, 15.0, false, "", 0.5, 1},
+        {"Distance cutoff=12.5", nullptr, 12.5, false, "", 0.5, 1},  // last line without a line feed
+        {"Distance cutoff\t= 12.5\n", nullptr, 15.0, false, "", 0.5, 1},
+        {"Add bonded atoms=yes\n", nullptr, 15.0, true, "", 0.5, 1},
+        {"Add bonded atoms=Yes\n", nullptr, 15.0, false, "", 0.5, 1},
+        // CR LF line ends read like LF ones.
+        {"Add bonded atoms=yes\r\nDistance cutoff=9\r\n", nullptr, 9.0, true, "", 0.5, 1},
+        {"Parameter file=a=b\n", nullptr, 15.0, false, "a", 0.5, 1},
+        {"PENALTY COEFFICIENT=\n", nullptr, 15.0, false, "", 0.5, 1},
+        {"=PENALTY COEFFICIENT==2\n", nullptr, 15.0, false, "", 2.0, 1},
+        {"Minimum chain distance=30abc\n", nullptr, 15.0, false, "", 0.5, 30},
+        {"Minimum chain distance=abc\n", nullptr, 15.0, false, "", 0.5, 0},
+        {"Minimum chain distance=99999999999\n", nullptr, 15.0, false, "", 0.5, 2147483647},
+        {"Distance cutoff=3\nDistance cutoff=4\n", nullptr, 4.0, false, "", 0.5, 1},
+        {"", nullptr, 15.0, false, "", 0.5, 1},
+        {"# Distance cutoff=3\n\n   \n", nullptr, 15.0, false, "", 0.5, 1},
+        {"  # Distance cutoff=3\n", nullptr, 15.0, false, "", 0.5, 1},
+        {"no equals sign\n=\n==\n", nullptr, 15.0, false, "", 0.5, 1},
+        // Blanks around "=": stripped by all but the unstripped readers, whose
+        // numbers still read after leading blanks while texts and flags keep them.
+        {"Add bonded atoms = yes\nParameter file = f.par \n", "echoed", 15.0, true, "f.par", 0.5, 1},
+        {"Add bonded atoms = yes\nParameter file = f.par \n", "raw line", 15.0, true, "f.par", 0.5, 1},
+        {"Add bonded atoms= yes\nParameter file= f.par\nMinimum chain distance= 7\n", "unstripped", 15.0, false,
+         " f.par", 0.5, 7},
+        {"Minimum chain distance = 7\n", "unstripped", 15.0, false, "", 0.5, 1},
+    };
+    for (const Case& c : cases)
+        for (const Dialect& d : kDialects) {
+            if (c.only && std::string(c.only) != d.name) continue;
+            Fields f;
+            std::istringstream in(c.text);
+            std::ostringstream log;
+            readPotentialSettings(in, f.keys(), *d.dialect, log);
+            const std::string what = std::string(d.name) + ": " + c.text;
+            double cutoff = c.cutoff;
+            if (cutoff == 0) cutoff = d.dialect == &kUnstrippedSettings ? 15.0 : 12.5;
+            EXPECT_EQ(f.cutoff, cutoff) << what;
+            EXPECT_EQ(f.bonded, c.bonded) << what;
+            EXPECT_EQ(f.file, c.file) << what;
+            EXPECT_EQ(f.penalty, c.penalty) << what;
+            EXPECT_EQ(f.minChain, c.minChain) << what;
+            if (d.dialect != &kEchoedSettings) {
+                EXPECT_EQ(log.str(), "") << what;
+            }
+        }
+}
+
+TEST(PotentialSettings, EchoOfEverySettingLine) {
+    Fields f;
+    std::istringstream in("# comment\n  Distance cutoff = 12.5  \nunknown key = 3\nno setting\n\n");
+    std::ostringstream log;
+    readPotentialSettings(in, f.keys(), kEchoedSettings, log);
+    EXPECT_EQ(log.str(), "Distance cutoff=12.5\nunknown key=3\n");
+}
+
+TEST(PotentialSettings, FileThatCannotBeOpenedLeavesTheDefaults) {
+    Fields f;
+    std::ostringstream log;
+    EXPECT_FALSE(readPotentialSettingsFile("/nonexistent/dope-CB-analysis.cfg", f.keys(), kEchoedSettings, log));
+    EXPECT_EQ(f.cutoff, 15.0);
+    EXPECT_EQ(f.penalty, 0.5);
+    EXPECT_EQ(log.str(), "");
+}
+
+}  // namespace

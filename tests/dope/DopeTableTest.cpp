@@ -1,0 +1,164 @@
+// The atom-pair table: codes in order of first appearance, mirroring, the
+// interpolated lookup at the bin edges, and what the reader does with input
+// it cannot hold.
+#include "potentials/dope/DOPE.h"
+#include "potentials/dope/DopeTable.h"
+
+#include "DopeTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+using dopetest::flat;
+using dopetest::record;
+
+std::shared_ptr<DopeTable> readTable(const std::string& text, std::string* log = nullptr, bool symmetric = true,
+                                     int atomRoom = 37) {
+    std::istringstream in(text);
+    std::ostringstream messages;
+    auto t = DopeTable::read(in, "t.par", 30, symmetric, atomRoom, messages);
+    if (log) *log = messages.str();
+    return t;
+}
+
+double lookup(const DopeTable& t, const char* r1, const char* a1, const char* r2, const char* a2, double d) {
+    return t.energy(t.kind(r1, a1), t.kind(r2, a2), d, 15.0);
+}
+
+TEST(DopeTable, CodesFollowFirstAppearanceAndMirroringFollowsResidueCodes) {
+    const std::string text = flat("ALA", "N", "ALA", "N", 1.0) + flat("ALA", "CA", "ARG", "N", 2.0) +
+                             flat("ARG", "C", "ALA", "O", 3.0) + flat("ALA", "O", "ALA", "C", 4.0);
+    for (bool symmetric : {true, false}) {
+        auto t = readTable(text, nullptr, symmetric);
+        EXPECT_EQ(t->residueCode("ALA"), 0);
+        EXPECT_EQ(t->atomCode("N"), 0);
+        EXPECT_EQ(t->atomCode("CA"), 1);
+        EXPECT_EQ(t->residueCode("ARG"), 1);
+        EXPECT_EQ(t->atomCode("C"), 2);
+        EXPECT_EQ(t->atomCode("O"), 3);
+        EXPECT_EQ(t->residueCode("GLY"), -1);
+        EXPECT_EQ(lookup(*t, "ALA", "CA", "ARG", "N", 2.0), 2.0);
+        // ALA (0) before ARG (1): the swapped entry is filled only with the flag.
+        EXPECT_EQ(lookup(*t, "ARG", "N", "ALA", "CA", 2.0), symmetric ? 2.0 : 0.0);
+        // ARG first: its own entry only, also with the flag.
+        EXPECT_EQ(lookup(*t, "ARG", "C", "ALA", "O", 2.0), 3.0);
+        EXPECT_EQ(lookup(*t, "ALA", "O", "ARG", "C", 2.0), 0.0);
+        // The same residue code on both sides is never mirrored.
+        EXPECT_EQ(lookup(*t, "ALA", "O", "ALA", "C", 2.0), 4.0);
+        EXPECT_EQ(lookup(*t, "ALA", "C", "ALA", "O", 2.0), 0.0);
+    }
+}
+
+TEST(DopeTable, LookupAtTheBinEdges) {
+    // Bin b holds b + 1, so every bin is told apart.
+    auto t = readTable(record("ALA", "CA", "GLY", "CA", [](int b) { return b + 1; }));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double d, expected;
+    };
+    const Case cases[] = {
+        {0.5, 1.0},  {0.7, 1.0},       {0.75, 2.0},  {1.0, 2.5},  {1.25, 3.0},  {7.4, 15.3},
+        {14.75, 30.0}, {14.9, 0.7 * 30}, {15.0, 0.0},  {15.2, 0.0}, {0.0, 0.0},   {-1.0, 0.0},
+        {nan, 0.0},  {inf, 0.0},       {1e300, 0.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(lookup(*t, "ALA", "CA", "GLY", "CA", c.d), c.expected, 1e-12) << c.d;
+    // A cut-off past the table: no bin beyond the last, so 0 from 15.25 Å.
+    const int k1 = t->kind("ALA", "CA"), k2 = t->kind("GLY", "CA");
+    EXPECT_NEAR(t->energy(k1, k2, 15.0, 20.0), 0.5 * 30, 1e-12);
+    EXPECT_EQ(t->energy(k1, k2, 15.3, 20.0), 0.0);
+    EXPECT_EQ(t->energy(k1, k2, 9.0, 9.0), 0.0);
+    // Names the table never saw give 0 at every distance.
+    for (double d : {0.5, 3.0, 14.0}) {
+        EXPECT_EQ(lookup(*t, "ALA", "CB", "GLY", "CA", d), 0.0);
+        EXPECT_EQ(lookup(*t, "SER", "CA", "GLY", "CA", d), 0.0);
+        EXPECT_EQ(lookup(*t, "", "", "GLY", "CA", d), 0.0);
+    }
+}
+
+TEST(DopeTable, InputTheTableCannotHold) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int atomRoom;
+        const char* log;       // expected message, "" for none
+        double keptFirst;      // ALA CA ALA CA at 2 Å afterwards
+        const char* lastName;  // a residue name of the last record, known or not
+        bool lastKnown;
+    };
+    std::string twentyOne;
+    for (int i = 0; i < 21; ++i) twentyOne += flat("R" + std::to_string(i), "CA", "R0", "CA", 1.0);
+    const Case cases[] = {
+        {"truncated values", flat("ALA", "CA", "ALA", "CA", 7.0) + "GLY CA GLY CA 1 2 3\n", 37,
+         "t.par:2: truncated record: expected 4 names and 30 values, found 4 names and 3 values; "
+         "the table keeps the records before it\n",
+         7.0, "GLY", false},
+        {"truncated names", flat("ALA", "CA", "ALA", "CA", 7.0) + "\n\nGLY CA\n", 37,
+         "t.par:4: truncated record: expected 4 names and 30 values, found 2 names and 0 values; "
+         "the table keeps the records before it\n",
+         7.0, "GLY", false},
+        {"unreadable value", flat("ALA", "CA", "ALA", "CA", 7.0) + "GLY CA GLY CA 1 x2 3\n" + flat("SER", "CA", "SER", "CA", 1.0),
+         37, "t.par:2: unreadable value \"x2\" in the record of GLY CA GLY CA; the table keeps the records before it\n",
+         7.0, "SER", false},
+        {"non-finite value", "ALA CA ALA CA nan" + std::string(29 * 2, ' ') + "\n", 37, "", 0.0, "ALA", false},
+        {"too many residues", twentyOne + flat("ALA", "CA", "ALA", "CA", 7.0), 37,
+         "t.par: warning: 2 record(s) naming more than 20 residue names or 37 atom names skipped\n", 0.0, "R19",
+         true},
+        {"too many atoms", flat("ALA", "CA", "ALA", "CA", 7.0) + flat("ALA", "CB", "ALA", "CA", 1.0) +
+                               flat("ALA", "N", "ALA", "CA", 1.0),
+         2, "t.par: warning: 1 record(s) naming more than 20 residue names or 2 atom names skipped\n", 7.0, "ALA",
+         true},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        auto t = readTable(c.text, &log, true, c.atomRoom);
+        if (std::string(c.what) != "non-finite value") EXPECT_EQ(log, c.log) << c.what;
+        else EXPECT_NE(log.find("t.par:1: unreadable value \"nan\""), std::string::npos) << log;
+        EXPECT_EQ(lookup(*t, "ALA", "CA", "ALA", "CA", 2.0), c.keptFirst) << c.what;
+        EXPECT_EQ(t->residueCode(c.lastName) >= 0, c.lastKnown) << c.what;
+        EXPECT_LE(t->residueCount(), 20);
+        EXPECT_LE(t->atomCount(), c.atomRoom);
+    }
+    // The record that stayed within room kept its place among the skipped ones.
+    auto t = readTable(twentyOne + flat("R3", "CA", "R0", "CA", 5.0));
+    EXPECT_EQ(lookup(*t, "R3", "CA", "R0", "CA", 2.0), 5.0);
+    EXPECT_EQ(lookup(*t, "R19", "CA", "R0", "CA", 2.0), 1.0);
+}
+
+TEST(DopeTable, FileLoadingThroughTheDopeInterface) {
+    dopetest::ScratchDir dir;
+    const std::string path = dir.write("dope.par", flat("ALA", "N", "ALA", "N", 1.0) + flat("ALA", "CA", "ARG", "N", 2.0));
+    DOPE dope;
+    std::ostringstream log;
+    dope.InitializeMemory(30);
+    EXPECT_EQ(dope.LoadFromFile(path, true, log), 0);
+    EXPECT_EQ(log.str(), "Successfully read file: " + path + " with n_bins=30 max_atom_code=36\n");
+    EXPECT_EQ(dope.GetResidueCode("ARG"), 1);
+    EXPECT_EQ(dope.GetAtomCode("CA"), 1);
+    EXPECT_EQ(dope.calcAtomDOPE("ARG", "N", "ALA", "CA", 3.0), 2.0);
+    // Two readers of one file share one table.
+    DOPE other;
+    other.LoadFromFile(path, true, log);
+    EXPECT_EQ(&other.table(), &dope.table());
+    // InitializeMemory forgets every code.
+    dope.InitializeMemory(30);
+    EXPECT_EQ(dope.GetResidueCode("ALA"), -1);
+    EXPECT_EQ(dope.calcAtomDOPE("ARG", "N", "ALA", "CA", 3.0), 0.0);
+
+    std::ostringstream missing;
+    dope.LoadFromFile(dir.path() + "/none.par", true, missing);
+    EXPECT_EQ(missing.str(), dir.path() + "/none.par: warning: cannot open the DOPE table file; its pair energies are 0\n");
+    EXPECT_EQ(dope.calcAtomDOPE("ALA", "N", "ALA", "N", 3.0), 0.0);
+
+    EXPECT_EQ(DOPE::AALetter2Code('A'), 0);
+    EXPECT_EQ(DOPE::AALetter2Code('V'), 19);
+    EXPECT_EQ(DOPE::AALetter2Code('Z'), 20);
+    for (char c : std::string("BJOUXa?")) EXPECT_EQ(DOPE::AALetter2Code(c), -1) << c;
+}
+
+}  // namespace

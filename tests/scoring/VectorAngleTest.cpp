@@ -1,0 +1,47 @@
+// Unit vectors and angles on known geometry, and the undefined cases.
+#include "scoring/VectorAngle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+typedef BALL::TVector3<float> V;
+
+TEST(VectorAngle, KnownAngles) {
+    struct Case {
+        V a, b;
+        double degrees;
+    };
+    const Case cases[] = {
+        {V(1, 0, 0), V(0, 2, 0), 90.0},
+        {V(1, 0, 0), V(3, 0, 0), 0.0},
+        {V(1, 0, 0), V(-1, 0, 0), 180.0},
+        {V(1, 1, 0), V(1, 0, 0), 45.0},
+        {V(0, 0, 5), V(1, 0, std::sqrt(3.0f)), 30.0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> angle = vectorAngle(c.a, c.b);
+        ASSERT_TRUE(angle.has_value());
+        EXPECT_NEAR(*angle, c.degrees, 2e-3) << c.degrees;
+    }
+    // The engine's own π changes the scale factor only.
+    EXPECT_NEAR(*vectorAngle(V(1, 0, 0), V(0, 1, 0), 3.141592653589793), 90.0, 1e-4);
+}
+
+TEST(VectorAngle, ZeroLengthOrNonFiniteIsUndefined) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(vectorAngle(V(0, 0, 0), V(1, 0, 0)).has_value());
+    EXPECT_FALSE(vectorAngle(V(1, 0, 0), V(0, 0, 0)).has_value());
+    EXPECT_FALSE(vectorAngle(V(nan, 0, 0), V(1, 0, 0)).has_value());
+    EXPECT_FALSE(unitVector(V(0, 0, 0)).has_value());
+    EXPECT_FALSE(unitVector(V(nan, 1, 0)).has_value());
+    const std::optional<V> u = unitVector(V(0, 3, 4));
+    ASSERT_TRUE(u.has_value());
+    EXPECT_FLOAT_EQ(u->y, 0.6f);
+    EXPECT_FLOAT_EQ(u->z, 0.8f);
+}
+
+}  // namespace
