@@ -140,6 +140,9 @@ std::vector<BuiltTerm>& builtTerms() {
     return terms;
 }
 
+// Terms no configuration key creates, timed beside the registry's.
+const std::vector<std::pair<std::string, std::function<std::unique_ptr<ScoringFunction>()>>> kTermsWithoutKey = {};
+
 void build() {
     const EnergyTermRegistry& r = defaultEnergyTermRegistry();
     static std::vector<int> confidences(8192, 9);
@@ -159,6 +162,7 @@ void build() {
                 return row.make(inputs);
             });
     if (r.dopeMainTerm) add("main_DOPE", r.dopeMainTerm);
+    for (const auto& t : kTermsWithoutKey) add(t.first, t.second);
 }
 
 void evaluations(benchmark::State& state, BuiltTerm* t, int L) {

@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# Regenerates the derived example data (scripts/derive_bbq_tables.py and
-# scripts/derive_example_data.py) into a scratch folder and compares every
-# file byte for byte with the one committed under examples/. Takes about
-# three minutes, most of it the label model's training.
+# Regenerates the derived example data (scripts/derive_bbq_tables.py,
+# scripts/derive_example_data.py and scripts/derive_tables.py) into a scratch
+# folder and compares every file byte for byte with the one committed under
+# examples/. Takes about five minutes, most of it the label model's training.
 #   bash scripts/check_example_data.sh [BUILD_DIR]     (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 cnftrain="$build/tools/cnftrain/cnftrain"
-if [ ! -x "$cnftrain" ]; then
-  cmake --build "$build" --target cnftrain
+tables="$build/tools/tables/tables"
+if [ ! -x "$cnftrain" ] || [ ! -x "$tables" ]; then
+  cmake --build "$build" --target cnftrain tables
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 python3 "$root/scripts/derive_bbq_tables.py" --out "$scratch/config"
 python3 "$root/scripts/derive_example_data.py" --cnftrain "$cnftrain" --out "$scratch"
+# The energy tables are derived on chains assembled with the regenerated BBQ
+# table and the hand-written basins.
+cp "$root/examples/config/RamaTypology.par" "$scratch/config/"
+python3 "$root/scripts/derive_tables.py" --tables "$tables" --assembly "$scratch/config" --out "$scratch/config"
 
 status=0
 for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fragments.lib \
+         config/dope.par config/dope-CB.par config/dope-CB-analysis.cfg \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
          protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb; do
   if cmp -s "$scratch/$f" "$root/examples/$f"; then

@@ -42,6 +42,8 @@ import math
 import os
 import sys
 
+from corpus import is_hydrogen
+
 THESEUS = "/usr/share/doc/theseus/examples"
 DEFAULT_FAMILIES = ["ldh", "trypsins"]
 
@@ -105,12 +107,6 @@ def unit(a):
 
 
 # --- PDB reading -------------------------------------------------------------
-
-def is_hydrogen(name, element):
-    if element in ("H", "D"):
-        return True
-    return name[:1] in ("H", "D") or (name[:1].isdigit() and name[1:2] in ("H", "D"))
-
 
 def read_chains(path):
     """Chains of the first model as lists of (residue name, {atom: xyz})."""

@@ -48,7 +48,6 @@ packages regenerates the files bit for bit.
 
 import argparse
 import glob
-import gzip
 import math
 import os
 import random
@@ -57,10 +56,12 @@ import subprocess
 import sys
 import tempfile
 
+from corpus import THESEUS, distinct_chains, dssp_three_state, pdb_text, read_first_chain, \
+    sequence_of, unbroken_runs
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 
-THESEUS = "/usr/share/doc/theseus/examples"
 TRAINING_FAMILIES = ["ldh", "trypsins"]
 EXAMPLE_FILE = os.path.join(THESEUS, "2sdf.pdb.gz")
 EXAMPLE_NAME = "2sdf"
@@ -71,17 +72,7 @@ KMEANS_ITERATIONS = 40
 FRAG_LEN = 5
 MEDOID_CANDIDATES = 24   # members nearest the mean direction tried as representatives
 MEDOID_SAMPLE = 200      # members each candidate is compared with
-MAX_CA_STEP = 4.2        # consecutive Cα further apart belong to different pieces
 MIN_PIECE = 12           # shorter pieces are left out of the training set
-# A chain is redundant when more than this share of its sequence 4-mers occur
-# in one chain kept before it (files in sorted order).
-REDUNDANT_SHARE = 0.5
-
-THREE_TO_ONE = {
-    "ALA": "A", "ARG": "R", "ASN": "N", "ASP": "D", "CYS": "C", "GLN": "Q", "GLU": "E",
-    "GLY": "G", "HIS": "H", "ILE": "I", "LEU": "L", "LYS": "K", "MET": "M", "PHE": "F",
-    "PRO": "P", "SER": "S", "THR": "T", "TRP": "W", "TYR": "Y", "VAL": "V",
-}
 
 # Feature templates of the example model. Pretag columns: 0 amino acid,
 # 1 secondary structure (H, E, C), 2 chain-end mark (S start, E end, M
@@ -158,94 +149,6 @@ def theta_tau_vector(s0, s1, s2, s3):
     return unit((dot(d, x), dot(d, y), dot(d, z)))
 
 
-# --- PDB reading -------------------------------------------------------------
-
-def is_hydrogen(name, element):
-    if element in ("H", "D"):
-        return True
-    return name[:1] in ("H", "D") or (name[:1].isdigit() and name[1:2] in ("H", "D"))
-
-
-def read_first_chain(path):
-    """Residues of the first chain of the first model: (resnum+icode, name, {atom: (xyz, line)})."""
-    opener = gzip.open if path.endswith(".gz") else open
-    residues = []
-    chain = None
-    with opener(path, "rt", errors="replace") as f:
-        for line in f:
-            if line.startswith("ENDMDL"):
-                break
-            if not line.startswith("ATOM  "):
-                continue
-            if line[16] not in (" ", "A", "1"):
-                continue
-            if chain is None:
-                chain = line[21]
-            elif line[21] != chain:
-                continue
-            name = line[12:16].strip()
-            element = line[76:78].strip() if len(line) >= 78 else ""
-            if is_hydrogen(name, element):
-                continue
-            try:
-                xyz = (float(line[30:38]), float(line[38:46]), float(line[46:54]))
-            except ValueError:
-                continue
-            key = line[22:27]
-            resname = line[17:20].strip()
-            if not residues or residues[-1][0] != key:
-                residues.append((key, resname, {}))
-            residues[-1][2].setdefault(name, (xyz, line))
-    return residues
-
-
-def pdb_text(residues, header):
-    """HEADER and CRYST1 records (mkdssp 4 needs both), then the ATOM records renumbered from 1."""
-    out = ["HEADER    %-40s\n" % header,
-           "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1\n"]
-    serial = 1
-    for number, (_, resname, atoms) in enumerate(residues, 1):
-        for name, (xyz, line) in atoms.items():
-            atom_name = line[12:16]
-            element = line[76:78] if len(line) >= 78 else "  "
-            if element.strip() == "":
-                element = " " + name[0]
-            out.append("ATOM  %5d %4s %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n"
-                       % (serial, atom_name, resname, number, xyz[0], xyz[1], xyz[2], element))
-            serial += 1
-    out.append("TER\nEND\n")
-    return "".join(out)
-
-
-def dssp_three_state(residues, header, workdir):
-    """Three-state secondary structure per residue from mkdssp; None when mkdssp fails."""
-    pdb = os.path.join(workdir, "chain.pdb")
-    out = os.path.join(workdir, "chain.dssp")
-    with open(pdb, "w") as f:
-        f.write(pdb_text(residues, header))
-    if os.path.exists(out):
-        os.remove(out)
-    result = subprocess.run(["mkdssp", "--output-format", "dssp", pdb, out],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if result.returncode != 0 or not os.path.exists(out):
-        return None
-    states = {}
-    started = False
-    with open(out) as f:
-        for line in f:
-            if line.startswith("  #  RESIDUE"):
-                started = True
-                continue
-            if not started or len(line) < 17 or line[13] == "!":
-                continue
-            states[int(line[5:10])] = line[16]
-    ss = []
-    for number in range(1, len(residues) + 1):
-        c = states.get(number, " ")
-        ss.append("H" if c in "HGI" else "E" if c in "EB" else "C")
-    return "".join(ss)
-
-
 class Piece:
     """A run of residues without chain break: sequence, secondary structure, Cα, unit vectors."""
 
@@ -261,21 +164,8 @@ class Piece:
 
 
 def split_pieces(residues, ss):
-    pieces = []
-    run = []
-    for (key, resname, atoms), state in zip(residues, ss):
-        ca = atoms.get("CA")
-        if ca is None:
-            pieces.append(run)
-            run = []
-            continue
-        if run and not (2.5 < math.dist(run[-1][2], ca[0]) <= MAX_CA_STEP):
-            pieces.append(run)
-            run = []
-        run.append((THREE_TO_ONE.get(resname, "X"), state, ca[0]))
-    pieces.append(run)
     out = []
-    for run in pieces:
+    for run in unbroken_runs(residues, ss):
         if len(run) < MIN_PIECE:
             continue
         piece = Piece("".join(r[0] for r in run), "".join(r[1] for r in run), [r[2] for r in run])
@@ -290,16 +180,10 @@ def training_pieces(workdir):
         files.extend(sorted(glob.glob(os.path.join(THESEUS, family, "*.pdb.gz"))))
     if not files:
         sys.exit("derive_example_data: no training structures (is theseus-examples installed?)")
-    kept = []
     pieces = []
     chains = 0
-    for path in files:
-        residues = read_first_chain(path)
-        sequence = "".join(THREE_TO_ONE.get(r[1], "X") for r in residues)
-        kmers = set(sequence[i:i + 4] for i in range(len(sequence) - 3))
-        if not kmers or any(len(kmers & other) > REDUNDANT_SHARE * len(kmers) for other in kept):
-            continue
-        kept.append(kmers)
+    # Near-duplicates are left out in sorted file order.
+    for path, residues in distinct_chains(files):
         ss = dssp_three_state(residues, os.path.basename(path), workdir)
         if ss is None:
             print("derive_example_data: mkdssp failed on %s; left out" % path, file=sys.stderr)
@@ -582,7 +466,7 @@ def example_protein(out, centres, workdir):
     ss = dssp_three_state(residues, "CYTOKINE " + EXAMPLE_NAME.upper(), workdir)
     if ss is None:
         sys.exit("derive_example_data: mkdssp failed on " + EXAMPLE_FILE)
-    seq = "".join(THREE_TO_ONE.get(r[1], "X") for r in residues)
+    seq = sequence_of(residues)
     cas = [r[2]["CA"][0] for r in residues]
     piece = Piece(seq, ss, cas)
     piece.labels = [0] * len(cas)

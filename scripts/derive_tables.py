@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Derive the example's energy tables from real structures and write them
+under examples/config/.
+
+Corpus (scripts/corpus.py): the first chain of every structure of Debian's
+theseus-examples (lactate dehydrogenases, trypsins, cytochromes c, 1s40) and
+mustang-testdata (zinc fingers), near-duplicates left out in that order (a
+chain sharing more than half of its sequence 4-mers with one kept before it),
+split at chain breaks into runs of at least MIN_RUN residues; secondary
+structure from mkdssp reduced to H, E, C. The example protein's family (2sdf,
+the chemokines) and 1adz are not in it.
+
+The tables themselves are made by tools/tables, one subcommand per table
+family, from each run's Cα trace assembled by the program's own backbone
+assembler (the BBQ table, Ramachandran basins and side-chain centres of the
+assembly folder), so a table sees the atoms a term meets at run time.
+
+    python3 scripts/derive_tables.py --tables build/tools/tables/tables
+
+Every step is ordered, so a rerun writes the same bytes.
+"""
+
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from corpus import MUSTANG, THESEUS, distinct_chains, dssp_three_state, unbroken_runs
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+
+MIN_RUN = 12
+# Never in a table: the example protein and the protein the README folds as a user's own.
+KEPT_OUT = ("2sdf", "1adz")
+
+
+def corpus_files():
+    files = []
+    for family in ("ldh", "trypsins", "cytochromes"):
+        files.extend(sorted(glob.glob(os.path.join(THESEUS, family, "*.pdb.gz"))))
+    files.append(os.path.join(THESEUS, "1s40.pdb.gz"))
+    files.extend(sorted(glob.glob(os.path.join(MUSTANG, "*.pdb"))))
+    return [f for f in files if os.path.exists(f) and not os.path.basename(f).startswith(KEPT_OUT)]
+
+
+def write_corpus(path, workdir):
+    """The corpus file of tools/tables: one "chain" record per unbroken run."""
+    files = corpus_files()
+    if not files:
+        sys.exit("derive_tables: no corpus structures (are theseus-examples and mustang-testdata installed?)")
+    out = ["# Corpus of the energy tables (scripts/derive_tables.py): one-letter code,\n",
+           "# mkdssp state (H E C), Calpha x y z, per unbroken run of a native chain.\n"]
+    chains = runs = residues = 0
+    for path_in, chain in distinct_chains(files):
+        name = os.path.basename(path_in).split(".")[0]
+        ss = dssp_three_state(chain, name.upper(), workdir)
+        if ss is None:
+            print("derive_tables: mkdssp failed on %s; left out" % path_in, file=sys.stderr)
+            continue
+        chains += 1
+        for k, run in enumerate(r for r in unbroken_runs(chain, ss) if len(r) >= MIN_RUN):
+            runs += 1
+            residues += len(run)
+            out.append("chain %s/%d %d\n" % (name, k, len(run)))
+            out.extend("%s %s %.3f %.3f %.3f\n" % (letter, state, ca[0], ca[1], ca[2]) for letter, state, ca in run)
+    with open(path, "w", newline="\n") as f:
+        f.write("".join(out))
+    print("corpus: %d chains, %d runs, %d residues" % (chains, runs, residues), file=sys.stderr)
+
+
+def run_family(tables, family, corpus, assembly, out):
+    result = subprocess.run([tables, family, "--corpus", corpus, "--assembly", assembly, "--out", out],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr[-2000:])
+        sys.exit("derive_tables: tables %s failed (status %d)" % (family, result.returncode))
+    print(result.stderr.strip(), file=sys.stderr)
+
+
+# --- one function per table family --------------------------------------------
+
+def derive_dope(tables, corpus, assembly, out):
+    """dope.par, dope-CB.par and dope-CB-analysis.cfg."""
+    run_family(tables, "dope", corpus, assembly, out)
+
+
+FAMILIES = [derive_dope]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tables", required=True, help="the tables program (build/tools/tables/tables)")
+    parser.add_argument("--out", default=os.path.join(REPO, "examples", "config"), help="output folder")
+    parser.add_argument("--assembly", default=os.path.join(REPO, "examples", "config"),
+                        help="folder of BBQ.dat, RamaTypology.par and sidechain.comm")
+    parser.add_argument("--work", help="keep the corpus file and the last mkdssp run in this folder")
+    args = parser.parse_args()
+    if shutil.which("mkdssp") is None:
+        sys.exit("derive_tables: mkdssp not found (Debian package dssp)")
+    tables = os.path.abspath(args.tables)
+    out = os.path.abspath(args.out)
+    assembly = os.path.abspath(args.assembly)
+    os.makedirs(out, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        workdir = os.path.abspath(args.work) if args.work else tmp
+        os.makedirs(workdir, exist_ok=True)
+        corpus = os.path.join(workdir, "corpus.txt")
+        write_corpus(corpus, workdir)
+        for derive in FAMILIES:
+            derive(tables, corpus, assembly, out)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,23 @@
+// Knowledge-based energies from pair counts: E = -ln(p(b) / f(b)) for every
+// pair kind and distance bin b, with
+//   f(b) = the bin's share of the counts of all kinds pooled (the averaged
+//          reference state; Sippl, J. Mol. Biol. 213:859, 1990),
+//   p(b) = (n(b) + sigma f(b)) / (N + sigma), the kind's own distribution
+//          with sigma pseudocounts spread as the reference is, so a sparsely
+//          seen kind tends to 0 instead of to noise,
+// the ceiling (excluded volume) in the bins before a kind's first
+// onsetCount observations and wherever no kind was ever seen, and every
+// value clamped to [-ceiling, ceiling].
+#pragma once
+
+#include <vector>
+
+struct PairPotentialRecipe {
+    double sigma = 50.0;
+    double ceiling = 3.0;
+    double onsetCount = 3.0;
+};
+
+// counts[kind][bin] -> energies[kind][bin]
+std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<double>>& counts,
+                                                  const PairPotentialRecipe& recipe);

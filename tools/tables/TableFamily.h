@@ -1,0 +1,23 @@
+// The table families of the developer tool "tables": each derives the tables
+// of one energy-term family from the corpus and writes them into the output
+// folder. A family joins by a source file defining its function and a row in
+// the subcommand table of tables.cpp.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+struct TableOptions {
+    std::string corpus;    // the corpus file the driver script writes
+    std::string assembly;  // folder of BBQ.dat, RamaTypology.par and sidechain.comm
+    std::string out;       // folder the tables are written to
+};
+
+struct TableFamily {
+    const char* name;
+    const char* writes;  // for the usage text
+    void (*derive)(const TableOptions& options, std::ostream& log);
+};
+
+// DOPE family: dope.par, dope-CB.par and dope-CB-analysis.cfg.
+void deriveDopeTables(const TableOptions& options, std::ostream& log);

@@ -1,0 +1,152 @@
+// The table tool: energies from counts worked by hand, the corpus reader's
+// refusals, and the DOPE family on one real chain against counts taken in
+// the test.
+#include "Corpus.h"
+#include "PairPotential.h"
+#include "TableFamily.h"
+
+#include "common/FatalError.h"
+#include "common/ResidueCodes.h"
+#include "potentials/dope/DopeTable.h"
+#include "structure/BackboneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(PairPotential, EnergiesWorkedByHand) {
+    // Pooled: bin 0 never seen, bins 1 and 2 half each.
+    const std::vector<std::vector<double>> counts = {
+        {0, 10, 90},
+        {0, 90, 10},
+        {0, 0, 0},  // a kind never seen: 0 where any kind was seen
+    };
+    const auto e = relativeEnergies(counts, PairPotentialRecipe());
+    EXPECT_EQ(e[0][0], 3.0);
+    EXPECT_NEAR(e[0][1], -std::log((10 + 50 * 0.5) / 150.0 / 0.5), 1e-12);
+    EXPECT_NEAR(e[0][2], -std::log((90 + 50 * 0.5) / 150.0 / 0.5), 1e-12);
+    EXPECT_NEAR(e[1][1], e[0][2], 1e-12);
+    EXPECT_EQ(e[2][0], 3.0);
+    EXPECT_NEAR(e[2][1], 0.0, 1e-12);
+
+    // Excluded volume before the first three observations, the clamp at ±3.
+    const std::vector<std::vector<double>> sparse = {
+        {1, 1, 1000, 1000},
+        {1, 1, 0, 100000},
+    };
+    const auto s = relativeEnergies(sparse, PairPotentialRecipe());
+    EXPECT_EQ(s[0][0], 3.0);
+    EXPECT_EQ(s[0][1], 3.0);
+    EXPECT_LT(s[0][2], 0.0);
+    EXPECT_EQ(s[1][2], 3.0);  // well seen elsewhere, never here: clamped
+    EXPECT_EQ(s[1][1], 3.0);
+}
+
+TEST(Corpus, MalformedFilesNameFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"chain a\n", "c.txt:1: expected \"chain <name> <number of residues>\", found \"chain a\""},
+        {"# x\nchain a 2\nA H 0 0 0\n", "c.txt:3: chain a ends after 1 of 2 residues"},
+        {"chain a 1\nA H 0 0\n", "c.txt:2: expected \"<residue letter> <H|E|C> <x> <y> <z>\", found \"A H 0 0\""},
+        {"chain a 1\nA H 0 nan 0\n", "c.txt:2: expected \"<residue letter> <H|E|C> <x> <y> <z>\", found \"A H 0 nan 0\""},
+        {"residue A\n", "c.txt:1: expected \"chain <name> <number of residues>\", found \"residue A\""},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        try {
+            readCorpus(in, "c.txt");
+            ADD_FAILURE() << c.text;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    std::istringstream good("# corpus\nchain a 2\nA H 1 2 3\nG C 4 5 6\n\nchain b 1\nW E 0 0 0\n");
+    const auto chains = readCorpus(good, "c.txt");
+    ASSERT_EQ(chains.size(), 2u);
+    EXPECT_EQ(chains[0].sequence, "AG");
+    EXPECT_EQ(chains[0].ss, "HC");
+    EXPECT_EQ(chains[1].trace[0].x, 0.0f);
+}
+
+TEST(DopeFamily, TablesOfOneChainAgainstCountsTakenHere) {
+    char pattern[] = "/tmp/tessarin-tables-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const auto fixture = bbqtest::readFixture(bbqtest::fixture("2drp1.pdb"));
+    const std::string seq = bbqtest::sequenceOf(fixture);
+    {
+        std::ofstream corpus(dir + "/corpus.txt");
+        corpus << "chain 2drp1 " << fixture.size() << "\n";
+        for (std::size_t i = 0; i < fixture.size(); ++i) {
+            const auto& ca = fixture[i].atoms.at("CA");
+            corpus << seq[i] << " C " << ca[0] << " " << ca[1] << " " << ca[2] << "\n";
+        }
+    }
+    TableOptions options{dir + "/corpus.txt", bbqtest::shippedConfig(""), dir};
+    std::ostringstream log;
+    testing::internal::CaptureStderr();
+    deriveDopeTables(options, log);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.str().find("dope: 1 chains, " + std::to_string(fixture.size()) + " residues"), std::string::npos);
+
+    // The same chain assembled here; counts over residue pairs 1 and 3 apart.
+    std::vector<CorpusChain> chains = readCorpusFile(dir + "/corpus.txt");
+    testing::internal::CaptureStderr();
+    assembleCorpus(chains, bbqtest::shippedConfig(""));
+    testing::internal::GetCapturedStderr();
+    const std::vector<RESIDUE>& res = chains[0].residues;
+    const char* atoms[] = {"N", "CA", "C", "O", "CB"};
+    for (int minSep : {1, 3}) {
+        std::vector<std::vector<double>> counts(100 * 100, std::vector<double>(30));
+        for (std::size_t i = 0; i < res.size(); ++i)
+            for (std::size_t j = i + minSep; j < res.size(); ++j)
+                for (int a = 0; a < 5; ++a)
+                    for (int b = 0; b < 5; ++b) {
+                        const ATOM* x = res[i].findAtom(atoms[a]);
+                        const ATOM* y = res[j].findAtom(atoms[b]);
+                        if (!x || !y || !x->present() || !y->present()) continue;
+                        const double d = bbqtest::distance(*x, *y);
+                        if (d >= 15.0) continue;
+                        const int ki = kDopeOrder.code(res[i].name) * 5 + a, kj = kDopeOrder.code(res[j].name) * 5 + b;
+                        counts[ki * 100 + kj][static_cast<int>(d / 0.5)] += 1;
+                        counts[kj * 100 + ki][static_cast<int>(d / 0.5)] += 1;
+                    }
+        const auto expected = relativeEnergies(counts, PairPotentialRecipe());
+        std::ifstream in(dir + (minSep == 1 ? "/dope.par" : "/dope-CB.par"));
+        std::ostringstream messages;
+        bool complete = false;
+        auto table = DopeTable::read(in, "t", 30, true, 37, messages, &complete);
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(messages.str(), "");
+        EXPECT_EQ(table->residueCount(), 20);
+        EXPECT_EQ(table->kind("GLY", "CB"), -1);
+        for (int r1 = 0; r1 < 20; ++r1)
+            for (int r2 = 0; r2 < 20; ++r2)
+                for (int a = 0; a < 5; ++a)
+                    for (int b = 0; b < 5; ++b) {
+                        const std::string n1 = threeLetterName(kDopeOrder.letter(r1));
+                        const std::string n2 = threeLetterName(kDopeOrder.letter(r2));
+                        if ((n1 == "GLY" && a == 4) || (n2 == "GLY" && b == 4)) continue;
+                        const int k1 = table->kind(n1, atoms[a]), k2 = table->kind(n2, atoms[b]);
+                        for (int bin = 0; bin < 30; ++bin)
+                            ASSERT_NEAR(table->energy(k1, k2, 0.25 + 0.5 * bin, 15.0),
+                                        expected[(r1 * 5 + a) * 100 + r2 * 5 + b][bin], 5e-4 + 1e-12)
+                                << n1 << " " << atoms[a] << " " << n2 << " " << atoms[b] << " bin " << bin;
+                    }
+    }
+    std::ifstream cfg(dir + "/dope-CB-analysis.cfg");
+    std::stringstream text;
+    text << cfg.rdbuf();
+    EXPECT_NE(text.str().find("Parameter file = ./config/dope-CB.par\n"), std::string::npos);
+    EXPECT_NE(text.str().find("Minimum chain distance = 3\n"), std::string::npos);
+    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// tables: derives the example's energy tables from a corpus of native chains.
+//   tables <family> --corpus FILE --assembly DIR --out DIR
+// One subcommand per table family; scripts/derive_tables.py calls them.
+#include "TableFamily.h"
+
+#include "common/FatalError.h"
+#include "structure/BallDataPath.h"
+#include "structure/GslErrorHandler.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const TableFamily kFamilies[] = {
+    {"dope", "dope.par, dope-CB.par, dope-CB-analysis.cfg", deriveDopeTables},
+};
+
+int usage() {
+    std::cerr << "usage: tables <family> --corpus FILE --assembly DIR --out DIR\n"
+                 "  --corpus    chains written by scripts/derive_tables.py\n"
+                 "  --assembly  folder of BBQ.dat, RamaTypology.par and sidechain.comm\n"
+                 "  --out       folder the tables are written to\n"
+                 "families:\n";
+    for (const TableFamily& f : kFamilies) std::cerr << "  " << f.name << "  (" << f.writes << ")\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const TableFamily* family = nullptr;
+    for (const TableFamily& f : kFamilies)
+        if (std::strcmp(argv[1], f.name) == 0) family = &f;
+    if (!family) return usage();
+    TableOptions options;
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 >= argc) return usage();
+        const std::string flag = argv[i];
+        if (flag == "--corpus")
+            options.corpus = argv[i + 1];
+        else if (flag == "--assembly")
+            options.assembly = argv[i + 1];
+        else if (flag == "--out")
+            options.out = argv[i + 1];
+        else
+            return usage();
+    }
+    if (options.corpus.empty() || options.assembly.empty() || options.out.empty()) return usage();
+    installGslErrorHandler();
+    ensureBallDataPath();
+    try {
+        family->derive(options, std::cerr);
+    } catch (const FatalError& e) {
+        std::cerr << "tables: " << e.what() << std::endl;
+        return e.status();
+    }
+    return 0;
+}
