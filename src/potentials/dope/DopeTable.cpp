@@ -1,11 +1,10 @@
 #include "potentials/dope/DopeTable.h"
 
+#include "common/NumberText.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -40,13 +39,6 @@ private:
     std::size_t mPos = 0;
     int mLineNo = 0;
 };
-
-// A whole field read as a finite decimal number.
-bool parseValue(const std::string& field, double& value) {
-    char* end = nullptr;
-    value = std::strtod(field.c_str(), &end);
-    return end != field.c_str() && *end == '\0' && std::isfinite(value);
-}
 
 struct Record {
     int kind1, kind2;
@@ -116,7 +108,7 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
         if (found == 4) {
             for (; read < t.mBins && fields.next(field); ++read) {
                 double v;
-                if (!parseValue(field, v)) {
+                if (!parseDouble(field, v)) {
                     unreadable = true;
                     break;
                 }
