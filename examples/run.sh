@@ -7,11 +7,13 @@
 #
 #   examples/run.sh [BUILD_DIR [OUT_DIR]]    BUILD_DIR default build/, OUT_DIR default out/example/
 #   RUNS=10 (default) gives 20 decoys.
+# Every run writes into a new folder OUT_DIR/run-<date>-<time>-<suffix>
+# (decoys, comparison.txt, logs/); nothing already in OUT_DIR is touched.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 build=${1:-$root/build}
-out=${2:-$root/out/example}
+out_root=${2:-$root/out/example}
 runs=${RUNS:-10}
 protein=2sdf
 
@@ -27,9 +29,10 @@ if ! command -v TMscore >/dev/null 2>&1; then
   exit 1
 fi
 
-mkdir -p "$out/logs"
-out=$(cd "$out" && pwd)
-rm -f "$out/$protein"*.pdb "$out"/logs/run*.out "$out"/logs/run*.err "$out/comparison.txt"
+mkdir -p "$out_root"
+out=$(mktemp -d "$(cd "$out_root" && pwd)/run-$(date +%Y%m%d-%H%M%S)-XXXX")
+chmod "$(printf '%o' $((0777 & ~$(umask))))" "$out"  # mktemp makes it private
+mkdir "$out/logs"
 
 echo "Folding $protein: $runs runs of 'tessarin -a MCMC -s' (two decoys each) into $out"
 started=$SECONDS

@@ -1,13 +1,17 @@
 #include "driver/CommandLine.h"
 
+#include "common/FatalError.h"
 #include "common/StringTokenizer.h"
 
 #include <getopt.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool appendPrintPositions(const char* list, std::vector<int>& positions) {
     StringTokenizer tok(list, ",");
@@ -66,6 +70,23 @@ bool parseCommandLine(int argc, char* argv[], const Edition& edition, RunSetting
 void Usage(const Edition& edition, std::ostream& out) {
     for (const char* line : edition.usageLines) out << line << '\n';
     out.flush();
+}
+
+void checkProteinName(const std::string& proteinName, const Edition& edition) {
+    if (proteinName.find('/') != std::string::npos)
+        throw FatalError(std::string(edition.programName) + ": protein name '" + proteinName +
+                         "' holds a '/'; the name must be plain: its files are read under SeqPath and its decoys "
+                         "written under -o");
+}
+
+void checkOutputFolder(const std::string& outdir, const Edition& edition) {
+    if (outdir.empty()) throw FatalError(std::string(edition.programName) + ": -o names no output folder");
+    struct stat st;
+    if (stat(outdir.c_str(), &st) != 0)
+        throw FatalError(outdir + ": cannot use the output folder (-o): " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) throw FatalError(outdir + ": the output folder (-o) is not a folder");
+    if (access(outdir.c_str(), W_OK | X_OK) != 0)
+        throw FatalError(outdir + ": cannot create decoys in the output folder (-o): " + std::strerror(errno));
 }
 
 std::uint32_t seedGenerators(std::uint32_t randomSeed) {

@@ -38,6 +38,14 @@ bool appendPrintPositions(const char* list, std::vector<int>& positions);
 
 void Usage(const Edition& edition, std::ostream& out);
 
+// The protein name names the input files under SeqPath and the decoys under
+// the output folder: a '/' in it would reach outside both. Throws FatalError.
+void checkProteinName(const std::string& proteinName, const Edition& edition);
+// The output folder (-o) must exist and take new files; checked before any
+// input is read, so a mistyped folder does not cost a whole search. Throws
+// FatalError.
+void checkOutputFolder(const std::string& outdir, const Edition& edition);
+
 // A zero seed is drawn from /dev/urandom and the process id; the (possibly
 // drawn) seed then seeds random (twice) and drand48.
 std::uint32_t seedGenerators(std::uint32_t randomSeed);

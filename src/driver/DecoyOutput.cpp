@@ -2,6 +2,7 @@
 
 #include "common/FatalError.h"
 #include "common/OutputFile.h"
+#include "driver/InterruptCleanup.h"
 #include "scoring/ScoringFunction.h"
 
 #include <cctype>
@@ -137,10 +138,14 @@ DecoyFile::DecoyFile(const std::string& intendedPath) : mIntended(intendedPath) 
     mTemporary = createFileBeside(intendedPath, ".tessarin-decoy-");
     if (mTemporary.empty())
         throw FatalError(intendedPath + ": cannot create the decoy file (" + std::strerror(errno) + ")");
+    setTemporaryDecoy(mTemporary.c_str());
 }
 
 DecoyFile::~DecoyFile() {
-    if (!mPublished && !mTemporary.empty()) unlink(mTemporary.c_str());
+    if (!mPublished && !mTemporary.empty()) {
+        setTemporaryDecoy(nullptr);
+        unlink(mTemporary.c_str());
+    }
 }
 
 void DecoyFile::checkWritten(bool streamGood) const {
@@ -151,6 +156,7 @@ bool DecoyFile::publish(const std::string& path) {
     // link() fails rather than replace an existing file, and the decoy
     // appears only once it is complete.
     if (link(mTemporary.c_str(), path.c_str()) == 0) {
+        setTemporaryDecoy(nullptr);
         unlink(mTemporary.c_str());
         mPublished = true;
         return true;
@@ -158,6 +164,7 @@ bool DecoyFile::publish(const std::string& path) {
     if (errno == EEXIST) return false;
     // File systems without hard links: an atomic rename that refuses to replace.
     if (renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        setTemporaryDecoy(nullptr);
         mPublished = true;
         return true;
     }

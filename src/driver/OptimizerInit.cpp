@@ -27,6 +27,13 @@ const Config& runConfig() {
     return *config;
 }
 
+// The protein's sequence file, as loadSequenceAndSS names it.
+std::string sequenceFile(const Config& conf, const std::string& proteinName) {
+    std::string seqPath;
+    conf.getValue(STR_SEQ_PATH, &seqPath);
+    return seqPath + "/" + proteinName + STR_SEQ_FILE_SUFFIX;
+}
+
 // The folding moves need a segment start in 2..N-2 and three Cα before it.
 const int kMinimumResidues = 4;
 
@@ -103,12 +110,9 @@ void ConformationOptimizer::Initialize(int seed) {
     setBackboneAssembler(std::move(assembler));
 
     loadSequenceAndSS(conf, log);
-    if (mProteinSize < kMinimumResidues) {
-        std::string seqPath;
-        conf.getValue(STR_SEQ_PATH, &seqPath);
-        throw FatalError(seqPath + "/" + mProteinName + STR_SEQ_FILE_SUFFIX + ": " + std::to_string(mProteinSize) +
+    if (mProteinSize < kMinimumResidues)
+        throw FatalError(sequenceFile(conf, mProteinName) + ": " + std::to_string(mProteinSize) +
                          " residues; folding needs at least " + std::to_string(kMinimumResidues));
-    }
 
     // The energy terms come after the protein's inputs: the hydrogen-bond term
     // copies the confidences and the network burial term the profile lines
@@ -120,8 +124,14 @@ void ConformationOptimizer::Initialize(int seed) {
     if (!conf.getValue(STR_PRETAG_PATH, &pretagPath))
         throw FatalError("Fatal error: please make sure the pretag path is correctly set!");
     mPretagFile = pretagPath + "/" + mProteinName + STR_PRETAG_FILE_SUFFIX;
-    if (mVantrel && mVantrel->Initialize(mProteinSeq, mSecStruSeq, mPretagFile, 1, 0) != 0)
-        throw FatalError(mPretagFile + ": the label sampler cannot be prepared from this pretag file");
+    try {
+        if (mVantrel && mVantrel->Initialize(mProteinSeq, mSecStruSeq, mPretagFile, 1, 0) != 0)
+            throw FatalError(mPretagFile + ": the label sampler cannot be prepared from this pretag file");
+    } catch (const PretagLengthMismatch& e) {
+        throw FatalError(std::string(e.what()) + "\n" + sequenceFile(conf, mProteinName) + ": " +
+                         std::to_string(mProteinSize) + " residues; " + mPretagFile + ": " +
+                         std::to_string(e.pretagResidues));
+    }
     log << "checkpoint" << std::endl;
     if (mVantrel) mVantrel->UseAllowedSet(1);
 

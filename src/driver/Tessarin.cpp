@@ -1,7 +1,10 @@
 // Entry point of the folding program (both builds): the one place where a
 // failure becomes a message and an exit status.
 #include "common/FatalError.h"
+#include "common/LineStartTracker.h"
+#include "common/PrintableText.h"
 #include "driver/Edition.h"
+#include "driver/InterruptCleanup.h"
 #include "driver/TessarinRun.h"
 #include "structure/BallDataPath.h"
 #include "structure/GslErrorHandler.h"
@@ -12,6 +15,16 @@
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    // A fatal message starts a line of its own, whatever progress text stands
+    // before it; the trackers outlive the run's objects, whose destructors write.
+    TrackedStream out(std::cout), err(std::cerr);
+    auto report = [&](ErrorStream stream, const std::string& message) {
+        std::cout.flush();
+        TrackedStream& tracked = stream == ErrorStream::Stdout ? out : err;
+        tracked.startLine();
+        (stream == ErrorStream::Stdout ? std::cout : std::cerr) << printableText(message) << std::endl;
+    };
+    removeTemporaryDecoyOnInterrupt();
     // Outlives the handlers below: the message comes before the destructors' output.
     RunObjects objects;
     try {
@@ -19,13 +32,10 @@ int main(int argc, char* argv[]) {
         ensureBallDataPath();
         return runTessarin(argc, argv, buildEdition(), objects);
     } catch (const FatalError& e) {
-        std::cout.flush();
-        std::ostream& out = e.stream() == ErrorStream::Stdout ? std::cout : std::cerr;
-        out << e.what() << std::endl;
+        report(e.stream(), e.what());
         return e.status();
     } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << buildEdition().programName << ": " << e.what() << std::endl;
+        report(ErrorStream::Stderr, std::string(buildEdition().programName) + ": " + e.what());
         return 1;
     }
 }

@@ -55,11 +55,18 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
         throw FatalError(std::string(edition.programName) +
                          ": -a REMC runs in the theta/tau representation only; it cannot be used with -m phipsi");
 
+    checkProteinName(settings.proteinName, edition);
+    // Position printing writes no decoy and a merge writes beside its model.
+    if (settings.arrPrint.empty() && settings.merge_pdb.empty()) checkOutputFolder(settings.outdir, edition);
+
     settings.randomSeed = seedGenerators(settings.randomSeed);
 
     objects.configuration = std::make_unique<Config>(settings.configFile);
     config = objects.configuration.get();
     config->configure();
+    // Its warning names the file; without a single key the run could only
+    // fail later, on a setting that merely seems to be missing.
+    if (!config->wasRead()) return 1;
 
     objects.optimizer = makeOptimizer(settings.model);
     objects.builder = makeBuilder(settings.model);

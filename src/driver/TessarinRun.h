@@ -24,5 +24,6 @@ struct RunObjects {
     std::unique_ptr<ConformationOptimizer> optimizer;
 };
 
-// Returns the exit status: 0 for a finished run, 2 after the usage text.
+// Returns the exit status: 0 for a finished run, 2 after the usage text, 1
+// when the configuration file cannot be read (after its warning).
 int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& objects);

@@ -30,6 +30,7 @@ void Config::readConfiguration() {
 }
 
 void Config::readConfiguration(std::istream& in) {
+    mRead = true;
     std::string line;
     while (readLine(in, line)) {
         std::size_t k = 0;

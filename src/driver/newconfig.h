@@ -31,6 +31,8 @@ public:
     int getValue(const std::string& key, bool* value) const;
 
     const std::map<std::string, std::string>& entries() const { return configs; }
+    // False until readConfiguration has opened `source` (or read a stream).
+    bool wasRead() const { return mRead; }
     // The file the configuration was read from (empty for one read from a stream).
     const std::string& sourceName() const { return source; }
 
@@ -42,6 +44,7 @@ private:
     std::map<std::string, std::string> default_configs;
     int my_id = -1;
     int num_procs = 1;
+    bool mRead = false;
 };
 
 // The run's one configuration, owned by main.

@@ -244,6 +244,11 @@ int RealValueTaggedData::compareAASS(const std::string& aa, const std::string& s
     return 0;
 }
 
+int RealValueTaggedData::recordedLength(int idx) const {
+    if (idx < 0 || idx >= static_cast<int>(m_AASSs.size())) return 0;
+    return static_cast<int>(m_AASSs[static_cast<std::size_t>(idx)].first.size());
+}
+
 int RealValueTaggedData::GenTagged(const std::string& aa, const std::string& ss, std::vector<std::string>& out) {
     if (aa.empty()) return 0;
     GenerateFeatures(m_featureTemplates, sequenceRows(aa, ss), out, 0, 1, 0);

@@ -71,6 +71,8 @@ public:
     // length differs; -2 without such a sequence; else the first differing
     // position counted from 1. Echoes the four strings to standard error.
     int compareAASS(const std::string& aa, const std::string& ss, int idx) const;
+    // Residues of recorded sequence idx; 0 without such a sequence.
+    int recordedLength(int idx) const;
 
     // The two-column rows of aa and ss: their lines (no labels) and an empty
     // string; records the pair of strings. Always 0.

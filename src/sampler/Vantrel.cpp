@@ -158,7 +158,7 @@ int Vantrel::Initialize(std::string sequence, std::string ss, std::string pretag
                                     opt.order);
         // Every later draw reads one pretag row per residue.
         if (static_cast<std::size_t>(sampler->seq_length) != sequence.size())
-            throw FatalError("###string lengths are different with pretag!!");
+            throw PretagLengthMismatch(sampler->seq_length);
         pCNF = std::move(sampler);
         return 0;
     }
@@ -175,7 +175,7 @@ int Vantrel::Initialize(std::string sequence, std::string ss, std::string pretag
         std::vector<std::string> lines;
         if (m_rvtd.GenTagged_rv(pretagFile, lines, 0, interval, idx) == -1) return -1;
         const int difference = m_rvtd.compareAASS(sequence, ss, 0);
-        if (difference == -1) throw FatalError("###string lengths are different with pretag!!");
+        if (difference == -1) throw PretagLengthMismatch(m_rvtd.recordedLength(0));
         if (difference == -2)
             throw FatalError(
                 "###Vantrel does not detect any protein sequence and secondary structure in the pretag file!!");

@@ -11,6 +11,7 @@
 // second build brings its own.
 #pragma once
 
+#include "common/FatalError.h"
 #include "sampler/RealValueTaggedData.h"
 #include "sampler/TaggedData.h"
 #include "sampler/data4sampling.h"
@@ -27,6 +28,15 @@ class dictionary;
 class featuregen;
 class viterbi4sampling;
 class bCNFSampler;
+
+// The residue count of a protein differs from its pretag file's: what() is
+// the facade's message; pretagResidues is the count the file holds.
+class PretagLengthMismatch : public FatalError {
+public:
+    explicit PretagLengthMismatch(int residues)
+        : FatalError("###string lengths are different with pretag!!"), pretagResidues(residues) {}
+    int pretagResidues;
+};
 
 class Vantrel {
 public:
@@ -47,7 +57,7 @@ public:
     // Prepares sampling for one protein from its pretag file (gated model:
     // numeric layout; CRF path: tagged layout, one chain per interval).
     // A residue count that differs from the pretag file ends the run with
-    // "###string lengths are different with pretag!!"; on the CRF path a
+    // PretagLengthMismatch; on the CRF path a
     // residue or secondary-structure difference is reported, and ends the
     // run only when exitOnMismatch is non-zero. 0, or -1 for an interval
     // below 1. Without a loaded model: FatalError.

@@ -1,6 +1,7 @@
 #include "structure/FB5Cluster.h"
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,11 @@ const char* const kGammaAttr = " n=\">";
 ParseFB5::ParseFB5(std::istream& input, const std::string& source) : mSource(source) {
     std::string line;
     readLine(input, line);
-    readLine(input, line);
+    if (!readLine(input, line)) return;
+    // <FB5_Emission num_nodes="70">: the count the file declares.
+    static const std::string kCount = "num_nodes=\"";
+    const std::size_t at = line.find(kCount);
+    if (at != std::string::npos) declaredNodes = leadingInt(line.substr(at + kCount.size()));
 }
 
 bool ParseFB5::readLine(std::istream& input, std::string& line) {
@@ -71,6 +76,14 @@ bool ParseFB5::parseNode(std::istream& input) {
     auto warn = [&](const std::string& what) {
         std::cerr << mSource << ":" << mLineNo << ": " << what << ", line ignored" << std::endl;
     };
+    // A parameter the distributions are built from: a non-finite one would
+    // make every draw of its cluster NaN.
+    auto parameter = [&](const std::string& name, const std::string& token) {
+        const double value = leadingReal(token);
+        if (!std::isfinite(value))
+            failInput(mSource + ":" + std::to_string(mLineNo), name + " '" + token + "' is not a finite number");
+        return value;
+    };
     while (readLine(input, line)) {
         LineScanner scan(line);
         // Only blanks separate the tag: a tab belongs to it, so an indented tag is not one.
@@ -82,12 +95,12 @@ bool ParseFB5::parseNode(std::istream& input) {
                 warn("<H without a node number");
         } else if (tag == "<Beta>") {
             if (scan.next(kBlank, tok))
-                beta = leadingReal(tok);
+                beta = parameter("<Beta>", tok);
             else
                 warn("<Beta> without a value");
         } else if (tag == "<Kappa>") {
             if (scan.next(kBlank, tok))
-                kappa = leadingReal(tok);
+                kappa = parameter("<Kappa>", tok);
             else
                 warn("<Kappa> without a value");
         } else if (tag == "<Gamma") {
@@ -102,9 +115,9 @@ bool ParseFB5::parseNode(std::istream& input) {
                 warn("<Gamma index " + idx + " outside 0..2");
                 continue;
             }
-            mGamma[i][0] = leadingReal(g0);
-            mGamma[i][1] = leadingReal(g1);
-            mGamma[i][2] = leadingReal(g2);
+            mGamma[i][0] = parameter("<Gamma", g0);
+            mGamma[i][1] = parameter("<Gamma", g1);
+            mGamma[i][2] = parameter("<Gamma", g2);
         } else if (tag == "<Mean_Theta_Tau>") {
             std::string t0, t1;
             if (!scan.next(kBlank, t0) || !scan.next(kBlank, t1)) {
@@ -206,6 +219,9 @@ void FB5Cluster::read(std::istream& input, const std::string& source) {
     }
     mNumCluster = static_cast<int>(mCluster.size());
     std::cerr << "Read in " << mNumCluster << " FB clusters" << std::endl;
+    if (parser.declaredNodes > mNumCluster)
+        std::cerr << source << ": warning: the file declares " << parser.declaredNodes << " FB5 clusters (num_nodes) but holds "
+                  << mNumCluster << "; the run uses " << mNumCluster << std::endl;
 
     mDens.reserve(mCluster.size());
     mSampler.reserve(mCluster.size());

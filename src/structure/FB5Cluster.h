@@ -25,7 +25,7 @@ struct FB5ClusterNode {
 // so a node that omits a line inherits the value of the node before it.
 class ParseFB5 {
 public:
-    // Skips the two header lines.
+    // Skips the two header lines, noting the cluster count the second may declare.
     ParseFB5(std::istream& input, const std::string& source);
 
     // True once a node is complete ("</H>"); false at "</FB5_Emission>" or the end of input.
@@ -45,6 +45,8 @@ public:
     double kappa = 0;
     double theta = 0;
     double tau = 0;
+    // num_nodes of the header's "<FB5_Emission" line; -1 when it declares none.
+    int declaredNodes = -1;
 
 private:
     bool readLine(std::istream& input, std::string& line);

@@ -107,6 +107,9 @@ TEST(Config, MissingOrUnnamedFileWarnsAndHoldsNothing) {
     EXPECT_NE(err.find("WARNING: cannot open the configuration file /nonexistent/tessarin.conf for read!\n"),
               std::string::npos);
     EXPECT_TRUE(missing.entries().empty());
+    // The run ends on these (status 1) rather than fail later on a missing key.
+    EXPECT_FALSE(unnamed.wasRead());
+    EXPECT_FALSE(missing.wasRead());
 }
 
 TEST(Config, ReadsAFileOfLongLines) {

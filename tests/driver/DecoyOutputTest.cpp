@@ -2,6 +2,7 @@
 // reading back through BALL, values the columns cannot hold, decoy numbers
 // and names, and files that appear complete or not at all.
 #include "driver/DecoyOutput.h"
+#include "driver/InterruptCleanup.h"
 
 #include "DriverTestUtil.h"
 #include "common/FatalError.h"
@@ -17,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -246,6 +250,31 @@ TEST(DecoyFile, FolderThatCannotHoldTheDecoy) {
             << e.what();
         EXPECT_EQ(e.status(), 1);
     }
+}
+
+TEST(DecoyFile, AnInterruptRemovesTheTemporaryFileOnly) {
+    // In a child process: the handlers, a decoy being written (or one
+    // published), then the signal; the child must end by that signal.
+    for (int signal : {SIGINT, SIGTERM})
+        for (bool published : {false, true}) {
+            ScratchDir dir;
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                removeTemporaryDecoyOnInterrupt();
+                DecoyFile file(dir.path + "/p1.pdb");
+                std::ofstream(file.temporaryPath()) << "decoy\n";
+                if (published && !file.publish(dir.path + "/p1.pdb")) _exit(3);
+                raise(signal);
+                _exit(4);  // the signal did not end the process
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+            const std::vector<std::string> expected = published ? std::vector<std::string>{"p1.pdb"}
+                                                                : std::vector<std::string>{};
+            EXPECT_EQ(dir.files(), expected) << signal << (published ? " published" : " being written");
+        }
 }
 
 // A chain of three residues made by hand, as the peptide builder would hand it over.

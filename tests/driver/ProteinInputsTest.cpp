@@ -280,7 +280,8 @@ TEST(LoadSequenceAndSS, Failures) {
         {"no ss file", "", {seq, "", horiz, ""}, "failed to open secondary structure file @/prot.newss for read!"},
         {"no confidence file", "", {seq, ss, "", ""}, "failed to open secondary structure file @/prot.horiz for read!"},
         {"lengths differ", "", {seq, "CCHHEE\n", horiz, ""},
-         "FATAL: the protein sequence and its secondary structure seq do not have the same size!"},
+         "FATAL: the protein sequence and its secondary structure seq do not have the same size!\n"
+         "@/prot.seq: 7 residues; @/prot.newss: 6"},
         {"bad letter", "", {"ACDE1\n", "CCCCC\n", horiz, ""}, "@/prot.seq:1: '1' is not an amino-acid letter"},
         {"too long", "", {std::string(10000, 'A') + "\n", std::string(10000, 'C') + "\n", horiz, ""},
          "@/prot.seq: 10000 residues; a decoy numbers at most 9999"},

@@ -134,6 +134,8 @@ TEST(FB5Cluster, ReaderEdgeCases) {
         {"no nodes", kHeader + "</FB5_Emission>\n", 0, nullptr, "Read in 0 FB clusters"},
         {"header lines are skipped whatever they hold", "<H h=\"1\">\n</H>\n" + node(2, "<Kappa> 9\n"), 1,
          [](const FB5Cluster& s) { EXPECT_EQ(s.mCluster[0].index, 2); }, ""},
+        {"fewer clusters than declared", "<?xml?>\n<FB5_Emission num_nodes=\"70\">\n" + node(1, "<Kappa> 9\n"), 1,
+         nullptr, "src: warning: the file declares 70 FB5 clusters (num_nodes) but holds 1; the run uses 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +150,30 @@ TEST(FB5Cluster, ReaderEdgeCases) {
         if (*c.err == '\0') {
             EXPECT_EQ(err.find("line ignored"), std::string::npos) << err;
         }
+    }
+}
+
+TEST(FB5Cluster, ParametersThatAreNotFiniteEndTheRunNamingTheLine) {
+    struct Case {
+        std::string body;
+        const char* message;
+    } cases[] = {
+        {"<Kappa> nan\n", "src:7: <Kappa> 'nan' is not a finite number"},
+        {"<Kappa> 9\n<Beta> inf\n", "src:8: <Beta> 'inf' is not a finite number"},
+        {"<Kappa> 1e999\n", "src:7: <Kappa> '1e999' is not a finite number"},
+        {"<Kappa> 9\n<Gamma n=\"1\"> 0 -nan 1\n", "src:8: <Gamma '-nan' is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(kHeader + node(1, "<Kappa> 2\n") + node(2, c.body));
+        testing::internal::CaptureStderr();
+        try {
+            FB5Cluster set(in, "src");
+            ADD_FAILURE() << "read: " << c.body;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.status(), 1);
+        }
+        testing::internal::GetCapturedStderr();
     }
 }
 

@@ -11,10 +11,15 @@
 #include "common/FatalError.h"
 #include "sampler/RealValueTaggedData.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,6 +34,25 @@ std::ifstream open_input(const std::string& path) {
     return in;
 }
 
+// The label is a row's last column and the templates read the columns before
+// it: a row that ends at or before the last column they read has no label.
+void require_labels(const std::string& text, const std::string& path, int lastColumn) {
+    std::istringstream in(text);
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Blank or indented lines separate sequences.
+        if (line.empty() || std::isspace(static_cast<unsigned char>(line[0]))) continue;
+        std::istringstream row(line);
+        int columns = 0;
+        for (std::string token; row >> token;) ++columns;
+        if (columns <= lastColumn + 1)
+            throw FatalError(path + ":" + std::to_string(lineNo) + ": " + std::to_string(columns) +
+                             " columns, and the templates read column " + std::to_string(lastColumn) +
+                             ": the row has no label column after its features");
+    }
+}
+
 // The training sequences as tagged lines: the feature lines the sampler
 // builds from a pretag file, each ended by the row's label.
 std::string tagged_from_pretags(const std::string& templatePath, const std::vector<std::string>& pretags) {
@@ -36,14 +60,30 @@ std::string tagged_from_pretags(const std::string& templatePath, const std::vect
     RealValueTaggedData rv;
     rv.gen_template(templates, templatePath);
     if (rv.m_featureTemplates.empty()) throw FatalError(templatePath + ": no feature templates");
+    int lastColumn = 0;
+    for (const FEATURE_RV& t : rv.m_featureTemplates)
+        for (const auto& cell : t.coordinates) lastColumn = std::max(lastColumn, cell.second.second);
     std::string text;
     for (const std::string& path : pretags) {
-        std::ifstream in = open_input(path);
+        std::ifstream file = open_input(path);
+        std::ostringstream content;
+        content << file.rdbuf();
+        require_labels(content.str(), path, lastColumn);
+        std::istringstream in(content.str());
         std::vector<std::string> lines;
         rv.GenTagged_rv(in, lines, 1, 1, 0);
         for (const std::string& line : lines) text += line + "\n";
     }
     return text;
+}
+
+// An output that names one of the inputs would be replaced by what is made from it.
+void refuse_output_over_input(const std::string& output, const std::string& what,
+                              const std::vector<std::string>& inputs) {
+    std::error_code ec;
+    for (const std::string& input : inputs)
+        if (fs::equivalent(output, input, ec))
+            throw FatalError(output + ": the " + what + " would replace the input " + input + "; nothing is trained");
 }
 
 void write_model(const std::string& path, const data& dt, const dictionary& dict, const featuregen& fgen,
@@ -82,6 +122,19 @@ CnfTrainResult trainCnfModel(const CnfTrainRequest& request) {
     option opt(optionIn, dir);
     if (opt.order != 1 && opt.order != 2)
         throw FatalError(optionPath + ": order " + std::to_string(opt.order) + ": the trainer knows the orders 1 and 2");
+
+    // Every file training reads, and every file it writes over.
+    std::vector<std::string> inputs = {optionPath};
+    if (!request.templateFile.empty()) {
+        inputs.push_back(dir + request.templateFile);
+        inputs.insert(inputs.end(), request.pretagFiles.begin(), request.pretagFiles.end());
+    } else {
+        inputs.push_back(dir + opt.trndata_file);
+    }
+    if (opt.evaluate_during_training) inputs.push_back(dir + opt.tstdata_file);
+    refuse_output_over_input(dir + opt.model_file, "model file (model_file)", inputs);
+    refuse_output_over_input(dir + opt.model_file + ".tmp", "temporary model file", inputs);
+    if (opt.is_logging) refuse_output_over_input(dir + opt.trainlog_file, "training log (trainlog_file)", inputs);
 
     data dt(&opt);
     std::string trainSource;

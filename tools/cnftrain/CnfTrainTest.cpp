@@ -208,6 +208,13 @@ TEST(CnfTrainTool, TaggedTrainingFileGivesTheSameModel) {
 }
 
 TEST(CnfTrainTool, FailuresLeaveNoModelFile) {
+    // The training fixture without its label column.
+    const std::string unlabelled = std::string(TESSARIN_BINARY_DIR) + "/cnftrain-unlabelled.pretag";
+    {
+        std::istringstream in(cnftest::read_fixture("cnf/train/train.pretag"));
+        std::ofstream out(unlabelled);
+        for (std::string line; std::getline(in, line);) out << line.substr(0, line.find_last_of(' ')) << "\n";
+    }
     struct Case {
         const char* what;
         std::string options;
@@ -219,6 +226,13 @@ TEST(CnfTrainTool, FailuresLeaveNoModelFile) {
          "training met non-finite values; no model written"},
         {"missing pretag file", options(1), {kFixtures + "absent.pretag"}, "absent.pretag: cannot open for reading"},
         {"no sequences", options(1), {"/dev/null"}, "the pretag files: no training sequences"},
+        {"a model file that is the option file", options(1, "model_file = train.opt\n"), {kFixtures + "train.pretag"},
+         "train.opt: the model file (model_file) would replace the input "},
+        {"a log that is the template file", options(1, "is_logging = 1\ntrainlog_file = templates.txt\n"),
+         {kFixtures + "train.pretag"}, "templates.txt: the training log (trainlog_file) would replace the input "},
+        {"a pretag file without labels", options(1), {unlabelled},
+         "cnftrain-unlabelled.pretag:1: 3 columns, and the templates read column 2: the row has no label column "
+         "after its features"},
     };
     for (const Case& c : cases) {
         Folder f(c.options);
@@ -233,7 +247,11 @@ TEST(CnfTrainTool, FailuresLeaveNoModelFile) {
         }
         EXPECT_FALSE(fs::exists(f.path() + "model.txt")) << c.what;
         EXPECT_FALSE(fs::exists(f.path() + "model.txt.tmp")) << c.what;
+        // The inputs are as they were.
+        EXPECT_EQ(f.read("train.opt"), c.options) << c.what;
+        EXPECT_EQ(f.read("templates.txt"), cnftest::read_fixture("cnf/train/templates.txt")) << c.what;
     }
+    fs::remove(unlabelled);
 }
 
 TEST(CnfTrainTool, CommandLine) {

@@ -1,0 +1,36 @@
+#include "driver/InterruptCleanup.h"
+
+#include <atomic>
+#include <csignal>
+#include <initializer_list>
+
+#include <unistd.h>
+
+namespace {
+
+// A signal handler can reach nothing else: the one global of this unit.
+std::atomic<const char*> gTemporary{nullptr};
+
+extern "C" void removeAndRaise(int signal) {
+    if (const char* path = gTemporary.exchange(nullptr)) unlink(path);
+    // SA_RESETHAND restored the default action: end as the signal asks.
+    std::raise(signal);
+}
+
+}  // namespace
+
+void removeTemporaryDecoyOnInterrupt() {
+    struct sigaction action = {};
+    action.sa_handler = removeAndRaise;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction previous = {};
+        // A shell that started the run in the background ignores SIGINT for
+        // it; that choice stays.
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void setTemporaryDecoy(const char* path) { gTemporary.store(path); }
