@@ -1,8 +1,8 @@
 // Evaluations per second of every energy term the registry builds, and of
 // the DOPE main term, on assembled conformations of 50, 100, 200 and 400
 // residues, with the memory each term's tables take (heap in use after
-// creating the term minus before; a table another term already holds costs
-// nothing again).
+// creating the term minus before) and the time its creation took, table
+// loading included (a table another term already holds costs nothing again).
 //
 // The conformations are compact helix bundles: 16-residue ideal helices
 // (1.5 Å rise, 2.3 Å radius, 100° a residue) on a square grid 10 Å apart,
@@ -20,6 +20,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,10 +130,17 @@ std::map<int, Conformation>& conformations() {
     return all;
 }
 
+// Heap in use: the arena's chunks and the large blocks malloc maps apart.
+std::size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 struct BuiltTerm {
     std::string name;
     std::unique_ptr<ScoringFunction> term;
     double tableMB;
+    double loadSeconds;
 };
 
 std::vector<BuiltTerm>& builtTerms() {
@@ -148,10 +156,12 @@ void build() {
     static std::vector<int> confidences(8192, 9);
     static std::vector<std::string> profile;
     auto add = [](const std::string& name, const std::function<std::unique_ptr<ScoringFunction>()>& make) {
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = heapInUse();
+        const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<ScoringFunction> term = quietlyInExamples(make);
-        const std::size_t after = mallinfo2().uordblks;
-        builtTerms().push_back({name, std::move(term), (after > before ? after - before : 0) / 1.0e6});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const std::size_t after = heapInUse();
+        builtTerms().push_back({name, std::move(term), (after > before ? after - before : 0) / 1.0e6, seconds});
     };
     for (const EnergyTermRow& row : r.rows)
         if (row.make)
@@ -174,6 +184,7 @@ void evaluations(benchmark::State& state, BuiltTerm* t, int L) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["table_MB"] = t->tableMB;
+    state.counters["load_s"] = t->loadSeconds;
     state.counters["residues"] = L;
 }
 

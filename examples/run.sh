@@ -6,7 +6,9 @@
 # (Debian's tm-align): Cα RMSD after superposition and TM-score.
 #
 #   examples/run.sh [BUILD_DIR [OUT_DIR]]    BUILD_DIR default build/, OUT_DIR default out/example/
-#   RUNS=10 (default) gives 20 decoys.
+#   RUNS=10 (default) gives 20 decoys; CONF names the run configuration in
+#   this folder (default tessarin.conf; tessarin-dope.conf and
+#   tessarin-dopebeta.conf add an energy term).
 # Every run writes into a new folder OUT_DIR/run-<date>-<time>-<suffix>
 # (decoys, comparison.txt, logs/); nothing already in OUT_DIR is touched.
 set -euo pipefail
@@ -15,6 +17,7 @@ root=$(dirname "$here")
 build=${1:-$root/build}
 out_root=${2:-$root/out/example}
 runs=${RUNS:-10}
+conf=${CONF:-tessarin.conf}
 protein=2sdf
 
 tessarin="$build/src/driver/tessarin"
@@ -22,6 +25,10 @@ if [ -x "$tessarin" ]; then
   tessarin="$(cd "$(dirname "$tessarin")" && pwd)/tessarin"
 else
   echo "run.sh: no program at $tessarin (build first: bash scripts/build.sh)" >&2
+  exit 1
+fi
+if [ ! -f "$here/$conf" ]; then
+  echo "run.sh: no run configuration $here/$conf" >&2
   exit 1
 fi
 if ! command -v TMscore >/dev/null 2>&1; then
@@ -34,11 +41,11 @@ out=$(mktemp -d "$(cd "$out_root" && pwd)/run-$(date +%Y%m%d-%H%M%S)-XXXX")
 chmod "$(printf '%o' $((0777 & ~$(umask))))" "$out"  # mktemp makes it private
 mkdir "$out/logs"
 
-echo "Folding $protein: $runs runs of 'tessarin -a MCMC -s' (two decoys each) into $out"
+echo "Folding $protein with $conf: $runs runs of 'tessarin -a MCMC -s' (two decoys each) into $out"
 started=$SECONDS
 cd "$here"
 for seed in $(seq 1 "$runs"); do
-  if ! "$tessarin" -r "$seed" -a MCMC -s 1 -f tessarin.conf -n "native/$protein.pdb" -o "$out" "$protein" \
+  if ! "$tessarin" -r "$seed" -a MCMC -s 1 -f "$conf" -n "native/$protein.pdb" -o "$out" "$protein" \
       >"$out/logs/run$seed.out" 2>"$out/logs/run$seed.err"; then
     echo "run.sh: run $seed failed; the end of its log ($out/logs/run$seed.err):" >&2
     tail -n 3 "$out/logs/run$seed.err" >&2

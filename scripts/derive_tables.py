@@ -73,19 +73,41 @@ def write_corpus(path, workdir):
 
 
 def run_family(tables, family, corpus, assembly, out):
+    """Runs one subcommand; returns what it printed on standard output."""
     result = subprocess.run([tables, family, "--corpus", corpus, "--assembly", assembly, "--out", out],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if result.returncode != 0:
         sys.stderr.write(result.stderr[-2000:])
         sys.exit("derive_tables: tables %s failed (status %d)" % (family, result.returncode))
-    print(result.stderr.strip(), file=sys.stderr)
+    print("\n".join(l for l in result.stderr.splitlines() if l.startswith(family + ":")), file=sys.stderr)
+    return result.stdout
+
+
+def write_run_configuration(out, name, weight_line, what):
+    """examples/<name>: the example's tessarin.conf with one energy weight added."""
+    with open(os.path.join(REPO, "examples", "tessarin.conf")) as f:
+        base = f.read()
+    text = ("# Written by scripts/derive_tables.py: tessarin.conf with %s.\n"
+            "# The weight gives the native chains of the table corpus about one unit of\n"
+            "# the search's temperature scale per residue (examples/README.md).\n\n" % what
+            + base + "\n# Energy\n" + weight_line + "\n")
+    with open(os.path.join(os.path.dirname(out), name), "w", newline="\n") as f:
+        f.write(text)
 
 
 # --- one function per table family --------------------------------------------
 
 def derive_dope(tables, corpus, assembly, out):
-    """dope.par, dope-CB.par and dope-CB-analysis.cfg."""
-    run_family(tables, "dope", corpus, assembly, out)
+    """dope.par, dope-CB.par and dope-CB-analysis.cfg, and the run
+    configurations tessarin-dope.conf and tessarin-dopebeta.conf beside the
+    config folder."""
+    weights = run_family(tables, "dope", corpus, assembly, out).splitlines()
+    for line, name, what in (("ENERGY_WEIGHT_DOPE", "tessarin-dope.conf", "the DOPE term"),
+                             ("ENERGY_WEIGHT_DOPE_BETA", "tessarin-dopebeta.conf", "the beta-carbon DOPE term")):
+        found = [w for w in weights if w.split(" = ")[0] == line]
+        if len(found) != 1:
+            sys.exit("derive_tables: tables dope gave no %s" % line)
+        write_run_configuration(out, name, found[0], what)
 
 
 FAMILIES = [derive_dope]

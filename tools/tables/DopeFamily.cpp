@@ -13,9 +13,17 @@
 #include "common/AtomDistance.h"
 #include "common/FatalError.h"
 #include "common/ResidueCodes.h"
+#include "potentials/dope/ScoringByDOPE.h"
+#include "potentials/dope/ScoringByDopeBeta.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -98,6 +106,50 @@ void writeTable(const std::string& path, const PairCounts& pc) {
     if (!out.flush()) failInput(path, "cannot write the table file");
 }
 
+// Chains at least this long take part in the weight: shorter runs are
+// fragments, not folded proteins.
+const std::size_t kWeightChainLength = 40;
+
+// The weight that gives a native about one unit of the search's temperature
+// scale (T × 0.00198576, about 1 at 500) per residue: 1 / the median over the
+// corpus chains of |E(native)| / n, to two significant digits.
+double perResidueWeight(const std::vector<CorpusChain>& corpus, ScoringFunction& term) {
+    std::vector<double> perResidue;
+    for (const CorpusChain& c : corpus) {
+        if (c.residues.size() < kWeightChainLength) continue;
+        std::vector<RESIDUE> prot = c.residues;
+        std::string seq = c.sequence, ss = c.ss;
+        const double e = term.evaluate(seq, ss, prot, 0);
+        if (std::isfinite(e) && e != 0.0) perResidue.push_back(std::fabs(e) / prot.size());
+    }
+    if (perResidue.empty()) return 0.0;
+    std::sort(perResidue.begin(), perResidue.end());
+    const std::size_t m = perResidue.size();
+    const double median = m % 2 ? perResidue[m / 2] : 0.5 * (perResidue[m / 2 - 1] + perResidue[m / 2]);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", 1.0 / median);
+    return std::atof(text);
+}
+
+// The terms as a run builds them, from the folder above the tables (the
+// settings name their tables under ./config/).
+struct Weights {
+    double dope, dopeBeta;
+};
+Weights termWeights(const std::vector<CorpusChain>& corpus, const std::string& out) {
+    char* cwd = getcwd(nullptr, 0);
+    const std::string previous = cwd ? cwd : ".";
+    std::free(cwd);
+    if (chdir((out + "/..").c_str()) != 0) failInput(out, "cannot enter the folder above the tables");
+    ScoringByDOPE dope;
+    dope.Init("./config/dope.par");
+    ScoringByDopeBeta beta;
+    beta.Init("./config/dope-CB-analysis.cfg");
+    const Weights w{perResidueWeight(corpus, dope), perResidueWeight(corpus, beta)};
+    if (chdir(previous.c_str()) != 0) failInput(previous, "cannot return to the working folder");
+    return w;
+}
+
 }  // namespace
 
 void deriveDopeTables(const TableOptions& options, std::ostream& log) {
@@ -126,6 +178,8 @@ void deriveDopeTables(const TableOptions& options, std::ostream& log) {
                 "PENALTY COEFFICIENT = 0.0\n";
     if (!settings.flush()) failInput(cfg, "cannot write the settings file");
 
-    log << "dope: " << corpus.size() << " chains, " << residues << " residues; " << all.pairs
+    log << "dope: " << corpus.size() << " chain runs, " << residues << " residues; " << all.pairs
         << " atom pairs below 15 A for dope.par, " << distant.pairs << " for dope-CB.par" << std::endl;
+    const Weights w = termWeights(corpus, options.out);
+    std::cout << "ENERGY_WEIGHT_DOPE = " << w.dope << "\nENERGY_WEIGHT_DOPE_BETA = " << w.dopeBeta << std::endl;
 }

@@ -94,7 +94,7 @@ TEST(DopeFamily, TablesOfOneChainAgainstCountsTakenHere) {
     testing::internal::CaptureStderr();
     deriveDopeTables(options, log);
     testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.str().find("dope: 1 chains, " + std::to_string(fixture.size()) + " residues"), std::string::npos);
+    EXPECT_NE(log.str().find("dope: 1 chain runs, " + std::to_string(fixture.size()) + " residues"), std::string::npos);
 
     // The same chain assembled here; counts over residue pairs 1 and 3 apart.
     std::vector<CorpusChain> chains = readCorpusFile(dir + "/corpus.txt");

@@ -6,6 +6,7 @@
 #include "common/Residue.h"
 #include "potentials/dope/DopeTable.h"
 
+#include <cmath>
 #include <vector>
 
 class ResolvedAtoms {
@@ -33,9 +34,33 @@ public:
         mFirst.push_back(static_cast<int>(mAtoms.size()));
     }
 
+    static double squaredDistance(const Atom& a, const Atom& b) {
+        const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return dx * dx + dy * dy + dz * dz;
+    }
+
     int residueCount() const { return mFirst.empty() ? 0 : static_cast<int>(mFirst.size()) - 1; }
     const Atom* begin(int residue) const { return mAtoms.data() + mFirst[residue]; }
     const Atom* end(int residue) const { return mAtoms.data() + mFirst[residue + 1]; }
+
+    // Walks the atom pairs of residues i and j in stored order and calls
+    // add(a, b, d) for each pair a table can give an energy: both kinds known
+    // and d below cutoff. Stops at the first pair farther apart than reach
+    // (with Cα first, a far residue pair costs one distance). Square roots are
+    // taken only where the answer depends on them.
+    template <class Add>
+    void forPairsWithin(int i, int j, double reach, double cutoff, Add add) const {
+        const double reachSq = reach * reach;
+        // Above this, sqrt(d2) >= cutoff for certain, whatever the rounding.
+        const double lookupSq = cutoff * cutoff * (1.0 + 1e-12);
+        for (const Atom* a = begin(i); a != end(i); ++a)
+            for (const Atom* b = begin(j); b != end(j); ++b) {
+                const double d2 = squaredDistance(*a, *b);
+                if (d2 > reachSq && std::sqrt(d2) > reach) return;
+                if (a->kind < 0 || b->kind < 0 || d2 > lookupSq) continue;
+                add(*a, *b, std::sqrt(d2));
+            }
+    }
 
 private:
     std::vector<Atom> mAtoms;

@@ -12,22 +12,15 @@ const double kResiduePairReach = 25.0;
 
 bool takeEveryAtom(const std::string&) { return true; }
 
-double distance(const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // Every atom pair of residues i and j in stored order, up to the first pair
-// out of reach (with Cα first, a far residue pair costs one distance).
+// out of reach.
 double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, const DOPE& dope) {
     const DopeTable& table = dope.table();
     double total = 0.0;
-    for (const ResolvedAtoms::Atom* a = atoms.begin(i); a != atoms.end(i); ++a)
-        for (const ResolvedAtoms::Atom* b = atoms.begin(j); b != atoms.end(j); ++b) {
-            const double d = distance(*a, *b);
-            if (d > kResiduePairReach) return total;
-            total += table.energy(a->kind, b->kind, d, dope.dist_cutoff);
-        }
+    atoms.forPairsWithin(i, j, kResiduePairReach, dope.dist_cutoff,
+                         [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
+                             total += table.energy(a.kind, b.kind, d, dope.dist_cutoff);
+                         });
     return total;
 }
 

@@ -50,21 +50,18 @@ double ScoringByDopeBeta::evaluate(std::string&, std::string&, std::vector<RESID
 double ScoringByDopeBeta::residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s) const {
     const DopeTable& table = dopeB.table();
     double total = 0.0;
-    for (const ResolvedAtoms::Atom* a = atoms.begin(i); a != atoms.end(i); ++a)
-        for (const ResolvedAtoms::Atom* b = atoms.begin(j); b != atoms.end(j); ++b) {
-            const double dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
-            const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (d > kResiduePairReach) return total;
-            const double e = table.energy(a->kind, b->kind, d, dopeB.dist_cutoff);
-            if (!CB_CB_focus)
-                total += e;
-            else if (s < min_CB_CB_dist)
-                total += e > 0.0 ? e : 0.0;  // attractive energies of chain-near pairs are dropped
-            else if (e < 0.0 && a->isCB && b->isCB)
-                total += e * CB_CB_coefficient;
-            else
-                total += e;
-        }
+    atoms.forPairsWithin(i, j, kResiduePairReach, dopeB.dist_cutoff,
+                         [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
+                             const double e = table.energy(a.kind, b.kind, d, dopeB.dist_cutoff);
+                             if (!CB_CB_focus)
+                                 total += e;
+                             else if (s < min_CB_CB_dist)
+                                 total += e > 0.0 ? e : 0.0;  // attractive energies of chain-near pairs are dropped
+                             else if (e < 0.0 && a.isCB && b.isCB)
+                                 total += e * CB_CB_coefficient;
+                             else
+                                 total += e;
+                         });
     return total;
 }
 
