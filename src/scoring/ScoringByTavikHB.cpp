@@ -1,0 +1,38 @@
+#include "scoring/ScoringByTavikHB.h"
+
+#include "scoring/ScoringFunctionByTavik.h"
+
+#include <cmath>
+
+double ScoringByTavikHB::evaluate(std::string& ss, std::vector<RESIDUE>& structure) {
+    mTrace.readAtoms(structure);
+    if (!mTrace.buildVectors(true)) return 0.0;
+    const int n = mTrace.size();
+    if (n <= 4) return 0.0;
+    double E = 0.0;
+    for (int i = 1; i <= n - 4; ++i) {
+        const char si = ssAt(ss, i);
+        for (int j = i + 4; j <= n - 2; ++j) {
+            const char sj = ssAt(ss, j);
+            // Helix and strand never pair; helix pairs count only as i, i + 4.
+            if ((si == 'H' && sj == 'E') || (si == 'E' && sj == 'H')) continue;
+            if (si == 'H' && sj == 'H' && j != i + 4) continue;
+            const double uMul = mTrace.d(i) * mTrace.d(j);
+            const double vMul = std::fabs(mTrace.p(i) * mTrace.p(j));
+            const TavikTrace::Vec r = mTrace.P(j) - mTrace.P(i);
+            const double dij = r.getLength();
+            // Coincident Cα atoms have no line between them: not bonded.
+            if (dij == 0.0) continue;
+            const double projI = std::fabs(mTrace.p(i) * r) / dij;
+            const double projJ = std::fabs(mTrace.p(j) * r) / dij;
+            if (!tavikHydrogenBonded(dij, uMul, vMul, projI, projJ)) continue;
+            const double lambda = (si == 'H' || si == 'E') ? -1.5 : -1.0;
+            E += lambda * uMul * vMul;
+        }
+    }
+    return E;
+}
+
+double ScoringByTavikHB::evaluate(std::string&, std::string& ss, std::vector<RESIDUE>& structure, int) {
+    return evaluate(ss, structure);
+}

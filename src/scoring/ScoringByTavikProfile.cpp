@@ -1,0 +1,75 @@
+#include "scoring/ScoringByTavikProfile.h"
+
+#include "scoring/TavikTableLoad.h"
+
+#include <cmath>
+#include <iostream>
+
+ScoringByTavikProfile::ScoringByTavikProfile() : mProfile(zeroTavikTable<TavikProfileTable>()) {}
+
+int ScoringByTavikProfile::Init(std::string dat_file1, std::string dat_file2) {
+    ReadContact3_mm(dat_file1);
+    Read_contact_profile_comm(dat_file2);
+    return 1;
+}
+
+bool ScoringByTavikProfile::Read_contact_profile_comm(const std::string& fname) {
+    mProfile = loadTavikTable<TavikProfileTable>(fname, readTavikProfileTable);
+    return true;
+}
+
+double ScoringByTavikProfile::evaluate(std::string& sequence, std::string&, std::vector<RESIDUE>& structure,
+                                       int) {
+    return profileEnergy(sequence, structure);
+}
+
+double ScoringByTavikProfile::profileEnergy(const std::string& sequence, std::vector<RESIDUE>& structure) {
+    mTrace.readAtoms(structure);
+    // With at most two residues there is no direction to normalise, so only
+    // a bond can make the trace degenerate.
+    if (!mTrace.buildVectors(false)) return 0.0;
+    const int n = mTrace.size();
+    double E = 0.0;
+    if (n - 1 < 2) {
+        mCN = std::fabs(-1.9 * n);
+    } else {
+        const std::size_t counts = static_cast<std::size_t>(n - 1);
+        mTypes.resize(counts + 1);
+        for (int k = 0; k < n; ++k) mTypes[static_cast<std::size_t>(k)] = tavikTypeAt(sequence, k);
+        mNa.assign(counts, 0);
+        mNm.assign(counts, 0);
+        mNp.assign(counts, 0);
+        const TavikContactTable& table = contacts();
+        mCN = 0.0;
+        for (int i = 1; i <= n - 2; ++i) {
+            const int ti = mTypes[static_cast<std::size_t>(i)];
+            // A residue without a type has no R0 row and takes no part in contacts.
+            if (!mTrace.hasSG(i) || ti < 0) continue;
+            for (int j = 1; j <= n - 2; ++j) {
+                const int tj = mTypes[static_cast<std::size_t>(j)];
+                if (std::abs(i - j) < 6 || !mTrace.hasSG(j) || tj < 0) continue;
+                const int g = tavikOrientationClass(mTrace.d(i) * mTrace.d(j));
+                const double s = (mTrace.S(i) - mTrace.S(j)).getLength();
+                if (!(s < 1.17 * table.R0[ti][tj][g])) continue;
+                std::vector<int>& count = g == 0 ? mNp : (g == 1 ? mNm : mNa);
+                ++count[static_cast<std::size_t>(i)];
+                mCN += 1.0;
+            }
+        }
+        mCN = std::fabs(mCN - 1.9 * n);
+        const TavikProfileTable& V = profile();
+        for (int i = 1; i <= n - 2; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            const int t = mTypes[k];
+            if (mNa[k] > 8 || mNm[k] > 8 || mNp[k] > 8 || t < 0) continue;
+            E += V.V[mNa[k]][mNm[k]][mNp[k]][t];
+        }
+    }
+    std::cerr << "energy = " << E << std::endl;
+    return E;
+}
+
+double ScoringByTavikCOCN::evaluate(std::string& sequence, std::string&, std::vector<RESIDUE>& structure, int) {
+    profileEnergy(sequence, structure);
+    return mCN;
+}

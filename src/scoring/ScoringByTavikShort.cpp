@@ -1,0 +1,116 @@
+#include "scoring/ScoringByTavikShort.h"
+
+#include "scoring/TavikTableLoad.h"
+
+#include <cmath>
+#include <iostream>
+
+ScoringByTavikShort::ScoringByTavikShort()
+    : mE13(zeroTavikTable<TavikE13Table>()),
+      mE14(zeroTavikTable<TavikE14Table>()),
+      mE14h(mE14),
+      mE14s(mE14) {}
+
+int ScoringByTavikShort::Init(std::string) {
+    ReadE13Comm("./config/CA13.comm");
+    ReadE14Comm("./config/CA14.comm");
+    ReadE14hComm("./config/CA14h.comm");
+    ReadE14sComm("./config/CA14s.comm");
+    ReadE15Comm("./config/CA15.comm");
+    ReadE15hComm("./config/CA15h.comm");
+    ReadE15sComm("./config/CA15s.comm");
+    return 1;
+}
+
+bool ScoringByTavikShort::ReadE13Comm(const std::string& path) {
+    std::cerr << "Reading CA13.comm file " << path << std::endl;
+    mE13 = loadTavikTable<TavikE13Table>(path, readTavikBinTable<TavikE13Table>);
+    return true;
+}
+
+bool ScoringByTavikShort::ReadE14Comm(const std::string& path) {
+    std::cerr << "Reading CA14.comm file " << path << std::endl;
+    mE14 = loadTavikTable<TavikE14Table>(path, readTavikBinTable<TavikE14Table>);
+    return true;
+}
+
+bool ScoringByTavikShort::ReadE14hComm(const std::string& path) {
+    std::cerr << "Reading CA14h.comm file " << path << std::endl;
+    mE14h = loadTavikTable<TavikE14Table>(path, readTavikBinTable<TavikE14Table>);
+    return true;
+}
+
+bool ScoringByTavikShort::ReadE14sComm(const std::string& path) {
+    std::cerr << "Reading CA14s.comm file " << path << std::endl;
+    mE14s = loadTavikTable<TavikE14Table>(path, readTavikBinTable<TavikE14Table>);
+    return true;
+}
+
+double ScoringByTavikShort::E13(int a, int b, double d) const {
+    if (a < 0 || a > 19 || b < 0 || b > 19 || !std::isfinite(d)) return 0.0;
+    return mE13->v[a][b][d < 6.03 ? 0 : 1];
+}
+
+double ScoringByTavikShort::lookup14(const TavikE14Table& t, int a, int b, double s) {
+    if (a < 0 || a > 19 || b < 0 || b > 19 || !std::isfinite(s)) return 0.0;
+    const double* bins = t.v[a][b];
+    const double shifted = s + 12.0;
+    if (shifted <= 1.0) return bins[0];
+    if (shifted >= 24.0) return bins[23];
+    return bins[static_cast<int>(shifted + 0.5) - 1];
+}
+
+double ScoringByTavikShort::CalculateE14(int a, int b, double d, int h, const std::string& ss, int i) const {
+    const double s = h * d;
+    if (ssWindow(ss, i, 4, 'H', 'H')) return E14h(a, b, s);
+    if (ssWindow(ss, i, 4, 'S', 'E')) return E14s(a, b, s);
+    return E14(a, b, s);
+}
+
+void ScoringByTavikShort::reportCoincidence(const std::vector<RESIDUE>& structure, int k, int i) {
+    const ATOM ck = structure[static_cast<std::size_t>(k)].getAtom("CA");
+    const ATOM ci = structure[static_cast<std::size_t>(i)].getAtom("CA");
+    std::cerr << "ERROR::" << structure[static_cast<std::size_t>(k)].name << "[" << k << "](" << ck.x << ","
+              << ck.y << "," << ck.z << ")" << structure[static_cast<std::size_t>(i)].name << "[" << i << "]("
+              << ci.x << "," << ci.y << "," << ci.z << ")" << std::endl;
+}
+
+double ScoringByTavikShort::evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure,
+                                     int) {
+    energy3 = energy4 = energy5 = 0.0;
+    const int n = static_cast<int>(structure.size());
+    mCA.resize(structure.size());
+    for (std::size_t k = 0; k < structure.size(); ++k) mCA[k] = tavikPosition(structure[k].findAtom("CA"));
+    const auto P = [this](int k) -> const TavikTrace::Vec& { return mCA[static_cast<std::size_t>(k)]; };
+
+    for (int i = 0; i + 2 < n; ++i) {
+        const int ti = tavikTypeAt(sequence, i);
+        const double d3 = (P(i + 2) - P(i)).getLength();
+        if (d3 == 0.0) {
+            reportCoincidence(structure, i + 2, i);
+            continue;
+        }
+        energy3 += E13(ti, tavikTypeAt(sequence, i + 2), d3);
+
+        if (i + 3 >= n) continue;
+        const double d4 = (P(i + 3) - P(i)).getLength();
+        if (d4 == 0.0) {
+            reportCoincidence(structure, i + 3, i);
+            continue;
+        }
+        // Right-handed (positive triple product) looks the distance up at +d,
+        // left-handed and planar at −d.
+        const TavikTrace::Vec u = P(i + 1) - P(i), v = P(i + 2) - P(i + 1), w = P(i + 3) - P(i + 2);
+        const int h = (u % v) * w > 0.0 ? 1 : -1;
+        energy4 += CalculateE14(ti, tavikTypeAt(sequence, i + 3), d4, h, ss, i);
+
+        if (i + 4 >= n) continue;
+        const double d5 = (P(i + 4) - P(i)).getLength();
+        if (d5 == 0.0) {
+            reportCoincidence(structure, i + 4, i);
+            continue;
+        }
+        energy5 += CalculateE15(ti, tavikTypeAt(sequence, i + 4), d5, ss, i);
+    }
+    return energy3;
+}

@@ -1,0 +1,71 @@
+#include "scoring/ScoringFunctionByTavik.h"
+
+#include "scoring/TavikTableLoad.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+const signed char kTavikTypeOfLetter[25] = {
+    1,  -1, 3,  9,  13, 17, 0,  16, 6,  -1, 12, 11, 8,  // A..M
+    10, -1, 7,  14, 15, 2,  5,  -1, 4,  19, -1, 18,     // N..Y
+};
+
+}  // namespace
+
+int tavikType(char letter) {
+    if (letter < 'A' || letter > 'Y') return -1;
+    return kTavikTypeOfLetter[letter - 'A'];
+}
+
+bool ssWindow(const std::string& ss, int i, int count, char first, char rest) {
+    if (ssAt(ss, i) != first) return false;
+    for (int k = 1; k < count; ++k)
+        if (ssAt(ss, i + k) != rest) return false;
+    return true;
+}
+
+ScoringFunctionByTavik::ScoringFunctionByTavik()
+    : mContact(zeroTavikTable<TavikContactTable>()),
+      mE15(zeroTavikTable<TavikE15Table>()),
+      mE15h(mE15),
+      mE15s(mE15) {}
+
+bool ScoringFunctionByTavik::ReadContact3_mm(const std::string& path) {
+    std::cerr << "Reading contact3.comm file " << path << std::endl;
+    mContact = loadTavikTable<TavikContactTable>(path, readTavikContactTable);
+    return true;
+}
+
+bool ScoringFunctionByTavik::ReadE15Comm(const std::string& path) {
+    std::cerr << "Reading CA15.comm file " << path << std::endl;
+    mE15 = loadTavikTable<TavikE15Table>(path, readTavikBinTable<TavikE15Table>);
+    return true;
+}
+
+bool ScoringFunctionByTavik::ReadE15hComm(const std::string& path) {
+    std::cerr << "Reading CA15.comm file " << path << std::endl;
+    mE15h = loadTavikTable<TavikE15Table>(path, readTavikBinTable<TavikE15Table>);
+    return true;
+}
+
+bool ScoringFunctionByTavik::ReadE15sComm(const std::string& path) {
+    std::cerr << "Reading CA15.comm file " << path << std::endl;
+    mE15s = loadTavikTable<TavikE15Table>(path, readTavikBinTable<TavikE15Table>);
+    return true;
+}
+
+double ScoringFunctionByTavik::lookup15(const TavikE15Table& t, int a, int b, double d) {
+    if (a < 0 || a > 19 || b < 0 || b > 19 || !std::isfinite(d)) return 0.0;
+    const double* bins = t.v[a][b];
+    if (d <= 1.0) return bins[0];
+    if (d >= 16.0) return bins[15];
+    return bins[static_cast<int>(d + 0.5) - 1];
+}
+
+double ScoringFunctionByTavik::CalculateE15(int a, int b, double d, const std::string& ss, int i) const {
+    if (ssWindow(ss, i, 5, 'H', 'H')) return E15h(a, b, d);
+    if (ssWindow(ss, i, 5, 'S', 'E')) return E15s(a, b, d);
+    return E15(a, b, d);
+}

@@ -1,0 +1,60 @@
+// ScoringFunctionByTavik: the common base of the table-driven Tavik Cα terms
+// (short-range, pair, contact profile, contact number): residue typing, the
+// contact table of contact3.comm and the Cα(i)–Cα(i+4) distance tables with
+// their lookups. Evaluates nothing itself.
+#pragma once
+
+#include "scoring/ScoringFunction.h"
+#include "scoring/TavikTables.h"
+
+#include <memory>
+#include <string>
+
+class ScoringFunctionByTavik : public ScoringFunction {
+public:
+    ScoringFunctionByTavik();
+
+    // Each reader announces itself on standard error and takes the file's
+    // table, shared with every other term that read the same path; a file
+    // that cannot be opened leaves the table zero. Always true.
+    bool ReadContact3_mm(const std::string& path);
+    bool ReadE15Comm(const std::string& path);
+    bool ReadE15hComm(const std::string& path);
+    bool ReadE15sComm(const std::string& path);
+
+    // Energy of the Cα(i)–Cα(i+4) distance d for types a (at i) and b (at
+    // i+4): bin 0 up to 1.5 Å, bin k for d in [k + 0.5, k + 1.5), bin 15 from
+    // 15.5 Å. A type outside 0..19 or a non-finite d gives 0.
+    double E15(int a, int b, double d) const { return lookup15(*mE15, a, b, d); }
+    double E15h(int a, int b, double d) const { return lookup15(*mE15h, a, b, d); }
+    double E15s(int a, int b, double d) const { return lookup15(*mE15s, a, b, d); }
+    // The helix table when residues i..i+4 are all 'H', the strand table when
+    // they read "SEEEE", the general table otherwise.
+    double CalculateE15(int a, int b, double d, const std::string& ss, int i) const;
+
+    const TavikContactTable& contacts() const { return *mContact; }
+
+protected:
+    static double lookup15(const TavikE15Table& t, int a, int b, double d);
+
+    std::shared_ptr<const TavikContactTable> mContact;
+    std::shared_ptr<const TavikE15Table> mE15, mE15h, mE15s;
+};
+
+// Tavik type of a residue letter (G A S C V T I P M D N L K E Q R H F Y W as
+// 0..19); -1 for B, J, O, U, X and anything outside 'A'..'Y'.
+int tavikType(char letter);
+// Type of sequence position k; -1 past the end of the sequence.
+inline int tavikTypeAt(const std::string& sequence, int k) {
+    return k >= 0 && k < static_cast<int>(sequence.size()) ? tavikType(sequence[static_cast<std::size_t>(k)]) : -1;
+}
+// Orientation class of two side chains from the cosine c of their directions:
+// 0 when c >= 0.5, 1 when -0.5 <= c < 0.5, 2 when c < -0.5.
+inline int tavikOrientationClass(double c) { return c < -0.5 ? 2 : (c < 0.5 ? 1 : 0); }
+
+// Secondary-structure letter of position k; coil ('C') past the end of ss.
+inline char ssAt(const std::string& ss, int k) {
+    return k >= 0 && k < static_cast<int>(ss.size()) ? ss[static_cast<std::size_t>(k)] : 'C';
+}
+// True when ss reads `first` at i and `rest` at the count - 1 positions after it.
+bool ssWindow(const std::string& ss, int i, int count, char first, char rest);

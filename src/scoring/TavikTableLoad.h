@@ -1,0 +1,30 @@
+// Loading a Tavik table once per process: every term that names the same path
+// shares one read-only copy (the two short-range terms read seven tables each).
+#pragma once
+
+#include "scoring/TavikTables.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+// One all-zero table of type T, shared by every term that has not read its file.
+template <class T>
+std::shared_ptr<const T> zeroTavikTable() {
+    static const std::shared_ptr<const T> zero = std::make_shared<const T>();
+    return zero;
+}
+
+// The table at path, read by read(stream, table) on first use; a file that
+// cannot be opened gives a zero table after one warning naming it.
+template <class T>
+std::shared_ptr<const T> loadTavikTable(const std::string& path, void (*read)(std::istream&, T&)) {
+    static std::map<std::string, std::shared_ptr<const T>> loaded;
+    auto it = loaded.find(path);
+    if (it != loaded.end()) return it->second;
+    auto table = std::make_shared<T>();
+    std::ifstream in;
+    if (openTavikTable(path, in)) read(in, *table);
+    return loaded[path] = table;
+}

@@ -1,0 +1,60 @@
+// Tables of the Tavik Cα contact potentials and their text readers: the
+// residue-pair contact table (energy and contact distance per orientation
+// class, "contact3.comm"), the binned Cα(i)–Cα(i+k) distance tables ("CA13",
+// "CA14*", "CA15*") and the contact-profile table ("contact_profile.comm").
+// Residue types follow the Tavik order G A S C V T I P M D N L K E Q R H F Y W.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// Contact energy e and contact distance R0 of residue types (a, b), the
+// residue nearer the N-terminus first, in orientation class k.
+struct TavikContactTable {
+    double e[20][20][3] = {};
+    double R0[20][20][3] = {};
+};
+
+// A binned energy of residue types (a, b): Bins bins per pair, written in the
+// file as one label line and Bins / PerLine data lines of PerLine numbers.
+template <int BinCount, int PerLine>
+struct TavikBinTable {
+    static constexpr int Bins = BinCount;
+    static constexpr int ValuesPerLine = PerLine;
+    double v[20][20][BinCount] = {};
+};
+
+typedef TavikBinTable<2, 2> TavikE13Table;    // Cα(i)–Cα(i+2): below 6.03 Å, from 6.03 Å
+typedef TavikBinTable<24, 8> TavikE14Table;   // Cα(i)–Cα(i+3), signed by handedness
+typedef TavikBinTable<16, 8> TavikE15Table;   // Cα(i)–Cα(i+4)
+
+// Contact-profile energy V[Na][Nm][Np][t]: a residue of type t with Na, Nm
+// and Np contacts in orientation classes 2, 1 and 0.
+struct TavikProfileTable {
+    double V[9][9][9][20] = {};
+};
+
+// The readers fill what the stream supplies and leave every other cell as it
+// was. A token is a maximal run of non-blank characters read as strtod reads
+// its start; a token that does not begin with a finite number reads as 0.
+// A data line with too few tokens leaves its cells unchanged; tokens past a
+// line's values are ignored rather than spilled into the next cells.
+
+// A header line, then six blocks of 20 rows (e classes 0-2, R0 classes 0-2);
+// a row is a line of at least 21 tokens (a label and 20 values), shorter
+// lines inside a block are skipped, and two lines follow each of the first
+// five blocks unread.
+void readTavikContactTable(std::istream& in, TavikContactTable& table);
+
+// 400 pairs in type order, a outer and b inner: a label line, then the data lines.
+template <class Table>
+void readTavikBinTable(std::istream& in, Table& table);
+
+// For each type: a title line, nine blocks (Na = 0..8) of nine data lines
+// (Nm = 0..8, nine values Np = 0..8) and a separator, then one more line.
+void readTavikProfileTable(std::istream& in, TavikProfileTable& table);
+
+// Opens path for one of the readers above. False, after one warning on
+// standard error naming the file, when it cannot be opened: the table then
+// keeps its content.
+bool openTavikTable(const std::string& path, std::ifstream& in);
