@@ -23,26 +23,22 @@ int ScoringByTavikShort::Init(std::string) {
 }
 
 bool ScoringByTavikShort::ReadE13Comm(const std::string& path) {
-    std::cerr << "Reading CA13.comm file " << path << std::endl;
-    mE13 = loadTavikTable<TavikE13Table>(path, readTavikBinTable<TavikE13Table>);
+    mE13 = announcedTavikTable<TavikE13Table>("CA13.comm", path, readTavikBinTable<TavikE13Table>);
     return true;
 }
 
 bool ScoringByTavikShort::ReadE14Comm(const std::string& path) {
-    std::cerr << "Reading CA14.comm file " << path << std::endl;
-    mE14 = loadTavikTable<TavikE14Table>(path, readTavikBinTable<TavikE14Table>);
+    mE14 = announcedTavikTable<TavikE14Table>("CA14.comm", path, readTavikBinTable<TavikE14Table>);
     return true;
 }
 
 bool ScoringByTavikShort::ReadE14hComm(const std::string& path) {
-    std::cerr << "Reading CA14h.comm file " << path << std::endl;
-    mE14h = loadTavikTable<TavikE14Table>(path, readTavikBinTable<TavikE14Table>);
+    mE14h = announcedTavikTable<TavikE14Table>("CA14h.comm", path, readTavikBinTable<TavikE14Table>);
     return true;
 }
 
 bool ScoringByTavikShort::ReadE14sComm(const std::string& path) {
-    std::cerr << "Reading CA14s.comm file " << path << std::endl;
-    mE14s = loadTavikTable<TavikE14Table>(path, readTavikBinTable<TavikE14Table>);
+    mE14s = announcedTavikTable<TavikE14Table>("CA14s.comm", path, readTavikBinTable<TavikE14Table>);
     return true;
 }
 

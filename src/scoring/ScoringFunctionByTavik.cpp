@@ -3,7 +3,6 @@
 #include "scoring/TavikTableLoad.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -33,26 +32,22 @@ ScoringFunctionByTavik::ScoringFunctionByTavik()
       mE15s(mE15) {}
 
 bool ScoringFunctionByTavik::ReadContact3_mm(const std::string& path) {
-    std::cerr << "Reading contact3.comm file " << path << std::endl;
-    mContact = loadTavikTable<TavikContactTable>(path, readTavikContactTable);
+    mContact = announcedTavikTable<TavikContactTable>("contact3.comm", path, readTavikContactTable);
     return true;
 }
 
 bool ScoringFunctionByTavik::ReadE15Comm(const std::string& path) {
-    std::cerr << "Reading CA15.comm file " << path << std::endl;
-    mE15 = loadTavikTable<TavikE15Table>(path, readTavikBinTable<TavikE15Table>);
+    mE15 = announcedTavikTable<TavikE15Table>("CA15.comm", path, readTavikBinTable<TavikE15Table>);
     return true;
 }
 
 bool ScoringFunctionByTavik::ReadE15hComm(const std::string& path) {
-    std::cerr << "Reading CA15.comm file " << path << std::endl;
-    mE15h = loadTavikTable<TavikE15Table>(path, readTavikBinTable<TavikE15Table>);
+    mE15h = announcedTavikTable<TavikE15Table>("CA15.comm", path, readTavikBinTable<TavikE15Table>);
     return true;
 }
 
 bool ScoringFunctionByTavik::ReadE15sComm(const std::string& path) {
-    std::cerr << "Reading CA15.comm file " << path << std::endl;
-    mE15s = loadTavikTable<TavikE15Table>(path, readTavikBinTable<TavikE15Table>);
+    mE15s = announcedTavikTable<TavikE15Table>("CA15.comm", path, readTavikBinTable<TavikE15Table>);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "scoring/TavikTables.h"
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,4 +28,12 @@ std::shared_ptr<const T> loadTavikTable(const std::string& path, void (*read)(st
     std::ifstream in;
     if (openTavikTable(path, in)) read(in, *table);
     return loaded[path] = table;
+}
+
+// loadTavikTable after the reader's announcement "Reading <label> file <path>".
+template <class T>
+std::shared_ptr<const T> announcedTavikTable(const char* label, const std::string& path,
+                                             void (*read)(std::istream&, T&)) {
+    std::cerr << "Reading " << label << " file " << path << std::endl;
+    return loadTavikTable<T>(path, read);
 }
