@@ -4,20 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
-const signed char kTavikTypeOfLetter[25] = {
-    1,  -1, 3,  9,  13, 17, 0,  16, 6,  -1, 12, 11, 8,  // A..M
-    10, -1, 7,  14, 15, 2,  5,  -1, 4,  19, -1, 18,     // N..Y
-};
-
-}  // namespace
-
-int tavikType(char letter) {
-    if (letter < 'A' || letter > 'Y') return -1;
-    return kTavikTypeOfLetter[letter - 'A'];
-}
-
 bool ssWindow(const std::string& ss, int i, int count, char first, char rest) {
     if (ssAt(ss, i) != first) return false;
     for (int k = 1; k < count; ++k)

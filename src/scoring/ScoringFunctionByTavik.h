@@ -4,6 +4,7 @@
 // their lookups. Evaluates nothing itself.
 #pragma once
 
+#include "common/ResidueCodes.h"
 #include "scoring/ScoringFunction.h"
 #include "scoring/TavikTables.h"
 
@@ -41,12 +42,11 @@ protected:
     std::shared_ptr<const TavikE15Table> mE15, mE15h, mE15s;
 };
 
-// Tavik type of a residue letter (G A S C V T I P M D N L K E Q R H F Y W as
-// 0..19); -1 for B, J, O, U, X and anything outside 'A'..'Y'.
-int tavikType(char letter);
-// Type of sequence position k; -1 past the end of the sequence.
+// Tavik type (kTavikOrder) of sequence position k: -1 for a letter without a
+// residue and past the end of the sequence.
 inline int tavikTypeAt(const std::string& sequence, int k) {
-    return k >= 0 && k < static_cast<int>(sequence.size()) ? tavikType(sequence[static_cast<std::size_t>(k)]) : -1;
+    return k >= 0 && k < static_cast<int>(sequence.size()) ? kTavikOrder.code(sequence[static_cast<std::size_t>(k)])
+                                                            : -1;
 }
 // Orientation class of two side chains from the cosine c of their directions:
 // 0 when c >= 0.5, 1 when -0.5 <= c < 0.5, 2 when c < -0.5.

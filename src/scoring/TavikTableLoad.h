@@ -1,12 +1,13 @@
-// Loading a Tavik table once per process: every term that names the same path
-// shares one read-only copy (the two short-range terms read seven tables each).
+// Loading a Tavik table through the table cache: every term that names the
+// same file shares one read-only copy (the two short-range terms read seven
+// tables each).
 #pragma once
 
+#include "common/TableCache.h"
 #include "scoring/TavikTables.h"
 
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -21,13 +22,12 @@ std::shared_ptr<const T> zeroTavikTable() {
 // cannot be opened gives a zero table after one warning naming it.
 template <class T>
 std::shared_ptr<const T> loadTavikTable(const std::string& path, void (*read)(std::istream&, T&)) {
-    static std::map<std::string, std::shared_ptr<const T>> loaded;
-    auto it = loaded.find(path);
-    if (it != loaded.end()) return it->second;
-    auto table = std::make_shared<T>();
-    std::ifstream in;
-    if (openTavikTable(path, in)) read(in, *table);
-    return loaded[path] = table;
+    return sharedTable<T>(tableKey(path, ""), [&] {
+        auto table = std::make_shared<T>();
+        std::ifstream in;
+        if (openTavikTable(path, in)) read(in, *table);
+        return std::shared_ptr<const T>(std::move(table));
+    });
 }
 
 // loadTavikTable after the reader's announcement "Reading <label> file <path>".

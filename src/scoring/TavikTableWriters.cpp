@@ -1,9 +1,9 @@
 #include "scoring/TavikTableWriters.h"
 
+#include "common/ResidueCodes.h"
+
 #include <cstdio>
 #include <ostream>
-
-const char kTavikTypeLetters[21] = "GASCVTIPMDNLKEQRHFYW";
 
 namespace {
 
@@ -30,13 +30,13 @@ void writeTavikContactTable(std::ostream& out, const TavikContactTable& table, c
         // After each block the reader skips two lines unread: this blank line and the next title.
         if (block > 0) out << '\n';
         out << titles[block] << '\n' << ' ';
-        for (int b = 0; b < 20; ++b) out << "         " << kTavikTypeLetters[b];
+        for (int b = 0; b < 20; ++b) out << "         " << kTavikOrder.letter(b);
         out << '\n';
         const double (*values)[20][3] = block < 3 ? table.e : table.R0;
         double row[20];
         for (int a = 0; a < 20; ++a) {
             for (int b = 0; b < 20; ++b) row[b] = values[a][b][block % 3];
-            out << kTavikTypeLetters[a];
+            out << kTavikOrder.letter(a);
             writeValues(out, row, 20);
         }
     }
@@ -46,7 +46,7 @@ template <class Table>
 void writeTavikBinTable(std::ostream& out, const Table& table, const std::string& note) {
     for (int a = 0; a < 20; ++a)
         for (int b = 0; b < 20; ++b) {
-            out << kTavikTypeLetters[a] << ' ' << kTavikTypeLetters[b] << note << '\n';
+            out << kTavikOrder.letter(a) << ' ' << kTavikOrder.letter(b) << note << '\n';
             for (int first = 0; first < Table::Bins; first += Table::ValuesPerLine)
                 writeValues(out, &table.v[a][b][first], Table::ValuesPerLine);
         }
@@ -59,7 +59,7 @@ template void writeTavikBinTable<TavikE15Table>(std::ostream&, const TavikE15Tab
 void writeTavikProfileTable(std::ostream& out, const TavikProfileTable& table, const std::string& note) {
     double row[9];
     for (int t = 0; t < 20; ++t) {
-        out << kTavikTypeLetters[t] << note << '\n';
+        out << kTavikOrder.letter(t) << note << '\n';
         for (int na = 0; na < 9; ++na) {
             for (int nm = 0; nm < 9; ++nm) {
                 for (int np = 0; np < 9; ++np) row[np] = table.V[na][nm][np][t];

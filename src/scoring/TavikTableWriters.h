@@ -8,9 +8,6 @@
 #include <iosfwd>
 #include <string>
 
-// The 20 type letters in table order.
-extern const char kTavikTypeLetters[21];
-
 // header is the file's first line; each block gets a title and a column line.
 void writeTavikContactTable(std::ostream& out, const TavikContactTable& table, const std::string& header);
 // Each pair's label line is "<a> <b>" followed by note.

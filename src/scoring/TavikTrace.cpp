@@ -1,6 +1,6 @@
 #include "scoring/TavikTrace.h"
 
-#include <cmath>
+#include "scoring/VectorAngle.h"
 
 TavikTrace::Vec tavikPosition(const ATOM* atom) {
     if (!atom || !atom->present()) return TavikTrace::Vec(0.0, 0.0, 0.0);
@@ -8,12 +8,19 @@ TavikTrace::Vec tavikPosition(const ATOM* atom) {
                            static_cast<float>(atom->z));
 }
 
-bool tavikUnit(const TavikTrace::Vec& v, TavikTrace::Vec& out) {
-    const double len = v.getLength();
-    if (!(len >= 1e-6) || !std::isfinite(len)) return false;
-    out = v / len;
+namespace {
+
+// Points closer than this make the trace degenerate.
+constexpr double kShortest = 1e-6;
+
+bool unitInto(const TavikTrace::Vec& v, TavikTrace::Vec& out) {
+    const std::optional<TavikTrace::Vec> unit = unitVector(v, kShortest);
+    if (!unit) return false;
+    out = *unit;
     return true;
 }
+
+}  // namespace
 
 void TavikTrace::readAtoms(const std::vector<RESIDUE>& structure) {
     const std::size_t n = structure.size();
@@ -35,11 +42,11 @@ bool TavikTrace::buildVectors(bool normals) {
     mD.resize(bonds);
     mN.resize(bonds);
     for (int k = 0; k + 1 < n; ++k)
-        if (!tavikUnit(P(k + 1) - P(k), mU[static_cast<std::size_t>(k)])) return false;
+        if (!unitInto(P(k + 1) - P(k), mU[static_cast<std::size_t>(k)])) return false;
     for (int m = 1; m + 1 < n; ++m) {
         const std::size_t i = static_cast<std::size_t>(m);
-        if (!tavikUnit(mU[i - 1] - mU[i], mD[i])) return false;
-        if (normals && !tavikUnit(mD[i] % mU[i], mN[i])) return false;
+        if (!unitInto(mU[i - 1] - mU[i], mD[i])) return false;
+        if (normals && !unitInto(mD[i] % mU[i], mN[i])) return false;
     }
     return true;
 }

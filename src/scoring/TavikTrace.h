@@ -45,5 +45,3 @@ private:
 // Position of a present atom in single precision, as a double vector; the
 // origin for an absent one.
 TavikTrace::Vec tavikPosition(const ATOM* atom);
-// v / |v| into out; false when |v| < 1e-6 (or is not finite).
-bool tavikUnit(const TavikTrace::Vec& v, TavikTrace::Vec& out);

@@ -8,6 +8,12 @@ std::optional<BALL::TVector3<float>> unitVector(const BALL::TVector3<float>& v) 
     return BALL::TVector3<float>(v.x / length, v.y / length, v.z / length);
 }
 
+std::optional<BALL::TVector3<double>> unitVector(const BALL::TVector3<double>& v, double shortest) {
+    const double length = v.getLength();
+    if (!(length >= shortest) || !(length > 0.0) || !std::isfinite(length)) return std::nullopt;
+    return v / length;
+}
+
 std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b, double pi) {
     const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
     const float squares = (a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z);

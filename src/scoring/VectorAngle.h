@@ -14,6 +14,11 @@ constexpr double kPotentialPi = 3.14159265358979;
 // v scaled to length 1; nothing when v has zero or non-finite length.
 std::optional<BALL::TVector3<float>> unitVector(const BALL::TVector3<float>& v);
 
+// v scaled to length 1 in double precision; nothing when v is shorter than
+// shortest (a trace whose points lie closer than that is degenerate) or its
+// length is not finite.
+std::optional<BALL::TVector3<double>> unitVector(const BALL::TVector3<double>& v, double shortest);
+
 // The angle between a and b in degrees, in single precision: the cosine is
 // the dot product over the root of the product of the squared lengths, and a
 // cosine whose magnitude exceeds 1 gives 0 degrees. Nothing when either

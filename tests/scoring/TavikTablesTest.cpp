@@ -241,10 +241,14 @@ TEST(TavikTables, MissingFilesLeaveZeroTablesAndWarnOnce) {
 }
 
 TEST(TavikTables, ResidueTypesFollowTheTavikOrder) {
-    const std::string typed = "ACDEFGHIKLMNPQRSTVWY";
-    for (char c : typed) EXPECT_EQ(kTavikTypeLetters[tavikType(c)], c) << c;
-    for (char c : std::string("BJOUXZa1 *@[")) EXPECT_EQ(tavikType(c), -1) << c;
-    EXPECT_EQ(tavikType(static_cast<char>(-56)), -1);
+    const struct {
+        char letter;
+        int type;
+    } typed[] = {{'A', 1}, {'B', -1}, {'C', 3}, {'D', 9},  {'E', 13}, {'F', 17}, {'G', 0},  {'H', 16}, {'I', 6},
+                 {'J', -1}, {'K', 12}, {'L', 11}, {'M', 8}, {'N', 10}, {'O', -1}, {'P', 7},  {'Q', 14}, {'R', 15},
+                 {'S', 2},  {'T', 5},  {'U', -1}, {'V', 4}, {'W', 19}, {'X', -1}, {'Y', 18}, {'Z', -1}, {'a', -1},
+                 {'1', -1}, {'*', -1}, {'\0', -1}};
+    for (const auto& t : typed) EXPECT_EQ(tavikTypeAt(std::string(1, t.letter), 0), t.type) << t.letter;
     EXPECT_EQ(tavikTypeAt("GA", 1), 1);
     EXPECT_EQ(tavikTypeAt("GA", 2), -1);
     EXPECT_EQ(ssAt("HE", 1), 'E');

@@ -44,4 +44,17 @@ TEST(VectorAngle, ZeroLengthOrNonFiniteIsUndefined) {
     EXPECT_FLOAT_EQ(u->z, 0.8f);
 }
 
+TEST(VectorAngle, DoubleUnitVectorHasAShortestLength) {
+    typedef BALL::TVector3<double> D;
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(unitVector(D(4e-7, 0, 0), 1e-6).has_value());
+    EXPECT_FALSE(unitVector(D(0, 0, 0), 0.0).has_value());
+    EXPECT_FALSE(unitVector(D(inf, 0, 0), 1e-6).has_value());
+    EXPECT_EQ(unitVector(D(0, -1e-6, 0), 1e-6)->y, -1.0);
+    const std::optional<D> u = unitVector(D(0, 3, 4), 1e-6);
+    ASSERT_TRUE(u.has_value());
+    EXPECT_DOUBLE_EQ(u->y, 0.6);
+    EXPECT_DOUBLE_EQ(u->z, 0.8);
+}
+
 }  // namespace
