@@ -7,6 +7,11 @@
 #include "potentials/dope/ScoringByDOPE.h"
 #include "potentials/dope/ScoringByDopeBeta.h"
 #include "scoring/ScoringByRadius.h"
+#include "scoring/ScoringByTavikElectro.h"
+#include "scoring/ScoringByTavikHB.h"
+#include "scoring/ScoringByTavikPair.h"
+#include "scoring/ScoringByTavikProfile.h"
+#include "scoring/ScoringByTavikShort.h"
 #include "scoring/ScoringFunction.h"
 
 namespace {
@@ -28,6 +33,22 @@ EnergyTermFactory initialisedWith(const std::string& file) {
         t->Init(file);
         return std::unique_ptr<ScoringFunction>(std::move(t));
     };
+}
+
+// A term of type Term initialised with two files.
+template <class Term>
+EnergyTermFactory initialisedWith(const std::string& file1, const std::string& file2) {
+    return [file1, file2](EnergyTermInputs&) {
+        auto t = std::make_unique<Term>();
+        t->Init(file1, file2);
+        return std::unique_ptr<ScoringFunction>(std::move(t));
+    };
+}
+
+// A term of type Term that reads no file and gets no Init call.
+template <class Term>
+EnergyTermFactory uninitialised() {
+    return [](EnergyTermInputs&) { return std::unique_ptr<ScoringFunction>(std::make_unique<Term>()); };
 }
 
 EnergyTermRegistry buildRegistry() {
@@ -53,13 +74,18 @@ EnergyTermRegistry buildRegistry() {
     r.rows.push_back(dopeBeta);
     r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_X));
     // Contact potentials of the scoring framework.
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT14));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT15));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_HB));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PAIR));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_ELECTRO));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PROFILE));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_COCN));
+    // Both short-range rows build the same term (it returns its Cα(i)–Cα(i+2)
+    // sum), each weighted by its own key; they share their tables.
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT14, initialisedWith<ScoringByTavikShort>("")));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT15, initialisedWith<ScoringByTavikShort>("")));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_HB, uninitialised<ScoringByTavikHB>()));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PAIR,
+                          initialisedWith<ScoringByTavikPair>("./config/contact3.comm", "./config/CA15.comm")));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_ELECTRO, uninitialised<ScoringByTavikElectro>()));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PROFILE, initialisedWith<ScoringByTavikProfile>(
+                                                               "./config/contact3.comm", "./config/contact_profile.comm")));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_COCN, initialisedWith<ScoringByTavikCOCN>(
+                                                            "./config/contact3.comm", "./config/contact_profile.comm")));
     // dDFIRE: Init(""). Stored configurations were tuned with a whole-number
     // weight, so the value is truncated rather than used as given.
     EnergyTermRow dfire = term(STR_ENERGY_WEIGHT_dDFIRE);
