@@ -110,7 +110,12 @@ def derive_dope(tables, corpus, assembly, out):
         write_run_configuration(out, name, found[0], what)
 
 
-FAMILIES = [derive_dope]
+def derive_tavik(tables, corpus, assembly, out):
+    """CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3 and contact_profile (.comm)."""
+    run_family(tables, "tavik", corpus, assembly, out)
+
+
+FAMILIES = [derive_dope, derive_tavik]
 
 
 def main():

@@ -44,16 +44,12 @@ bool ScoringByTavikShort::ReadE14sComm(const std::string& path) {
 
 double ScoringByTavikShort::E13(int a, int b, double d) const {
     if (a < 0 || a > 19 || b < 0 || b > 19 || !std::isfinite(d)) return 0.0;
-    return mE13->v[a][b][d < 6.03 ? 0 : 1];
+    return mE13->v[a][b][tavikBin13(d)];
 }
 
 double ScoringByTavikShort::lookup14(const TavikE14Table& t, int a, int b, double s) {
     if (a < 0 || a > 19 || b < 0 || b > 19 || !std::isfinite(s)) return 0.0;
-    const double* bins = t.v[a][b];
-    const double shifted = s + 12.0;
-    if (shifted <= 1.0) return bins[0];
-    if (shifted >= 24.0) return bins[23];
-    return bins[static_cast<int>(shifted + 0.5) - 1];
+    return t.v[a][b][tavikBin14(s)];
 }
 
 double ScoringByTavikShort::CalculateE14(int a, int b, double d, int h, const std::string& ss, int i) const {
@@ -94,10 +90,7 @@ double ScoringByTavikShort::evaluate(std::string& sequence, std::string& ss, std
             reportCoincidence(structure, i + 3, i);
             continue;
         }
-        // Right-handed (positive triple product) looks the distance up at +d,
-        // left-handed and planar at −d.
-        const TavikTrace::Vec u = P(i + 1) - P(i), v = P(i + 2) - P(i + 1), w = P(i + 3) - P(i + 2);
-        const int h = (u % v) * w > 0.0 ? 1 : -1;
+        const int h = tavikHandedness(P(i), P(i + 1), P(i + 2), P(i + 3));
         energy4 += CalculateE14(ti, tavikTypeAt(sequence, i + 3), d4, h, ss, i);
 
         if (i + 4 >= n) continue;

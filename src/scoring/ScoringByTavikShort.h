@@ -9,6 +9,15 @@
 
 #include <vector>
 
+// Bin of a finite Cα(i)–Cα(i+2) distance: 0 below 6.03 Å, 1 from 6.03 Å.
+inline int tavikBin13(double d) { return d < 6.03 ? 0 : 1; }
+// Bin of a finite signed Cα(i)–Cα(i+3) distance s: with t = s + 12, 0 up to
+// t = 1, k for t in [k + 0.5, k + 1.5), 23 from t = 24.
+inline int tavikBin14(double s) {
+    const double t = s + 12.0;
+    return t <= 1.0 ? 0 : (t >= 24.0 ? 23 : static_cast<int>(t + 0.5) - 1);
+}
+
 class ScoringByTavikShort : public ScoringFunctionByTavik {
 public:
     ScoringByTavikShort();

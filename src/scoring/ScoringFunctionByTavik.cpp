@@ -39,10 +39,7 @@ bool ScoringFunctionByTavik::ReadE15sComm(const std::string& path) {
 
 double ScoringFunctionByTavik::lookup15(const TavikE15Table& t, int a, int b, double d) {
     if (a < 0 || a > 19 || b < 0 || b > 19 || !std::isfinite(d)) return 0.0;
-    const double* bins = t.v[a][b];
-    if (d <= 1.0) return bins[0];
-    if (d >= 16.0) return bins[15];
-    return bins[static_cast<int>(d + 0.5) - 1];
+    return t.v[a][b][tavikBin15(d)];
 }
 
 double ScoringFunctionByTavik::CalculateE15(int a, int b, double d, const std::string& ss, int i) const {

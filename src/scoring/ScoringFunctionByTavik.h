@@ -48,6 +48,10 @@ inline int tavikTypeAt(const std::string& sequence, int k) {
     return k >= 0 && k < static_cast<int>(sequence.size()) ? kTavikOrder.code(sequence[static_cast<std::size_t>(k)])
                                                             : -1;
 }
+// Bin of a finite Cα(i)–Cα(i+4) distance: 0 up to 1.5 Å, k for d in
+// [k + 0.5, k + 1.5), 15 from 15.5 Å.
+inline int tavikBin15(double d) { return d <= 1.0 ? 0 : (d >= 16.0 ? 15 : static_cast<int>(d + 0.5) - 1); }
+
 // Orientation class of two side chains from the cosine c of their directions:
 // 0 when c >= 0.5, 1 when -0.5 <= c < 0.5, 2 when c < -0.5.
 inline int tavikOrientationClass(double c) { return c < -0.5 ? 2 : (c < 0.5 ? 1 : 0); }

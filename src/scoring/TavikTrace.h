@@ -45,3 +45,10 @@ private:
 // Position of a present atom in single precision, as a double vector; the
 // origin for an absent one.
 TavikTrace::Vec tavikPosition(const ATOM* atom);
+
+// +1 when the four points turn right-handed ((u × v) · w > 0 for their three
+// steps u, v, w), -1 when left-handed or planar.
+inline int tavikHandedness(const TavikTrace::Vec& p0, const TavikTrace::Vec& p1, const TavikTrace::Vec& p2,
+                           const TavikTrace::Vec& p3) {
+    return ((p1 - p0) % (p2 - p1)) * (p3 - p2) > 0.0 ? 1 : -1;
+}

@@ -21,3 +21,6 @@ struct TableFamily {
 
 // DOPE family: dope.par, dope-CB.par and dope-CB-analysis.cfg.
 void deriveDopeTables(const TableOptions& options, std::ostream& log);
+// Tavik family: CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3 and
+// contact_profile (".comm").
+void deriveTavikTables(const TableOptions& options, std::ostream& log);
