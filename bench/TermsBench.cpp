@@ -10,6 +10,8 @@
 // tables, so each residue carries the atoms a term meets in a run. The terms
 // read their tables from examples/config, as the example run does.
 #include "driver/EnergyTerms.h"
+#include "scoring/ScoringByTavikBurial.h"
+#include "scoring/ScoringByTavikStiff.h"
 #include "scoring/ScoringFunction.h"
 #include "structure/BackboneAssembler.h"
 #include "structure/BallDataPath.h"
@@ -29,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -149,7 +152,16 @@ std::vector<BuiltTerm>& builtTerms() {
 }
 
 // Terms no configuration key creates, timed beside the registry's.
-const std::vector<std::pair<std::string, std::function<std::unique_ptr<ScoringFunction>()>>> kTermsWithoutKey = {};
+const std::vector<std::pair<std::string, std::function<std::unique_ptr<ScoringFunction>()>>> kTermsWithoutKey = {
+    {"TAVIK_STIFF", [] { return std::unique_ptr<ScoringFunction>(new ScoringByTavikStiff()); }},
+    {"TAVIK_BURIAL", [] { return std::unique_ptr<ScoringFunction>(new ScoringByTavikBurial()); }},
+};
+
+// A stream buffer that drops what it is given: the contact-profile terms
+// write a line per evaluation, which is formatted but not printed here.
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+};
 
 void build() {
     const EnergyTermRegistry& r = defaultEnergyTermRegistry();
@@ -178,10 +190,13 @@ void build() {
 void evaluations(benchmark::State& state, BuiltTerm* t, int L) {
     Conformation& c = conformations().at(L);
     double sink = 0.0;
+    NullBuffer null;
+    std::streambuf* saved = std::cerr.rdbuf(&null);
     for (auto _ : state) {
         sink += t->term->evaluate(c.sequence, c.ss, c.residues, 0);
         benchmark::DoNotOptimize(sink);
     }
+    std::cerr.rdbuf(saved);
     state.SetItemsProcessed(state.iterations());
     state.counters["table_MB"] = t->tableMB;
     state.counters["load_s"] = t->loadSeconds;

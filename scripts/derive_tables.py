@@ -111,8 +111,24 @@ def derive_dope(tables, corpus, assembly, out):
 
 
 def derive_tavik(tables, corpus, assembly, out):
-    """CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3 and contact_profile (.comm)."""
+    """CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3 and contact_profile (.comm),
+    and tavik.conf beside the config folder: the example's run configuration
+    (examples/tessarin.conf) with the Tavik terms' weights chosen on the corpus."""
     run_family(tables, "tavik", corpus, assembly, out)
+    result = subprocess.run([tables, "tavik-weights", "--corpus", corpus, "--assembly", assembly, "--out", out],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr[-2000:])
+        sys.exit("derive_tables: tables tavik-weights failed (status %d)" % result.returncode)
+    print(result.stderr.strip().splitlines()[-1], file=sys.stderr)
+    with open(os.path.join(REPO, "examples", "tessarin.conf")) as f:
+        base = f.read()
+    conf = os.path.join(os.path.dirname(out), "tavik.conf")
+    with open(conf, "w", newline="\n") as f:
+        f.write("# The example's run configuration (tessarin.conf) with the Tavik contact terms,\n"
+                "# written by scripts/derive_tables.py:  tessarin -f tavik.conf ...\n\n")
+        f.write(base)
+        f.write("\n" + result.stdout)
 
 
 FAMILIES = [derive_dope, derive_tavik]

@@ -24,3 +24,7 @@ void deriveDopeTables(const TableOptions& options, std::ostream& log);
 // Tavik family: CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3 and
 // contact_profile (".comm").
 void deriveTavikTables(const TableOptions& options, std::ostream& log);
+// Tavik weights: the example configuration's weight lines for the Tavik
+// terms, on standard output, from the tables of the tavik family in the
+// output folder.
+void deriveTavikWeights(const TableOptions& options, std::ostream& log);

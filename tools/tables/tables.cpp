@@ -16,6 +16,7 @@ namespace {
 const TableFamily kFamilies[] = {
     {"dope", "dope.par, dope-CB.par, dope-CB-analysis.cfg", deriveDopeTables},
     {"tavik", "CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3, contact_profile (.comm)", deriveTavikTables},
+    {"tavik-weights", "weight lines of the Tavik terms, on standard output", deriveTavikWeights},
 };
 
 int usage() {
