@@ -69,6 +69,11 @@ double ScoringByTavikProfile::profileEnergy(const std::string& sequence, std::ve
     return E;
 }
 
+int ScoringByTavikProfile::contactCount(int i, int cls) const {
+    const std::vector<int>& count = cls == 0 ? mNp : (cls == 1 ? mNm : mNa);
+    return i >= 0 && i < static_cast<int>(count.size()) ? count[static_cast<std::size_t>(i)] : 0;
+}
+
 double ScoringByTavikCOCN::evaluate(std::string& sequence, std::string&, std::vector<RESIDUE>& structure, int) {
     profileEnergy(sequence, structure);
     return mCN;

@@ -25,6 +25,9 @@ public:
                     int start) override;
 
     const TavikProfileTable& profile() const { return *mProfile; }
+    // Residue i's contacts in orientation class cls (0, 1 or 2) as the last
+    // evaluation that counted them found them; 0 for the chain ends.
+    int contactCount(int i, int cls) const;
 
     // Not read by the evaluation, which uses its own minimum separation of six.
     int m_nMinChainDistance = 5;

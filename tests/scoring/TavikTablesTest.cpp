@@ -260,47 +260,54 @@ TEST(TavikTables, BinEdgesOfTheDistanceLookups) {
     const ScoringByTavikShort& t = f.term;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const std::function<double(double)> e13 = [&](double d) { return t.E13(3, 4, d); };
+    const std::function<double(double)> e14 = [&](double s) { return t.E14(0, 19, s); };
+    const std::function<double(double)> e14h = [&](double s) { return t.E14h(5, 5, s); };
+    const std::function<double(double)> e14s = [&](double s) { return t.E14s(5, 5, s); };
+    const std::function<double(double)> e15 = [&](double d) { return t.E15(1, 2, d); };
+    const std::function<double(double)> e15h = [&](double d) { return t.E15h(1, 2, d); };
+    const std::function<double(double)> e15s = [&](double d) { return t.E15s(1, 2, d); };
     const struct {
         const char* table;
         std::function<double(double)> lookup;
         double d;
         double expected;
     } cases[] = {
-        {"E13", [&](double d) { return t.E13(3, 4, d); }, 6.029, 100},
-        {"E13", [&](double d) { return t.E13(3, 4, d); }, 6.03, 101},
-        {"E13", [&](double d) { return t.E13(3, 4, d); }, 0.0, 100},
-        {"E13", [&](double d) { return t.E13(3, 4, d); }, 40.0, 101},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, -11.0, 200},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, -10.6, 200},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, -10.5, 201},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, -30.0, 200},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, 0.0, 211},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, 11.4, 222},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, 11.5, 223},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, 12.0, 223},
-        {"E14", [&](double s) { return t.E14(0, 19, s); }, 20.0, 223},
-        {"E14h", [&](double s) { return t.E14h(5, 5, s); }, -10.5, 301},
-        {"E14s", [&](double s) { return t.E14s(5, 5, s); }, -11.0, 400},
-        {"E14s", [&](double s) { return t.E14s(5, 5, s); }, 3.2, 414},
-        {"E14s", [&](double s) { return t.E14s(5, 5, s); }, 12.0, 423},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 0.3, 500},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 1.0, 500},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 1.2, 500},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 1.4, 500},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 1.5, 501},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 15.49, 514},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 15.5, 515},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 15.6, 515},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 16.0, 515},
-        {"E15", [&](double d) { return t.E15(1, 2, d); }, 40.0, 515},
-        {"E15h", [&](double d) { return t.E15h(1, 2, d); }, 6.2, 605},
-        {"E15s", [&](double d) { return t.E15s(1, 2, d); }, 0.3, 700},
-        {"E15s", [&](double d) { return t.E15s(1, 2, d); }, 6.2, 705},
-        {"E15s", [&](double d) { return t.E15s(1, 2, d); }, 40.0, 715},
-        {"E13, not finite", [&](double d) { return t.E13(3, 4, d); }, nan, 0},
-        {"E14, not finite", [&](double s) { return t.E14(0, 19, s); }, -inf, 0},
-        {"E15, not finite", [&](double d) { return t.E15(1, 2, d); }, nan, 0},
-        {"E15, not finite", [&](double d) { return t.E15(1, 2, d); }, inf, 0},
+        {"E13", e13, 6.029, 100},
+        {"E13", e13, 6.03, 101},
+        {"E13", e13, 0.0, 100},
+        {"E13", e13, 40.0, 101},
+        {"E14", e14, -11.0, 200},
+        {"E14", e14, -10.6, 200},
+        {"E14", e14, -10.5, 201},
+        {"E14", e14, -30.0, 200},
+        {"E14", e14, 0.0, 211},
+        {"E14", e14, 11.4, 222},
+        {"E14", e14, 11.5, 223},
+        {"E14", e14, 12.0, 223},
+        {"E14", e14, 20.0, 223},
+        {"E14h", e14h, -10.5, 301},
+        {"E14s", e14s, -11.0, 400},
+        {"E14s", e14s, 3.2, 414},
+        {"E14s", e14s, 12.0, 423},
+        {"E15", e15, 0.3, 500},
+        {"E15", e15, 1.0, 500},
+        {"E15", e15, 1.2, 500},
+        {"E15", e15, 1.4, 500},
+        {"E15", e15, 1.5, 501},
+        {"E15", e15, 15.49, 514},
+        {"E15", e15, 15.5, 515},
+        {"E15", e15, 15.6, 515},
+        {"E15", e15, 16.0, 515},
+        {"E15", e15, 40.0, 515},
+        {"E15h", e15h, 6.2, 605},
+        {"E15s", e15s, 0.3, 700},
+        {"E15s", e15s, 6.2, 705},
+        {"E15s", e15s, 40.0, 715},
+        {"E13", e13, nan, 0},
+        {"E14", e14, -inf, 0},
+        {"E15", e15, nan, 0},
+        {"E15", e15, inf, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.lookup(c.d), c.expected) << c.table << " at " << c.d;
 

@@ -19,9 +19,11 @@
 // Binned energies come from relativeEnergies (PairPotential.h).
 #include "Corpus.h"
 #include "PairPotential.h"
+#include "Silence.h"
 #include "TableFamily.h"
 
 #include "common/FatalError.h"
+#include "scoring/ScoringByTavikProfile.h"
 #include "scoring/ScoringByTavikShort.h"
 #include "scoring/ScoringFunctionByTavik.h"
 #include "scoring/TavikTableWriters.h"
@@ -243,37 +245,30 @@ void deriveTavikTables(const TableOptions& options, std::ostream& log) {
                                "derived by tools/tables tavik");
     });
 
-    // Contact profiles: each interior residue's contact counts per class, as
-    // the contact-profile term counts them.
+    // Contact profiles: each interior residue's contact counts per class,
+    // counted by the contact-profile term itself with the distances above.
     std::vector<std::vector<double>> profiles(20, std::vector<double>(729));
     long long profiled = 0, overfull = 0, counted = 0;
-    for (const TracedChain& t : chains) {
-        const int n = t.trace.size();
-        std::vector<int> c(static_cast<std::size_t>(3 * n), 0);
-        for (int i = 1; i <= n - 2; ++i) {
-            const int a = t.types[static_cast<std::size_t>(i)];
-            if (a < 0 || !t.trace.hasSG(i)) continue;
-            for (int j = 1; j <= n - 2; ++j) {
-                const int b = t.types[static_cast<std::size_t>(j)];
-                if (std::abs(i - j) < 6 || b < 0 || !t.trace.hasSG(j)) continue;
-                const int g = tavikOrientationClass(t.trace.d(i) * t.trace.d(j));
-                if ((t.trace.S(i) - t.trace.S(j)).getLength() < 1.17 * table->R0[a][b][g]) {
-                    ++c[static_cast<std::size_t>(3 * i + (2 - g))];
-                    ++counted;
+    {
+        ScoringByTavikProfile counter;
+        Silence quiet;  // the term writes its energy line per evaluation
+        counter.ReadContact3_mm(out + "contact3.comm");
+        for (const TracedChain& t : chains) {
+            std::string sequence = t.chain->sequence, ss = t.chain->ss;
+            std::vector<RESIDUE> residues = t.chain->residues;
+            counter.evaluate(sequence, ss, residues, 0);
+            for (int i = 1; i + 1 < t.trace.size(); ++i) {
+                const int a = t.types[static_cast<std::size_t>(i)];
+                const int na = counter.contactCount(i, 2), nm = counter.contactCount(i, 1), np = counter.contactCount(i, 0);
+                counted += na + nm + np;
+                if (a < 0) continue;
+                if (na > 8 || nm > 8 || np > 8) {
+                    ++overfull;
+                    continue;
                 }
+                profiles[static_cast<std::size_t>(a)][static_cast<std::size_t>(na * 81 + nm * 9 + np)] += 1.0;
+                ++profiled;
             }
-        }
-        for (int i = 1; i <= n - 2; ++i) {
-            const int a = t.types[static_cast<std::size_t>(i)];
-            const int na = c[static_cast<std::size_t>(3 * i)], nm = c[static_cast<std::size_t>(3 * i + 1)],
-                      np = c[static_cast<std::size_t>(3 * i + 2)];
-            if (a < 0) continue;
-            if (na > 8 || nm > 8 || np > 8) {
-                ++overfull;
-                continue;
-            }
-            profiles[static_cast<std::size_t>(a)][static_cast<std::size_t>(na * 81 + nm * 9 + np)] += 1.0;
-            ++profiled;
         }
     }
     PairPotentialRecipe profileRecipe;

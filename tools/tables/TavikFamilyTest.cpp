@@ -61,9 +61,14 @@ Derived& derived() {
     return d;
 }
 
-V ca(const RESIDUE& r) {
-    const ATOM* a = r.findAtom("CA");
-    return V(static_cast<float>(a->x), static_cast<float>(a->y), static_cast<float>(a->z));
+V position(const ATOM* a) { return V(static_cast<float>(a->x), static_cast<float>(a->y), static_cast<float>(a->z)); }
+V ca(const RESIDUE& r) { return position(r.findAtom("CA")); }
+
+// The outer bisector of the Cα trace at residue m: the side-chain direction.
+V bisector(const std::vector<RESIDUE>& r, std::size_t m) {
+    const V x = ca(r[m - 1]) - ca(r[m]), y = ca(r[m + 1]) - ca(r[m]);
+    const V s = -(x / x.getLength() + y / y.getLength());
+    return s / s.getLength();
 }
 
 bool allHelix(const std::string& ss, std::size_t i, std::size_t count) {
@@ -151,21 +156,14 @@ TEST(TavikFamily, ContactEnergiesFromTheShellCountsOfTheWrittenDistances) {
     int near = 0, nearInside = 0;
     for (const CorpusChain& c : d.chains) {
         const auto& r = c.residues;
-        const auto bisector = [&](std::size_t m) {
-            V x = ca(r[m - 1]) - ca(r[m]), y = ca(r[m + 1]) - ca(r[m]);
-            V s = -(x / x.getLength() + y / y.getLength());
-            return s / s.getLength();
-        };
         for (std::size_t i = 1; i + 1 < r.size(); ++i)
             for (std::size_t j = i + 6; j + 1 < r.size(); ++j) {
                 const ATOM* si = r[i].findAtom("SG");
                 const ATOM* sj = r[j].findAtom("SG");
                 if (!si || !sj) continue;
-                const double cosine = bisector(i) * bisector(j);
+                const double cosine = bisector(r, i) * bisector(r, j);
                 const int g = cosine < -0.5 ? 2 : cosine < 0.5 ? 1 : 0;
-                const V p(static_cast<float>(si->x), static_cast<float>(si->y), static_cast<float>(si->z));
-                const V q(static_cast<float>(sj->x), static_cast<float>(sj->y), static_cast<float>(sj->z));
-                const double dist = (p - q).getLength();
+                const double dist = (position(si) - position(sj)).getLength();
                 const int a = kTavikOrder.code(c.sequence[i]), b = kTavikOrder.code(c.sequence[j]);
                 const double R = t.R0[a][b][g];
                 EXPECT_EQ(R, t.R0[b][a][g]);
@@ -215,11 +213,6 @@ TEST(TavikFamily, ProfileTermsReadTheCountsTheToolMade) {
     const TavikContactTable& t = profile.contacts();
     for (CorpusChain& c : d.chains) {
         const auto& r = c.residues;
-        const auto bisector = [&](std::size_t m) {
-            V x = ca(r[m - 1]) - ca(r[m]), y = ca(r[m + 1]) - ca(r[m]);
-            V s = -(x / x.getLength() + y / y.getLength());
-            return s / s.getLength();
-        };
         std::vector<int> cell(r.size(), 0);
         double chainContacts = 0;
         for (std::size_t i = 1; i + 1 < r.size(); ++i) {
@@ -228,12 +221,10 @@ TEST(TavikFamily, ProfileTermsReadTheCountsTheToolMade) {
             for (std::size_t j = 1; si && j + 1 < r.size(); ++j) {
                 const ATOM* sj = r[j].findAtom("SG");
                 if ((i > j ? i - j : j - i) < 6 || !sj) continue;
-                const double cosine = bisector(i) * bisector(j);
+                const double cosine = bisector(r, i) * bisector(r, j);
                 const int g = cosine < -0.5 ? 2 : cosine < 0.5 ? 1 : 0;
-                const V p(static_cast<float>(si->x), static_cast<float>(si->y), static_cast<float>(si->z));
-                const V q(static_cast<float>(sj->x), static_cast<float>(sj->y), static_cast<float>(sj->z));
                 const int a = kTavikOrder.code(c.sequence[i]), b = kTavikOrder.code(c.sequence[j]);
-                if ((p - q).getLength() < 1.17 * t.R0[a][b][g]) ++count[g];
+                if ((position(si) - position(sj)).getLength() < 1.17 * t.R0[a][b][g]) ++count[g];
             }
             chainContacts += count[0] + count[1] + count[2];
             cell[i] = count[2] * 81 + count[1] * 9 + count[0];

@@ -18,6 +18,7 @@
 //             same term, so each carries half of its weight.
 // The weight lines, with the statistics as comments, go to standard output.
 #include "Corpus.h"
+#include "Silence.h"
 #include "TableFamily.h"
 
 #include "common/FatalError.h"
@@ -34,7 +35,6 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -43,22 +43,6 @@ namespace {
 const int kMinNative = 40;
 const int kDecoys = 20;
 const int kStride = 5;
-
-// The terms print a line per evaluation (the contact-profile term) or per
-// table; this keeps them off the tool's log.
-class Silence {
-public:
-    Silence() : mSaved(std::cerr.rdbuf(&mNull)) {}
-    ~Silence() { std::cerr.rdbuf(mSaved); }
-    Silence(const Silence&) = delete;
-    Silence& operator=(const Silence&) = delete;
-
-private:
-    struct Null : std::streambuf {
-        int overflow(int c) override { return c; }
-    } mNull;
-    std::streambuf* mSaved;
-};
 
 struct Term {
     const char* name;  // the part of the key after "ENERGY_WEIGHT_TAVIK_"
