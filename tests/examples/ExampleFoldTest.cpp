@@ -57,8 +57,9 @@ const std::string kOneLetter = "ARNDCQEGHILKMFPSTWYV";
 
 std::string threeLetter(char c) { return std::string(kThreeLetter + 4 * kOneLetter.find(c), 3); }
 
-// A scratch folder with the example's configuration shortened to 10 steps
-// per temperature, removed at the end.
+// A scratch folder with the example's configurations (tessarin.conf and the
+// Tavik terms' tavik.conf) shortened to 10 steps per temperature, removed at
+// the end.
 class Scratch {
 public:
     Scratch() {
@@ -66,6 +67,7 @@ public:
         const char* made = mkdtemp(pattern);
         path = made ? made : "";
         std::ofstream(path + "/short.conf") << slurp(examples() + "tessarin.conf") << "\nANNEAL_STEPS = 10\n";
+        std::ofstream(path + "/tavik-short.conf") << slurp(examples() + "tavik.conf") << "\nANNEAL_STEPS = 10\n";
     }
     ~Scratch() {
         const std::string command = "rm -rf '" + path + "'";
@@ -76,11 +78,10 @@ public:
 
     // Runs the Metropolis search with annealing from examples/ into out<tag>/;
     // returns the exit status.
-    int fold(int seed, const std::string& tag) const {
+    int fold(int seed, const std::string& tag, const std::string& conf = "short.conf") const {
         const std::string out = path + "/out" + tag;
         const std::string command = "mkdir -p '" + out + "' && cd '" + examples() + "' && '" TESSARIN_PROGRAM "' -r " +
-                                    std::to_string(seed) + " -a MCMC -s 1 -f '" + path +
-                                    "/short.conf' -n native/2sdf.pdb -o '" + out + "' 2sdf >'" + out +
+                                    std::to_string(seed) + " -a MCMC -s 1 -f '" + path + "/" + conf + "' -n native/2sdf.pdb -o '" + out + "' 2sdf >'" + out +
                                     ".log' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -214,6 +215,25 @@ TEST(ExampleFold, TheSameSeedWritesTheSameDecoys) {
     std::sort(b.begin(), b.end());
     ASSERT_EQ(a.size(), 2u);
     EXPECT_TRUE(a == b);
+}
+
+TEST(ExampleFold, TavikTermsRunToTheEnd) {
+    Scratch scratch;
+    ASSERT_EQ(scratch.fold(4, "t", "tavik-short.conf"), 0) << scratch.log("t");
+    EXPECT_EQ(scratch.decoys("t").size(), 2u);
+    const std::string log = scratch.log("t");
+    // Every table is there, and the weighted sum is the terms' (the empty
+    // energy of tessarin.conf stays 0).
+    EXPECT_EQ(log.find("cannot open"), std::string::npos) << log.substr(0, 2000);
+    for (const char* table : {"CA13.comm", "CA14h.comm", "CA15s.comm", "contact3.comm"})
+        EXPECT_NE(log.find(std::string("./config/") + table), std::string::npos) << table;
+    int finals = 0;
+    for (std::size_t at = log.find("\nenergy= "); at != std::string::npos; at = log.find("\nenergy= ", at + 1)) {
+        ++finals;
+        const double e = std::atof(log.c_str() + at + 9);
+        EXPECT_TRUE(std::isfinite(e) && e != 0.0) << log.substr(at, 60);
+    }
+    EXPECT_EQ(finals, 2);
 }
 
 }  // namespace
