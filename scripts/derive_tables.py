@@ -83,14 +83,13 @@ def run_family(tables, family, corpus, assembly, out):
     return result.stdout
 
 
-def write_run_configuration(out, name, weight_line, what):
-    """examples/<name>: the example's tessarin.conf with one energy weight added."""
+def write_run_configuration(out, name, what, note, weights):
+    """examples/<name>: the example's tessarin.conf with energy weights added;
+    note is comment lines on how the weights were chosen."""
     with open(os.path.join(REPO, "examples", "tessarin.conf")) as f:
         base = f.read()
-    text = ("# Written by scripts/derive_tables.py: tessarin.conf with %s.\n"
-            "# The weight gives the native chains of the table corpus about one unit of\n"
-            "# the search's temperature scale per residue (examples/README.md).\n\n" % what
-            + base + "\n# Energy\n" + weight_line + "\n")
+    text = ("# Written by scripts/derive_tables.py: tessarin.conf with %s.\n" % what + note + "\n"
+            + base + "\n# Energy\n" + weights.rstrip("\n") + "\n")
     with open(os.path.join(os.path.dirname(out), name), "w", newline="\n") as f:
         f.write(text)
 
@@ -107,28 +106,22 @@ def derive_dope(tables, corpus, assembly, out):
         found = [w for w in weights if w.split(" = ")[0] == line]
         if len(found) != 1:
             sys.exit("derive_tables: tables dope gave no %s" % line)
-        write_run_configuration(out, name, found[0], what)
+        write_run_configuration(out, name, what,
+                                "# The weight gives the native chains of the table corpus about one unit of\n"
+                                "# the search's temperature scale per residue (examples/README.md).\n", found[0])
 
 
 def derive_tavik(tables, corpus, assembly, out):
     """CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3 and contact_profile (.comm),
-    and tavik.conf beside the config folder: the example's run configuration
-    (examples/tessarin.conf) with the Tavik terms' weights chosen on the corpus."""
+    and the run configuration tessarin-tavik.conf beside the config folder, with
+    the Tavik terms' weights chosen on the corpus."""
     run_family(tables, "tavik", corpus, assembly, out)
-    result = subprocess.run([tables, "tavik-weights", "--corpus", corpus, "--assembly", assembly, "--out", out],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if result.returncode != 0:
-        sys.stderr.write(result.stderr[-2000:])
-        sys.exit("derive_tables: tables tavik-weights failed (status %d)" % result.returncode)
-    print(result.stderr.strip().splitlines()[-1], file=sys.stderr)
-    with open(os.path.join(REPO, "examples", "tessarin.conf")) as f:
-        base = f.read()
-    conf = os.path.join(os.path.dirname(out), "tavik.conf")
-    with open(conf, "w", newline="\n") as f:
-        f.write("# The example's run configuration (tessarin.conf) with the Tavik contact terms,\n"
-                "# written by scripts/derive_tables.py:  tessarin -f tavik.conf ...\n\n")
-        f.write(base)
-        f.write("\n" + result.stdout)
+    weights = run_family(tables, "tavik-weights", corpus, assembly, out)
+    if "ENERGY_WEIGHT_TAVIK_" not in weights:
+        sys.exit("derive_tables: tables tavik-weights gave no weight")
+    write_run_configuration(out, "tessarin-tavik.conf", "the Tavik contact terms",
+                            "# The weights separate the table corpus's natives from threading decoys\n"
+                            "# (examples/README.md).\n", weights)
 
 
 FAMILIES = [derive_dope, derive_tavik]

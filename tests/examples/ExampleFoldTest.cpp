@@ -58,7 +58,7 @@ const std::string kOneLetter = "ARNDCQEGHILKMFPSTWYV";
 std::string threeLetter(char c) { return std::string(kThreeLetter + 4 * kOneLetter.find(c), 3); }
 
 // A scratch folder with the example's configurations (tessarin.conf and the
-// Tavik terms' tavik.conf) shortened to 10 steps per temperature, removed at
+// Tavik terms' tessarin-tavik.conf) shortened to 10 steps per temperature, removed at
 // the end.
 class Scratch {
 public:
@@ -67,7 +67,7 @@ public:
         const char* made = mkdtemp(pattern);
         path = made ? made : "";
         std::ofstream(path + "/short.conf") << slurp(examples() + "tessarin.conf") << "\nANNEAL_STEPS = 10\n";
-        std::ofstream(path + "/tavik-short.conf") << slurp(examples() + "tavik.conf") << "\nANNEAL_STEPS = 10\n";
+        std::ofstream(path + "/tavik-short.conf") << slurp(examples() + "tessarin-tavik.conf") << "\nANNEAL_STEPS = 10\n";
     }
     ~Scratch() {
         const std::string command = "rm -rf '" + path + "'";
