@@ -7,6 +7,8 @@ cluster files the labels name:
 
   gated-thetatau/  gated CNF, order 2: labels f0..f3, then d0 (last)
   gated-phipsi/    gated CNF, order 1: labels d0 h0 h1 m0 m1 m2 t0 t1
+  gated2-thetatau/ the second build's gated CNF, order 4 (two gate layers):
+                   labels f0..f3, then d0 (last)
   crf-thetatau/    CRF path, order 2: labels d0 f0..f3 (and #FOL#)
   crf-phipsi/      CRF path, order 1: labels d0 h0 h1 m0 m1 m2 t0 t1
   pretag-numeric/2drp1.pretag, pretag-tagged/2drp1.pretag
@@ -107,13 +109,14 @@ def option_file(model, order, model_file, label_file=None):
     return "\n".join(lines) + "\n"
 
 
-def gated_model(folder, order, names, seed):
+def gated_model(folder, order, names, seed, second_build=False):
     weights = os.path.join(folder, "cnf.weights")
     labels = os.path.join(folder, "cnf_label.dat")
     os.makedirs(folder, exist_ok=True)
+    extra = ["--second-build", "--gates2", "4"] if second_build else []
     subprocess.run([sys.executable, os.path.join(HERE, "make_gated_model.py"), "--order", str(order),
                     "--labels", str(len(names)), "--gates", "3", "--window", "3", "--dim", "4",
-                    "--seed", str(seed), "--drop", "0", "--weights", weights, "--label-file", labels],
+                    "--seed", str(seed), "--drop", "0", "--weights", weights, "--label-file", labels] + extra,
                    check=True)
     # Put the search's label names in place of the writer's "d0 f0 f1 ...".
     with open(labels) as f:
@@ -184,6 +187,7 @@ def main(argv):
 
     gated_model(os.path.join(out, "gated-thetatau"), 2, ["f0", "f1", "f2", "f3", "d0"], 41)
     gated_model(os.path.join(out, "gated-phipsi"), 1, PHIPSI, 43)
+    gated_model(os.path.join(out, "gated2-thetatau"), 4, ["f0", "f1", "f2", "f3", "d0"], 49, second_build=True)
 
     crf_model(args.crf_tool, os.path.join(out, "crf-thetatau"), 2, [tagged_rows(theta_tau_labels())], 45)
     # The phi/psi training set shows every end label, and d0 where the

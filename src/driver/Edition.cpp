@@ -47,6 +47,7 @@ const Edition kFirstEdition = {
     2500,
     7999,
     true,
+    false,
 };
 
 const Edition kSecondEdition = {
@@ -62,4 +63,5 @@ const Edition kSecondEdition = {
     150,
     9999,
     false,
+    true,
 };

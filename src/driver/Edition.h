@@ -33,6 +33,9 @@ struct Edition {
     int remcPrerelaxTrialLimit;
     // Replica exchange resets and advances the step counter and reports it.
     bool remcCountsSteps;
+    // The gated sampler begins every chain with its last label (pair-state
+    // orders): a theta/tau run refuses a model whose last label is not "d0".
+    bool gatedLastLabelIsBoundary;
 };
 
 extern const Edition kFirstEdition;

@@ -11,6 +11,7 @@
 #include "driver/LabelStatistics.h"
 #include "driver/newconfig.h"
 #include "sampler/Vantrel.h"
+#include "sampler/bCNFSampler.h"
 #include "structure/BackboneAssembler.h"
 #include "structure/FB5Cluster.h"
 #include "structure/MCsampler.h"
@@ -216,6 +217,7 @@ void ThetaTauOptimizer::Initialize(int seed) {
         mKentSource = clusterFile;
         const int k = mKentSampler->mNumCluster;
         if (k < 1) throw FatalError(clusterFile + ": no FB5 cluster in the file");
+        checkGatedBoundaryLabel();
         log << "Setting constraints to the Vantrel..." << static_cast<const void*>(mVantrel.get()) << std::endl;
         log << "mKentSampler.NumClusters=" << k << std::endl;
         mVantrel->setSequenceLength(n);
@@ -229,6 +231,18 @@ void ThetaTauOptimizer::Initialize(int seed) {
     mFBVec.assign(static_cast<std::size_t>(n), Vector3(0.0f, 0.0f, 0.0f));
     mBestFBVec.assign(static_cast<std::size_t>(n), Vector3(0.0f, 0.0f, 0.0f));
     log << "^^^" << std::endl;
+}
+
+void ThetaTauOptimizer::checkGatedBoundaryLabel() const {
+    if (!edition().gatedLastLabelIsBoundary || !mVantrel->isGated() || !mVantrel->pCNF) return;
+    const bCNFSampler& cnf = *mVantrel->pCNF;
+    if (!cnf.pairStates()) return;
+    const int last = cnf.num_labels - 1;
+    const std::string& name = cnf.labelMapI2S[static_cast<std::size_t>(last)];
+    if (name != "d0")
+        throw FatalError(cnf.m_strLabelFile + ": label " + std::to_string(last) + " (\"" + name +
+                         "\") begins every chain of an order-" + std::to_string(cnf.nModel) +
+                         " model; a theta/tau run needs the boundary label \"d0\" there");
 }
 
 void PhiPsiOptimizer::Initialize(int seed) {

@@ -82,6 +82,13 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
     std::cerr << "checkpoint 5\n";
 
     if (!settings.arrPrint.empty()) {
+        // Every position is checked before the first table is printed.
+        if (edition.printsPosteriors)
+            for (int pos : settings.arrPrint)
+                if (pos < 0 || pos >= optimizer->proteinSize())
+                    throw FatalError(std::string(edition.programName) + ": -p position " + std::to_string(pos) +
+                                     " is outside the chain of " + std::to_string(optimizer->proteinSize()) +
+                                     " residues (positions count from 0)");
         for (int pos : settings.arrPrint) optimizer->printVi(pos);
         return 0;
     }

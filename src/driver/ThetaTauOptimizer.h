@@ -64,6 +64,9 @@ protected:
     bool carriesThetaTauState() const override { return true; }
     // The first build's weighted start (entropy window of length offset L).
     int entropyWeightedStart(int L, int start);
+    // Where the edition asks for it, a gated model of pair states must have
+    // "d0" as its last label (the label every chain begins with).
+    void checkGatedBoundaryLabel() const;
 
     // The decoy of a refinement run, merged onto the refinement model.
     void writeMergedDecoy(const std::string& outdir);

@@ -69,7 +69,7 @@ void SEQUENCE::ComputeVi() {
 Score SEQUENCE::ComputeScore(int leftState, int currState, int pos) {
     if (!arrVi) throw FatalError("SEQUENCE: the log-space passes need a state table (arrVi is empty)", 1);
     const bCNFSampler& model = *m_pModel;
-    const int label = model.nModel == 2 ? currState % model.num_labels : currState;
+    const int label = model.pairStates() ? currState % model.num_labels : currState;
     return model.GetWeightT(leftState, label) + (*arrVi)(currState, pos);
 }
 
@@ -106,9 +106,11 @@ void SEQUENCE::ComputeBackward() {
     ScoreMatrix& b = *backward;
     b.Fill(LogScore_ZERO);
     const int valid = model.validStateCount();
+    // The states that can stand at the last position: pair states, or the
+    // start states when the protein has one residue.
     for (int l = 0; l < valid; ++l) {
         const int i = model.A1[l];
-        if (model.nModel < 2 || i >= L) b(i, length_seq - 1) = 0;
+        if (model.nModel < 2 || (length_seq == 1 ? i < L : i >= L)) b(i, length_seq - 1) = 0;
     }
     const int entries = static_cast<int>(model.d_sparseMi.nnz());
     for (int t = length_seq - 2; t >= 0; --t)

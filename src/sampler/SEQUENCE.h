@@ -6,6 +6,7 @@
 #include "common/ScoreMatrix.h"
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 class bCNFSampler;
@@ -38,6 +39,26 @@ public:
     // Per-label state factors into arrVi: L rows, one column per position.
     void ComputeVi();
 
+    // Second build. Order 4 puts a second layer of gates between the window
+    // features and the gates: second-layer gate k2 at pos (each cell
+    // computed once, then read from gates2), and first-layer gate k at pos
+    // over the second layer.
+    Score GetGateOutput2(int k2, int pos);
+    Score GetGateOutput(int k, int pos);
+    // Log state potentials into arrVi: (L + 1) x L state rows, one column
+    // per position; position 0 holds the start states (below L), later
+    // positions the pair states (L and above), other cells 0.
+    void ComputeVi4Sampling();
+    // Posterior of position t0 by a log-space forward-backward pass over
+    // the whole protein: per state (its index) and per label.
+    struct Posterior {
+        std::vector<double> state;
+        std::vector<double> label;
+    };
+    Posterior posteriorAt(int t0);
+    // The table of position t0: entries on out, the frame on frame.
+    void printMargin(int t0, std::ostream& out, std::ostream& frame);
+
     // Log-space passes over the valid states and transitions. arrVi must
     // hold log scores (the exponents of ComputeVi) for these.
     Score ComputeScore(int leftState, int currState, int pos);
@@ -64,6 +85,8 @@ public:
     std::unique_ptr<ScoreMatrix> backward;
     std::unique_ptr<ScoreMatrix> arrVi;     // label x position
     ScoreMatrix gates;                      // num_gates x length_seq
+    ScoreMatrix gates2;                     // second build: num_gates2 x length_seq
+    ScoreMatrix isbuffered2;                // 1 where gates2 holds a computed value
     ScoreMatrix arrMAP;                     // length_seq x num_states
 
 private:

@@ -7,8 +7,8 @@
 // chain position p / m_interval; the folding search uses one chain).
 //
 // Source layout: Vantrel.cpp holds what both programs share; printVi lives
-// in VantrelPrintVi.cpp with the first build's sampler units, since the
-// second build brings its own.
+// with each build's sampler units: VantrelPrintVi.cpp (prints nothing) for
+// tessarin, sampler2/PosteriorTable.cpp for tessarin2.
 #pragma once
 
 #include "common/FatalError.h"
@@ -94,8 +94,9 @@ public:
     // Label-based accuracy report of second against first on standard output.
     void evaluate(const std::vector<std::string>& first, const std::vector<std::string>& second,
                   const std::vector<std::string>& labels) const;
-    // Second build: the posterior label probabilities of position pos (the
-    // first build prints nothing).
+    // Second build: the posterior label probabilities of position pos
+    // (counted from 0; one outside the chain is fatal). The first build
+    // prints nothing.
     void printVi(int pos);
 
     static int str_2_int(const std::map<std::string, int>& map, const std::string& name);

@@ -35,6 +35,55 @@ void bCNFSampler::addLabel(int i, const std::string& name) {
     labelMapS2I.insert(std::make_pair(name, i));
 }
 
+void bCNFSampler::setHeaderCounts(const WeightFileHeader& header, const std::string& modelFile, bool withGates2) {
+    const std::pair<const char*, int*> counts[] = {
+        {"num_params:", &num_params},     {"num_gates:", &num_gates},   {"num_gates2:", &num_gates2},
+        {"window_size:", &window_size}, {"dim_features:", &dim_features}, {"num_labels:", &num_labels},
+        {"dim_one_pos:", &dim_one_pos}};
+    for (const auto& [key, member] : counts) {
+        if (!withGates2 && member == &num_gates2) continue;
+        *member = header.require(key, modelFile);
+        if (*member < 1) failInput(modelFile, std::string(key) + " must be positive");
+    }
+    const long long expectedFeatures = static_cast<long long>(window_size) * dim_one_pos + 1;
+    if (dim_features != expectedFeatures)
+        failInput(modelFile, "dim_features: is " + std::to_string(dim_features) +
+                                 ", window_size: x dim_one_pos: + 1 is " + std::to_string(expectedFeatures));
+}
+
+void bCNFSampler::registerLabels(const LabelFileHead& head, const std::string& labelFile) {
+    const int L = num_labels;
+    labelMapI2S.clear();
+    labelMapS2I.clear();
+    if (head.word == "num_label:") {
+        labelMapI2S.assign(static_cast<std::size_t>(head.count), std::string());
+        for (const LabelEntry& e : head.entries) {
+            if (e.index >= 0 && e.index < head.count && e.index >= L) {
+                std::cerr << labelFile << ":" << e.line << ": label index " << e.index << " (" << e.name
+                          << ") is outside the model's " << L << " labels; skipped" << std::endl;
+                continue;
+            }
+            addLabel(e.index, e.name);
+        }
+    }
+    if (labelMapI2S.size() < static_cast<std::size_t>(L)) labelMapI2S.resize(static_cast<std::size_t>(L));
+}
+
+void bCNFSampler::orderTransitions() {
+    d_sparseMi.internal_order();
+    d_I = d_sparseMi.getI();
+    d_J = d_sparseMi.getJ();
+    d_A = d_sparseMi.getA();
+    crow = d_sparseMi;
+    rowR = crow.getR();
+    rowJ = crow.getJ();
+    rowA = crow.getA();
+    ccol = d_sparseMi;
+    colI = ccol.getI();
+    colC = ccol.getC();
+    colA = ccol.getA();
+}
+
 int bCNFSampler::successor(int s, int y) const {
     const int L = num_labels;
     const int current = s % L;
@@ -66,8 +115,12 @@ void bCNFSampler::LoadSamplerData(const std::string& strDataFile) {
 
 void bCNFSampler::SetSeed() {
     std::uint32_t s = 0;
-    std::ifstream urandom("/dev/urandom", std::ios::binary);
-    urandom.read(reinterpret_cast<char*>(&s), sizeof s);
+    if (seedSource) {
+        s = seedSource();
+    } else {
+        std::ifstream urandom("/dev/urandom", std::ios::binary);
+        urandom.read(reinterpret_cast<char*>(&s), sizeof s);
+    }
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     const std::uint32_t seed = s * s + pid * pid;  // wraps in 32 bits
     srand48(static_cast<long>(static_cast<std::int32_t>(seed)));

@@ -11,7 +11,7 @@
 #include <sstream>
 
 void bCNFSampler::sample2order(std::vector<std::string>& names, int start, int end) {
-    if (!prepareSegment(names, start, end)) return;
+    if (!prepareSegment(names, start, end, m_bUseAllowSet != 0)) return;
     const int n = static_cast<int>(names.size());
     const int L = num_labels;
     auto st = [&](int i) -> int& { return states[static_cast<std::size_t>(i)]; };

@@ -10,7 +10,8 @@ void bCNFSampler::setSequenceLength(int len) {
     if (len < 1 || num_states < 1) return;
     mtrxAllow.clear();
     seq_length = len;
-    if (nModel == 1 || nModel == 2)
+    // Order 3 applies fixed rules instead of a table.
+    if (nModel != 3)
         mtrxAllow.assign(static_cast<std::size_t>(len), std::vector<int>(static_cast<std::size_t>(num_states), 0));
     // The fresh table is empty: the next draw must rebuild it from the lists.
     m_bAllowSetSorted = 0;

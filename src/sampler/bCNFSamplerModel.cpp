@@ -34,20 +34,8 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
         std::ifstream file(strModelFile);
         if (!file) failInput(strModelFile, "cannot open the CNF weight file for reading");
         TokenReader in(file, strModelFile);
-        const WeightFileHeader header = readWeightHeader(in, 7, kHeaderKeys, "", std::cerr);
-        num_params = header.require("num_params:", strModelFile);
-        num_gates = header.require("num_gates:", strModelFile);
-        window_size = header.require("window_size:", strModelFile);
-        dim_features = header.require("dim_features:", strModelFile);
-        num_labels = header.require("num_labels:", strModelFile);
-        dim_one_pos = header.require("dim_one_pos:", strModelFile);
-        for (const std::string& key : kHeaderKeys)
-            if (header.values.at(key) < 1) failInput(strModelFile, key + " must be positive");
+        setHeaderCounts(readWeightHeader(in, 7, kHeaderKeys, "", std::cerr), strModelFile, false);
         const long long L = num_labels;
-        const long long expectedFeatures = static_cast<long long>(window_size) * dim_one_pos + 1;
-        if (dim_features != expectedFeatures)
-            failInput(strModelFile, "dim_features: is " + std::to_string(dim_features) + ", window_size: x dim_one_pos: + 1 is " +
-                                        std::to_string(expectedFeatures));
         const long long needed = (L + 1) * L + L * num_gates + static_cast<long long>(num_gates) * dim_features;
         if (num_params < needed)
             failInput(strModelFile, "num_params: is " + std::to_string(num_params) + ", the layout needs " +
@@ -76,21 +64,7 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
         TokenReader in(file, strLabelFile);
         const LabelFileHead head = readLabelHead(in);
         std::cerr << num_states << " label file(" << strLabelFile << "): " << head.word << head.count << std::endl;
-        labelMapI2S.clear();
-        labelMapS2I.clear();
-        if (head.word == "num_label:") {
-            labelMapI2S.assign(static_cast<std::size_t>(head.count), std::string());
-            for (const LabelEntry& e : head.entries) {
-                if (e.index >= 0 && e.index < head.count && e.index >= L) {
-                    std::cerr << strLabelFile << ":" << e.line << ": label index " << e.index << " (" << e.name
-                              << ") is outside the model's " << L << " labels; skipped" << std::endl;
-                    continue;
-                }
-                addLabel(e.index, e.name);
-            }
-        }
-        // Every label the model can draw has a slot, named or not.
-        if (labelMapI2S.size() < static_cast<std::size_t>(L)) labelMapI2S.resize(static_cast<std::size_t>(L));
+        registerLabels(head, strLabelFile);
 
         const long long flagCount = static_cast<long long>(num_states) * L;
         std::cerr << flagCount / 1048576 << ":::::" << (static_cast<unsigned long long>(flagCount) >> 20) << "M"
@@ -161,18 +135,7 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
     }
     std::cerr << iGateStart << " d_sparseMi:::" << d_sparseMi.nnz() << std::endl;
 
-    d_sparseMi.internal_order();
-    d_I = d_sparseMi.getI();
-    d_J = d_sparseMi.getJ();
-    d_A = d_sparseMi.getA();
-    crow = d_sparseMi;
-    rowR = crow.getR();
-    rowJ = crow.getJ();
-    rowA = crow.getA();
-    ccol = d_sparseMi;
-    colI = ccol.getI();
-    colC = ccol.getC();
-    colA = ccol.getA();
+    orderTransitions();
 
     LoadSamplerData(strDataFile);
     ComputeVi4Sampling();

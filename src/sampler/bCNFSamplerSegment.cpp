@@ -12,7 +12,7 @@
 #include <iostream>
 #include <sstream>
 
-bool bCNFSampler::prepareSegment(const std::vector<std::string>& names, int start, int end) {
+bool bCNFSampler::prepareSegment(const std::vector<std::string>& names, int start, int end, bool needsTable) {
     const int n = static_cast<int>(names.size());
     const int rows = seq4sampling.length_seq;
     if (n > rows)
@@ -23,7 +23,7 @@ bool bCNFSampler::prepareSegment(const std::vector<std::string>& names, int star
                   << " labels" << std::endl;
         return false;
     }
-    if (m_bUseAllowSet != 0 && nModel <= 2 && mtrxAllow.size() < static_cast<std::size_t>(n))
+    if (needsTable && mtrxAllow.size() < static_cast<std::size_t>(n))
         throw FatalError("bCNFSampler::sample: " + std::to_string(n) + " labels, but the allowed-label table covers " +
                              std::to_string(mtrxAllow.size()) + " positions",
                          1);
@@ -38,11 +38,13 @@ bool bCNFSampler::prepareSegment(const std::vector<std::string>& names, int star
                                       std::to_string(p) + ", next to the segment " + std::to_string(start) + "-" +
                                       std::to_string(end) + ")");
     };
-    // Order k reads the k labels that make up the state before the segment
-    // and the state after it (order 3 fixes positions 0 and 1 itself, so a
-    // segment from 1 reads nothing on its left).
+    // The draw reads the labels that make up the state before the segment
+    // and the state after it: one for order 1, two for the pair states,
+    // three for order 3 (which fixes positions 0 and 1 itself, so a segment
+    // from 1 reads nothing on its left).
     const bool readsLeft = nModel == 3 ? start >= 2 : start > 0;
-    for (int back = 1; back <= nModel; ++back) {
+    const int history = pairStates() ? 2 : nModel;
+    for (int back = 1; back <= history; ++back) {
         if (readsLeft) need(start - back);
         if (end < n - 1) need(end + 2 - back);
     }
@@ -55,7 +57,7 @@ void bCNFSampler::writeSegment(std::vector<std::string>& names, int start, int e
 }
 
 void bCNFSampler::sample1order(std::vector<std::string>& names, int start, int end) {
-    if (!prepareSegment(names, start, end)) return;
+    if (!prepareSegment(names, start, end, m_bUseAllowSet != 0)) return;
     const int n = static_cast<int>(names.size());
     const int L = num_labels;
 
@@ -105,7 +107,7 @@ void bCNFSampler::sample1order(std::vector<std::string>& names, int start, int e
 }
 
 void bCNFSampler::sample3order(std::vector<std::string>& names, int start, int end) {
-    if (!prepareSegment(names, start, end)) return;
+    if (!prepareSegment(names, start, end, false)) return;
     const int n = static_cast<int>(names.size());
     const int L = num_labels;
     const int O = (L + 1) * L;

@@ -95,7 +95,7 @@ void viterbi4sampling::CheckAllowSet() {
 
 // ---- potentials ----
 
-void viterbi4sampling::apply4Sampling(dataset& ds) {
+void viterbi4sampling::apply_each(dataset& ds) {
     std::cerr << "viterbi sampling start to compute the Mi...(" << popt->order << "-" << 1 << ")"
               << popt->num_labels << "\n";
     // Every first-order CRF-path model gets its transitions, whatever its
@@ -114,23 +114,17 @@ void viterbi4sampling::grow_rows(int n) {
     while (memory.size() < static_cast<size_t>(n)) memory.push_back(temp);
 }
 
-void viterbi4sampling::apply_1order4Sampling(const sequence& seq) {
+void viterbi4sampling::compute_1order_potentials(const sequence& seq) {
     const int n = static_cast<int>(seq.size());
-    if (n == 0) return;
-    std::cerr << "viterbi4sampling::apply_1order4Sampling::seq.size = " << n << "\n";
     const int L = popt->num_labels;
     if (scale.size() < static_cast<size_t>(n)) scale.resize(static_cast<size_t>(n), 1.0);
     while (arrVi.size() < static_cast<size_t>(n)) arrVi.push_back(std::make_unique<doublevector>(L));
-    std::cerr << "compute Mi and Vi for the first position in the sequence...order=" << popt->order << "\n";
     for (int i = 0; i < n; ++i) compute_log_Mi_1order(seq, i, Mi.get(), arrVi[static_cast<size_t>(i)].get(), 1);
-    std::cerr << "finished computing Mi and Vi for the first position in the sequence...Vi.size=" << arrVi.size()
-              << "\n";
     m_chainLength = n;
 }
 
-void viterbi4sampling::apply_2order4Sampling(const sequence& seq) {
+void viterbi4sampling::compute_2order_potentials(const sequence& seq) {
     const int n = static_cast<int>(seq.size());
-    if (n == 0) return;
     const int L = popt->num_labels;
     const int P = popt->num_2orderlabels;
     if (scale.size() < static_cast<size_t>(n)) scale.resize(static_cast<size_t>(n), 1.0);
@@ -174,33 +168,32 @@ double viterbi4sampling::scale_row(int i) {
     return factor;
 }
 
-void viterbi4sampling::sample(sequence4sampling& seq, int start, int end) {
+bool viterbi4sampling::segment_ok(const sequence4sampling& seq, int start, int end) {
     CheckAllowSet();
     const int n = static_cast<int>(seq.size());
     if (end >= n) {
         std::cerr << "WARNING: In viterbi4sampling::sample, end(" << end << ") is larger than sequence length(" << n
                   << ")\n";
-        return;
+        return false;
     }
     if (start < 0) {
         std::cerr << "WARNING: In viterbi4sampling::sample, start is smaller than 0\n";
-        return;
+        return false;
     }
     if (end < start) {
         std::cerr << "WARNING: In viterbi4sampling::sample, start is larger than end\n";
-        return;
+        return false;
     }
     if (m_bUseAllowSet && mtrxAllow.empty()) {
         std::cerr << "WARNING: In viterbi4sampling::sample, state allow maxtrix is NULL\n";
-        return;
+        return false;
     }
     if (n > m_chainLength) {
         std::cerr << "WARNING: In viterbi4sampling::sample, sequence length(" << n << ") is larger than the chain("
                   << m_chainLength << ")\n";
-        return;
+        return false;
     }
-    if (popt->order == 2) sample2order(seq, start, end);
-    else sample1order_new(seq, start, end);
+    return true;
 }
 
 void viterbi4sampling::sample1order_new(sequence4sampling& seq, int start, int end) {

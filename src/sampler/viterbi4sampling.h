@@ -2,14 +2,21 @@
 // every position, computed once; per-position allowed labels; segment
 // sampling by forward filtering and backward drawing (drand48); and the
 // log-probability of a whole label sequence.
+//
+// Source layout: viterbi4sampling.cpp holds what both programs share; the
+// potential set-up (apply*) and the draw dispatch (sample) are each
+// build's own: viterbi4samplingDispatch.cpp for tessarin, and in
+// src/sampler2 for tessarin2, which adds sample2order_new and printVi.
 #pragma once
 
+#include "common/ScoreMatrix.h"
 #include "cnf/doublevector.h"
 #include "cnf/viterbi.h"
 #include "sampler/data4sampling.h"
 #include "sampler/sparselib.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +68,13 @@ public:
     // label at end); the forward pass ignores the masks. A failed draw
     // leaves every state of seq as it was.
     void sample2order(sequence4sampling& seq, int start, int end);
+    // Second build, second order: positions start..end drawn from the
+    // filtered pair states given the pair before and the pair after the
+    // segment (so an inner segment keeps its last label); the last two
+    // positions of the chain are drawn from their forward weights alone.
+    // The masks are never applied. 1 after a full draw; 0 after a failed
+    // one, which leaves seq as it was.
+    int sample2order_new(sequence4sampling& seq, int start, int end);
     // Maximum-product variant (draws among the forward maxima).
     void sample_max(sequence4sampling& seq, int start, int end);
     // Normaliser of all state sequences of m positions (log space).
@@ -73,7 +87,46 @@ public:
     // Number of positions whose potentials were computed.
     int chain_length() const { return m_chainLength; }
 
+    // Second build: posterior of position t0 by a scaled forward-backward
+    // pass over the whole chain: per pair id, and per label over the pairs
+    // of the second-order to first-order map (weights; `total` sums the
+    // label weights). First order: the pairs are the labels themselves.
+    struct Posterior {
+        std::vector<double> pair;
+        std::vector<double> label;
+        double Z = 0.0;
+        double total = 0.0;
+    };
+    Posterior posteriorAt(int t0) const;
+    // The table of position t0: entries on out, the frame on frame.
+    void printVi(int t0, std::ostream& out, std::ostream& frame) const;
+
+    // Pair id that begins every second-order draw from position 0 when the
+    // model has it; -1 when the model's own start pairs begin it.
+    static constexpr int kStartPairId = 10302;
+    int start_pair() const { return m_startPair; }
+
+    // Second build, second order: forward table (length x P) and the lists
+    // of pair states reached at the current and the previous position, with
+    // membership marks.
+    ScoreMatrix memoryN;
+    std::vector<int> m, m0, mm;
+
 private:
+    // The range checks every draw starts with (after CheckAllowSet); false
+    // after a warning.
+    bool segment_ok(const sequence4sampling& seq, int start, int end);
+    // Prints the set-up's first line, then computes the potentials of every
+    // sequence of the set through this build's apply_1order4Sampling or
+    // apply_2order4Sampling.
+    void apply_each(dataset& ds);
+    // The potentials of one sequence, without messages (the apply_* forms
+    // add their build's messages and tables around them).
+    void compute_1order_potentials(const sequence& seq);
+    void compute_2order_potentials(const sequence& seq);
+    // Second build: the start pair, the forward table and the lists.
+    void prepare_2order_draws(int n);
+
     bool allowed(int i, int s, int S) const {
         return !m_bUseAllowSet ||
                (i < seq_length && mtrxAllow[static_cast<size_t>(i) * static_cast<size_t>(S) + static_cast<size_t>(s)]);
@@ -85,6 +138,7 @@ private:
     void report_failed_draw(const sequence4sampling& seq, int start, int a, int i, double total, int h);
 
     int m_chainLength = 0;
+    int m_startPair = -1;
     sparselib::CColMatrix<double> m_colMi;  // column form of sparseMi, for the backward draw
     std::vector<int> m_pairLabel;           // pair id -> current label id
     // Scratch of the draws, grown once and reused.

@@ -37,6 +37,20 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     return p;
 }
 
+std::vector<double> windowFeatures(const std::vector<std::vector<double>>& rows, int t, int window) {
+    const int n = static_cast<int>(rows.size());
+    std::vector<double> x;
+    for (int i = 0; i < window; ++i) {
+        const int r = t + i - window / 2;
+        const bool inside = r >= 0 && r < n;
+        const std::size_t width = rows.empty() ? 0 : rows[0].size();
+        for (std::size_t j = 0; j < width; ++j) x.push_back(inside ? rows[r][j] : 0.0);
+        x.push_back(inside ? 1.0 : 0.0);
+    }
+    x.push_back(1.0);
+    return x;
+}
+
 int ModelSpec::successor(int s, int y) const {
     const int current = s % L;
     if (order == 2) return (current + 1) * L + y;
@@ -115,14 +129,7 @@ ModelSpec readSpec(int order) {
     const int featureStart = gateStart + spec.L * spec.G;
     spec.v.assign(spec.n, std::vector<double>(spec.L, 0.0));
     for (int t = 0; t < spec.n; ++t) {
-        std::vector<double> x;
-        for (int i = 0; i < spec.W; ++i) {
-            const int r = t + i - spec.W / 2;
-            const bool inside = r >= 0 && r < spec.n;
-            for (int j = 0; j < spec.D - 1; ++j) x.push_back(inside ? spec.rows[r][j] : 0.0);
-            x.push_back(inside ? 1.0 : 0.0);
-        }
-        x.push_back(1.0);
+        const std::vector<double> x = windowFeatures(spec.rows, t, spec.W);
         for (int y = 0; y < spec.L; ++y) {
             double sum = 0;
             for (int k = 0; k < spec.G; ++k) {

@@ -46,6 +46,10 @@ std::string fatalMessage(F&& f) {
     return std::string();
 }
 
+// The window feature vector of position t: the pretag rows (bias not
+// included) around t with their bias 1, all zero outside the chain, then 1.
+std::vector<double> windowFeatures(const std::vector<std::vector<double>>& rows, int t, int window);
+
 // A fixture model read without the sampler's code: weights, names, flags,
 // pretag rows, and the log state factors v(y, t) computed from scratch.
 struct ModelSpec {
