@@ -9,7 +9,8 @@
 #   RUNS=10 (default) gives 20 decoys; CONF names the run configuration in
 #   this folder (default tessarin.conf; tessarin-dope.conf and
 #   tessarin-dopebeta.conf add an energy term, tessarin-tavik.conf the Tavik
-#   contact terms).
+#   contact terms). PROGRAM=tessarin2 folds with tessarin2, by default on
+#   tessarin2.conf (the second-order label model of model2/).
 # Every run writes into a new folder OUT_DIR/run-<date>-<time>-<suffix>
 # (decoys, comparison.txt, logs/); nothing already in OUT_DIR is touched.
 set -euo pipefail
@@ -18,12 +19,17 @@ root=$(dirname "$here")
 build=${1:-$root/build}
 out_root=${2:-$root/out/example}
 runs=${RUNS:-10}
-conf=${CONF:-tessarin.conf}
+program=${PROGRAM:-tessarin}
+conf=${CONF:-}
 protein=2sdf
 
-tessarin="$build/src/driver/tessarin"
+case "$program" in
+  tessarin) tessarin="$build/src/driver/tessarin"; conf=${conf:-tessarin.conf} ;;
+  tessarin2) tessarin="$build/src/sampler2/tessarin2"; conf=${conf:-tessarin2.conf} ;;
+  *) echo "run.sh: PROGRAM is tessarin or tessarin2, not $program" >&2; exit 1 ;;
+esac
 if [ -x "$tessarin" ]; then
-  tessarin="$(cd "$(dirname "$tessarin")" && pwd)/tessarin"
+  tessarin="$(cd "$(dirname "$tessarin")" && pwd)/$program"
 else
   echo "run.sh: no program at $tessarin (build first: bash scripts/build.sh)" >&2
   exit 1
@@ -42,7 +48,7 @@ out=$(mktemp -d "$(cd "$out_root" && pwd)/run-$(date +%Y%m%d-%H%M%S)-XXXX")
 chmod "$(printf '%o' $((0777 & ~$(umask))))" "$out"  # mktemp makes it private
 mkdir "$out/logs"
 
-echo "Folding $protein with $conf: $runs runs of 'tessarin -a MCMC -s' (two decoys each) into $out"
+echo "Folding $protein with $conf: $runs runs of '$program -a MCMC -s' (two decoys each) into $out"
 started=$SECONDS
 cd "$here"
 for seed in $(seq 1 "$runs"); do

@@ -2,7 +2,8 @@
 # Regenerates the derived example data (scripts/derive_bbq_tables.py,
 # scripts/derive_example_data.py and scripts/derive_tables.py) into a scratch
 # folder and compares every file byte for byte with the one committed under
-# examples/. Takes about five minutes, most of it the label model's training.
+# examples/. Takes about six minutes, most of it the training of the two
+# label models.
 #   bash scripts/check_example_data.sh [BUILD_DIR]     (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -29,6 +30,7 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          config/CA15.comm config/CA15h.comm config/CA15s.comm config/contact3.comm \
          config/contact_profile.comm tessarin-tavik.conf \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
+         model2/option.txt model2/templates.txt model2/model.txt \
          protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb; do
   if cmp -s "$scratch/$f" "$root/examples/$f"; then
     echo "same       examples/$f"

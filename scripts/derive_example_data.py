@@ -32,6 +32,12 @@ What is written (paths relative to examples/):
                             from residue type, three-state secondary
                             structure assigned by mkdssp from the native
                             chain, and the chain-end mark)
+  model2/option.txt, model2/templates.txt, model2/model.txt
+                            second-order CRF-path label model (tessarin2's)
+                            with the same labels and templates, trained with
+                            cnftrain on every sixth training piece (the
+                            second-order trainer's passes cost L^3 per
+                            residue, so the full set would take long)
   protein/2sdf.{seq,newss,horiz,pretag}, native/2sdf.pdb
                             the example protein's inputs and native structure
 
@@ -73,6 +79,9 @@ FRAG_LEN = 5
 MEDOID_CANDIDATES = 24   # members nearest the mean direction tried as representatives
 MEDOID_SAMPLE = 200      # members each candidate is compared with
 MIN_PIECE = 12           # shorter pieces are left out of the training set
+# The second-order label model is trained on every this-many-th training
+# piece: its trainer's passes cost L^3 per residue (L = 72 labels).
+SECOND_ORDER_PIECE_STEP = 6
 
 # Feature templates of the example model. Pretag columns: 0 amino acid,
 # 1 secondary structure (H, E, C), 2 chain-end mark (S start, E end, M
@@ -97,9 +106,9 @@ U13:(0,2)
 """
 
 OPTIONS = """\
-# CNF options of the example label model (scripts/derive_example_data.py).
+# CNF options of the example{what} label model (scripts/derive_example_data.py).
 model=1
-order=1
+order={order}
 model_file=model.txt
 f_rare_threshold=10
 cp_rare_threshold=4
@@ -446,10 +455,11 @@ def pretag_rows(piece):
                    for i in range(n))
 
 
-def train_model(cnftrain, model_dir, pieces, workdir, iterations):
+def train_model(cnftrain, model_dir, pieces, workdir, iterations, order=1):
     write(os.path.join(model_dir, "templates.txt"), TEMPLATES)
-    write(os.path.join(model_dir, "option.txt"), OPTIONS.format(iterations=iterations))
-    train = os.path.join(workdir, "train.pretag")
+    what = "'s second-order" if order == 2 else ""
+    write(os.path.join(model_dir, "option.txt"), OPTIONS.format(what=what, order=order, iterations=iterations))
+    train = os.path.join(workdir, "train.pretag" if order == 1 else "train%d.pretag" % order)
     write(train, "\n".join(pretag_rows(p) for p in pieces))
     result = subprocess.run([cnftrain, model_dir, "option.txt", "templates.txt", train],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -504,6 +514,8 @@ def main():
     parser.add_argument("--cnftrain", required=True, help="the cnftrain program (build/tools/cnftrain/cnftrain)")
     parser.add_argument("--out", default=os.path.join(REPO, "examples"), help="output folder")
     parser.add_argument("--iterations", type=int, default=40, help="training iterations of the label model")
+    parser.add_argument("--iterations2", type=int, default=10,
+                        help="training iterations of the second-order label model")
     parser.add_argument("--work", help="keep the intermediate files (training pretag, mkdssp runs) in this folder")
     args = parser.parse_args()
     if shutil.which("mkdssp") is None:
@@ -541,6 +553,8 @@ def main():
         pairs, triples = label_statistics(pieces)
         write_label_statistics(os.path.join(out, "2probT.txt"), os.path.join(out, "probT.txt"), pairs, triples)
         train_model(cnftrain, os.path.join(out, "model"), pieces, workdir, args.iterations)
+        train_model(cnftrain, os.path.join(out, "model2"), pieces[::SECOND_ORDER_PIECE_STEP], workdir,
+                    args.iterations2, order=2)
         seq, ss = example_protein(out, centres, workdir)
 
     print("%d training chains, %d pieces, %d residues labelled; %d clusters (sizes %d..%d); "

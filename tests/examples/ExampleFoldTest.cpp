@@ -68,6 +68,7 @@ public:
         path = made ? made : "";
         std::ofstream(path + "/short.conf") << slurp(examples() + "tessarin.conf") << "\nANNEAL_STEPS = 10\n";
         std::ofstream(path + "/tavik-short.conf") << slurp(examples() + "tessarin-tavik.conf") << "\nANNEAL_STEPS = 10\n";
+        std::ofstream(path + "/short2.conf") << slurp(examples() + "tessarin2.conf") << "\nANNEAL_STEPS = 10\n";
     }
     ~Scratch() {
         const std::string command = "rm -rf '" + path + "'";
@@ -76,13 +77,16 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    // Runs the Metropolis search with annealing from examples/ into out<tag>/;
-    // returns the exit status.
-    int fold(int seed, const std::string& tag, const std::string& conf = "short.conf") const {
+    // Runs the search (by default the Metropolis search with annealing) from
+    // examples/ into out<tag>/ with the configuration conf of the scratch
+    // folder and the given program; returns the exit status.
+    int fold(int seed, const std::string& tag, const std::string& conf = "short.conf",
+             const std::string& program = TESSARIN_PROGRAM, const std::string& options = "-a MCMC -s 1") const {
         const std::string out = path + "/out" + tag;
-        const std::string command = "mkdir -p '" + out + "' && cd '" + examples() + "' && '" TESSARIN_PROGRAM "' -r " +
-                                    std::to_string(seed) + " -a MCMC -s 1 -f '" + path + "/" + conf + "' -n native/2sdf.pdb -o '" + out + "' 2sdf >'" + out +
-                                    ".log' 2>&1";
+        const std::string command = "mkdir -p '" + out + "' && cd '" + examples() + "' && '" + program + "' -r " +
+                                    std::to_string(seed) + " " + options + " -f '" + path + "/" + conf +
+                                    "' -n native/2sdf.pdb -o '" + out + "' 2sdf >'" + out + ".out' 2>'" + out +
+                                    ".err'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -101,7 +105,10 @@ public:
         return names;
     }
 
-    std::string log(const std::string& tag) const { return slurp(path + "/out" + tag + ".log"); }
+    // What the run wrote: on standard output, then on standard error; and on
+    // standard output alone.
+    std::string log(const std::string& tag) const { return output(tag) + slurp(path + "/out" + tag + ".err"); }
+    std::string output(const std::string& tag) const { return slurp(path + "/out" + tag + ".out"); }
 
     std::string path;
 };
@@ -136,12 +143,10 @@ bool tmscore(const std::string& decoy, const std::string& native, double& rmsd, 
     return true;
 }
 
-TEST(ExampleFold, ShortAnnealedMetropolisRunWritesSoundDecoysOfTheWholeChain) {
-    Scratch scratch;
-    ASSERT_EQ(scratch.fold(5, "a"), 0) << scratch.log("a");
-    const std::vector<std::string> decoys = scratch.decoys("a");
-    ASSERT_EQ(decoys.size(), 2u) << scratch.log("a");
-
+// Decoys of the whole chain with its residues, full backbones, labels where
+// the search puts them, sound geometry, and an RMSD to the native that
+// TMscore agrees with.
+void checkDecoys(const std::vector<std::string>& decoys) {
     const auto rows = pretagRows();
     const int n = static_cast<int>(rows.size());
     testing::internal::CaptureStderr();
@@ -201,6 +206,33 @@ TEST(ExampleFold, ShortAnnealedMetropolisRunWritesSoundDecoysOfTheWholeChain) {
             EXPECT_LE(tm, 1.0);
         }
     }
+}
+
+TEST(ExampleFold, ShortAnnealedMetropolisRunWritesSoundDecoysOfTheWholeChain) {
+    Scratch scratch;
+    ASSERT_EQ(scratch.fold(5, "a"), 0) << scratch.log("a");
+    const std::vector<std::string> decoys = scratch.decoys("a");
+    ASSERT_EQ(decoys.size(), 2u) << scratch.log("a");
+    checkDecoys(decoys);
+}
+
+TEST(ExampleFold, Tessarin2FoldsWithTheSecondOrderLabelModel) {
+    Scratch scratch;
+    ASSERT_EQ(scratch.fold(5, "a", "short2.conf", TESSARIN2_PROGRAM), 0) << scratch.log("a");
+    const std::vector<std::string> decoys = scratch.decoys("a");
+    ASSERT_EQ(decoys.size(), 2u) << scratch.log("a");
+    checkDecoys(decoys);
+    EXPECT_NE(scratch.log("a").find("Copy Vi\n"), std::string::npos);
+    EXPECT_EQ(scratch.log("a").find("WARNING"), std::string::npos);
+
+    // Posterior tables instead of a search: the example model has no pair id
+    // 10302 (72 x 72 pairs), so position 0 draws from its own start pairs;
+    // position 1 carries "d0" under the chain-end mark.
+    ASSERT_EQ(scratch.fold(5, "p", "short2.conf", TESSARIN2_PROGRAM, "-p 1,30"), 0) << scratch.log("p");
+    EXPECT_TRUE(scratch.decoys("p").empty());
+    EXPECT_NE(scratch.log("p").find(" -- 1: \n\t1 2order: \n"), std::string::npos) << scratch.log("p");
+    EXPECT_NE(scratch.log("p").find(" -- 30: \n"), std::string::npos);
+    EXPECT_EQ(scratch.output("p").rfind("\nd0(", 0), 0u) << scratch.output("p");
 }
 
 TEST(ExampleFold, TheSameSeedWritesTheSameDecoys) {
