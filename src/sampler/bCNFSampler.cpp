@@ -69,6 +69,16 @@ void bCNFSampler::registerLabels(const LabelFileHead& head, const std::string& l
     if (labelMapI2S.size() < static_cast<std::size_t>(L)) labelMapI2S.resize(static_cast<std::size_t>(L));
 }
 
+void bCNFSampler::sizeScratch(int columns) {
+    memory.resize(seq_length, columns);
+    m.assign(static_cast<std::size_t>(columns), 0);
+    m0.assign(static_cast<std::size_t>(columns), 0);
+    mm.assign(static_cast<std::size_t>(num_states), 0);
+    labels.assign(static_cast<std::size_t>(seq_length), 0);
+    states.assign(static_cast<std::size_t>(seq_length), 0);
+    scale.assign(static_cast<std::size_t>(seq_length), 0.0);
+}
+
 void bCNFSampler::orderTransitions() {
     d_sparseMi.internal_order();
     d_I = d_sparseMi.getI();

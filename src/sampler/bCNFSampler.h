@@ -204,6 +204,9 @@ protected:
     // positive (num_gates2: only withGates2); the window feature length must
     // be window_size x dim_one_pos + 1.
     void setHeaderCounts(const WeightFileHeader& header, const std::string& modelFile, bool withGates2);
+    // The forward table (seq_length x columns: the valid states, or every
+    // state in the second build) and the sampling scratch arrays.
+    void sizeScratch(int columns);
     // Sorts the filled transition matrix and takes its coordinate arrays
     // and its row and column views.
     void orderTransitions();

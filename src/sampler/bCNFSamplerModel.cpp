@@ -158,13 +158,7 @@ void bCNFSampler::ComputeVi4Sampling() {
         }
     seq4sampling.arrVi.reset();
 
-    memory.resize(seq_length, c);
-    m.assign(static_cast<std::size_t>(c), 0);
-    m0.assign(static_cast<std::size_t>(c), 0);
-    mm.assign(static_cast<std::size_t>(num_states), 0);
-    labels.assign(static_cast<std::size_t>(seq_length), 0);
-    states.assign(static_cast<std::size_t>(seq_length), 0);
-    scale.assign(static_cast<std::size_t>(seq_length), 0.0);
+    sizeScratch(c);
 }
 
 void SEQUENCE::ComputeGates() {

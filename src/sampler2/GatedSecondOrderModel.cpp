@@ -136,13 +136,7 @@ void bCNFSampler::ComputeVi4Sampling() {
     for (int i = 0; i < seq_length; ++i)
         for (int l = 0; l < valid; ++l) arrVi(i, A1[l]) = std::exp(potential(A1[l], i));
 
-    memory.resize(seq_length, num_states);
-    m.assign(static_cast<std::size_t>(num_states), 0);
-    m0.assign(static_cast<std::size_t>(num_states), 0);
-    mm.assign(static_cast<std::size_t>(num_states), 0);
-    labels.assign(static_cast<std::size_t>(seq_length), 0);
-    states.assign(static_cast<std::size_t>(seq_length), 0);
-    scale.assign(static_cast<std::size_t>(seq_length), 0.0);
+    sizeScratch(num_states);
 }
 
 void SEQUENCE::ComputeGates() {
