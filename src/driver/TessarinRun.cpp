@@ -56,7 +56,7 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
                          ": -a REMC runs in the theta/tau representation only; it cannot be used with -m phipsi");
 
     checkProteinName(settings.proteinName, edition);
-    // Position printing writes no decoy and a merge writes beside its model.
+    // Position printing writes no decoy, and a merge writes m_<merge model>, not under -o.
     if (settings.arrPrint.empty() && settings.merge_pdb.empty()) checkOutputFolder(settings.outdir, edition);
 
     settings.randomSeed = seedGenerators(settings.randomSeed);
