@@ -66,6 +66,15 @@ int OsselProtein::atomIndexIn(int ir, const std::string& an) const {
     return -1;
 }
 
+void OsselProtein::clear() {
+    pdbnm.clear();
+    nres = natm = nchain = 0;
+    for (std::vector<std::string>* v : {&rnam, &seq0_str}) v->clear();
+    for (std::vector<int>* v : {&resid, &seq0, &ichain, &chainID, &rstart, &pdbidx, &rseq}) v->clear();
+    atoms.clear();
+    mLastAddFailed = false;
+}
+
 void OsselProtein::unfillAtoms() {
     for (OsselAtom& a : atoms) a.setfilled(false);
     pdbidx.clear();

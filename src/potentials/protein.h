@@ -32,6 +32,8 @@ public:
     // The same for atom ir of residue ir; false for a residue index outside
     // the protein. Lets a caller refill a protein whose residues are in place.
     bool placeAtom(int ir, const std::string& atomname, double x, double y, double z);
+    // Back to an empty protein, keeping the lists' allocations.
+    void clear();
     // Marks every atom unfilled and forgets the coordinate records, keeping
     // residues, atoms and bonds.
     void unfillAtoms();

@@ -1,0 +1,34 @@
+// ScoringBydDFIRE: the dDFIRE potential behind the scoring interface. Each
+// evaluation turns the conformation into the all-atom molecule (the heavy
+// atoms the conformation holds, placed in their residue templates) and scores
+// the whole of it.
+#pragma once
+
+#include "potentials/dDFIRE.h"
+#include "potentials/molecule.h"
+#include "scoring/ScoringFunction.h"
+
+class ScoringBydDFIRE : public ScoringFunction {
+public:
+    using ScoringFunction::Init;
+    using ScoringFunction::evaluate;
+
+    // Reads the tables from "./config/" (symmetric counts, orientation terms
+    // on); the name is not used. Returns 1.
+    int Init(std::string dat_file1) override;
+    // The energy of the whole conformation: a molecule built afresh for every
+    // call could not reuse pair energies from an earlier one, so start and
+    // end are not used.
+    double evaluate(std::vector<RESIDUE>& structure, int start, int end) override;
+    double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure,
+                    int start) override;
+
+    dDFIRE ddfire;
+
+private:
+    // Rebuilt only when the residue names change; otherwise its atoms are
+    // unfilled and given the new coordinates.
+    OsselMolecule mMolecule;
+    std::vector<std::string> mNames;
+    std::vector<int> mResidue;  // molecule residue of each conformation residue, -1 when not added
+};
