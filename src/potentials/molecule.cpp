@@ -48,6 +48,9 @@ void OsselMolecule::initcrd() {
             if (i == 0 || x[k] > xmax[k]) xmax[k] = x[k];
         }
     }
+    mNextUsable.resize(natm + 1);
+    mNextUsable[natm] = natm;
+    for (int i = natm - 1; i >= 0; --i) mNextUsable[i] = !bmiss[i] && mType[i] >= 0 ? i : mNextUsable[i + 1];
 }
 
 bool OsselMolecule::initcrd(int isym, int ix, int iy, int iz) {

@@ -88,9 +88,12 @@ private:
     // Zero-filled residue-by-residue matrix, reused when the size holds.
     void clearMatrix(ScoreMatrix& m) const;
 
-    // Per atom, refreshed by initcrd(): template type and chain identifier.
+    // Per atom, refreshed by initcrd(): template type, chain identifier, and
+    // the first atom at or after it that has coordinates and a type (natm
+    // when none has).
     std::vector<int> mType;
     std::vector<int> mChain;
+    std::vector<int> mNextUsable;
 };
 
 template <class Visitor>
@@ -108,6 +111,14 @@ void OsselMolecule::scanPairs(const PairScan& scan, int start, Visitor& v) const
         const int jBegin = oneChain && scan.higherIndex ? i + 1 : 0;
         const int jEnd = oneChain && !scan.higherIndex ? i : natm;
         for (int j = jBegin; j < jEnd; ++j) {
+            // Atoms without coordinates or type only reset the shortcut (when
+            // the sum wants them at all); with no reused entries they can be
+            // stepped over together.
+            if (start <= 0 && mNextUsable[j] != j) {
+                if (v.wanted(i, j)) skipResidue = -1;
+                j = mNextUsable[j];
+                if (j >= jEnd) break;
+            }
             if (!v.wanted(i, j)) continue;
             const int rj = rseq[j];
             if (ri < start || rj < start) {
