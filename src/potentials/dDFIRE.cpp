@@ -235,13 +235,18 @@ void dDFIRE::initEobs(std::istream& in, const std::string& source, dDFIRETables&
         }
 }
 
-void dDFIRE::CalcEnergies(OsselMolecule& mol, int start, double* E) const {
+void dDFIRE::prepare(OsselMolecule& mol) const {
     mol.initneib();
     mol.nsym = 1;
     mol.initcrd();
     mol.initcrd(0, 0, 0, 0);
     mol.buildvec(*mTables);
     mol.xvec0 = mol.xvec1;
+    mol.chID = mol.chainID.empty() ? ' ' : mol.chainID[0];
+}
+
+void dDFIRE::CalcEnergies(OsselMolecule& mol, int start, double* E) const {
+    prepare(mol);
     for (int k = 0; k < 4; ++k) E[k] = 0.0;
     mol.score1(E, start, *mTables);
     mol.score2(E + 1, start, *mTables);

@@ -29,6 +29,9 @@ public:
     // then distance + p x one-polar + q x polar-polar one-sided + pq x
     // polar-polar relative orientation sums.
     double CalcEnergy(OsselMolecule& molecule, int start) const;
+    // Bonds, coordinate copies and direction vectors of the molecule scored
+    // against itself, and its first chain as the first partners.
+    void prepare(OsselMolecule& molecule) const;
     // The four sums of the molecule (distance, one-polar, polar-polar
     // one-sided, relative), before weighting.
     void CalcEnergies(OsselMolecule& molecule, int start, double* E) const;

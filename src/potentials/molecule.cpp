@@ -123,15 +123,23 @@ void OsselMolecule::clearMatrix(ScoreMatrix& m) const {
         m.resize(nres, nres);
 }
 
+OsselMolecule::PairAngles OsselMolecule::pairAngles(int i, int j, const Xvec& d, double r) const {
+    // A cosine that is not a number (coordinates that are not) has no bin.
+    auto bin = [](double c) { return std::isnan(c) ? -1 : angle2bin(c); };
+    PairAngles a;
+    a.vi = polar_atm[i];
+    a.vj = polar_atm[j];
+    const Xvec u = d / std::max(r, 1e-8);  // from atom i toward atom j
+    if (a.vi >= 0) a.c1 = bin(u * xvec0[a.vi]);
+    if (a.vj >= 0) a.c2 = bin(-u * xvec1[a.vj]);
+    if (a.vi >= 0 && a.vj >= 0) a.c3 = bin(xvec0[a.vi] * xvec1[a.vj]);
+    return a;
+}
+
 namespace {
 
-// Distance bin of 0.5 A.
-int distanceBin(double r) { return static_cast<int>(2.0 * r); }
-
-// A cosine that is not a number (coordinates that are not) contributes 0.
-float orientationEnergy(const float* cell, double c) {
-    return std::isnan(c) ? 0.0f : cell[OsselMolecule::angle2bin(c)];
-}
+// The energy of a cosine bin; a cosine without a bin contributes 0.
+float orientationEnergy(const float* cell, int bin) { return bin < 0 ? 0.0f : cell[bin]; }
 
 }  // namespace
 
@@ -151,7 +159,7 @@ void OsselMolecule::score1(double* E, int start, const dDFIRETables& tables) {
             E[0] += cell;
         }
     } v{*this, tables, E};
-    scanPairs(PairScan{true, Rcut0, Rcut0 + 10.0, std::min(Rcut0, Rcut - 0.25)}, start, v);
+    scanPairs(distanceScan(), start, v);
 }
 
 void OsselMolecule::score2(double* E, int start, const dDFIRETables& tables) {
@@ -169,18 +177,14 @@ void OsselMolecule::score2(double* E, int start, const dDFIRETables& tables) {
         bool wanted(int i, int j) const { return m.polar_atm[i] >= 0 || m.polar_atm[j] >= 0; }
         void stored(int i, int j, int ri, int rj) { add(m.polar_atm[i] >= 0, m.polar_atm[j] >= 0, ri, rj); }
         void accepted(int i, int j, int ri, int rj, const Xvec& d, double r) {
-            const int vi = m.polar_atm[i], vj = m.polar_atm[j];
+            const PairAngles a = m.pairAngles(i, j, d, r);
             const int ti = m.mType[i], tj = m.mType[j];
             const int b = distanceBin(r);
-            const Xvec u = d / std::max(r, 1e-8);  // from atom i toward atom j
-            if (vi >= 0)
-                m.res_energy1i(ri, rj) = orientationEnergy(t.av(t.ispolar[ti], t.iskind[tj], b), u * m.xvec0[vi]);
-            if (vj >= 0)
-                m.res_energy1j(ri, rj) = orientationEnergy(t.av(t.ispolar[tj], t.iskind[ti], b), -u * m.xvec1[vj]);
-            if (vi >= 0 && vj >= 0)
-                m.res_energy2(ri, rj) =
-                    orientationEnergy(t.vv(t.ispolar[ti], t.ispolar[tj], b), m.xvec0[vi] * m.xvec1[vj]);
-            add(vi >= 0, vj >= 0, ri, rj);
+            if (a.vi >= 0) m.res_energy1i(ri, rj) = orientationEnergy(t.av(t.ispolar[ti], t.iskind[tj], b), a.c1);
+            if (a.vj >= 0) m.res_energy1j(ri, rj) = orientationEnergy(t.av(t.ispolar[tj], t.iskind[ti], b), a.c2);
+            if (a.vi >= 0 && a.vj >= 0)
+                m.res_energy2(ri, rj) = orientationEnergy(t.vv(t.ispolar[ti], t.ispolar[tj], b), a.c3);
+            add(a.vi >= 0, a.vj >= 0, ri, rj);
         }
         void add(bool polarI, bool polarJ, int ri, int rj) {
             if (polarI && polarJ) {
@@ -193,7 +197,7 @@ void OsselMolecule::score2(double* E, int start, const dDFIRETables& tables) {
             }
         }
     } v{*this, tables, E};
-    scanPairs(PairScan{false, Rcut0 + 0.5, Rcut0 + 10.5, std::min(Rcut0, 15.0)}, start, v);
+    scanPairs(orientationScan(), start, v);
 }
 
 namespace {

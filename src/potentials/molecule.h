@@ -9,6 +9,7 @@
 #include "potentials/dDFIRETables.h"
 #include "potentials/protein.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iosfwd>
 #include <string>
@@ -64,6 +65,24 @@ public:
     };
     template <class Visitor>
     void scanPairs(const PairScan& scan, int start, Visitor& v) const;
+    // The selections of the distance sum (r below Rcut - 0.25) and of the
+    // orientation sums (r below 15, the last distance bin).
+    PairScan distanceScan() const { return PairScan{true, Rcut0, Rcut0 + 10.0, std::min(Rcut0, Rcut - 0.25)}; }
+    PairScan orientationScan() const { return PairScan{false, Rcut0 + 0.5, Rcut0 + 10.5, std::min(Rcut0, 15.0)}; }
+
+    // The orientation of an accepted pair (i the first partner, d from i to
+    // j): the direction indices of both atoms (-1 for none) and the cosine
+    // bins of i's direction against i->j, of j's against j->i and of the two
+    // directions (-1 where a cosine is not a number).
+    struct PairAngles {
+        int vi = -1, vj = -1;
+        int c1 = -1, c2 = -1, c3 = -1;
+    };
+    PairAngles pairAngles(int i, int j, const Xvec& d, double r) const;
+    // The template type the sums see for atom i: -1 when it takes no part.
+    int scanType(int i) const { return mType[i]; }
+    // Distance bin of 0.5 A.
+    static int distanceBin(double r) { return static_cast<int>(2.0 * r); }
 
     int chID = ' ';
     int nsym = 0;
