@@ -16,9 +16,10 @@ public:
     // Reads the tables from "./config/" (symmetric counts, orientation terms
     // on); the name is not used. Returns 1.
     int Init(std::string dat_file1) override;
-    // The energy of the whole conformation: a molecule built afresh for every
-    // call could not reuse pair energies from an earlier one, so start and
-    // end are not used.
+    ScoringBydDFIRE() { mMolecule.keepPairEnergies = false; }
+
+    // The energy of the whole conformation, whatever start and end say: the
+    // pair energies of an earlier conformation do not hold for this one.
     double evaluate(std::vector<RESIDUE>& structure, int start, int end) override;
     double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure,
                     int start) override;

@@ -71,6 +71,21 @@ bool OsselMolecule::initcrd(int isym, int ix, int iy, int iz) {
             if (i == 0 || y[k] > hi[k]) hi[k] = y[k];
         }
     }
+    mReach.assign(nres, Reach());
+    for (int r = 0; r < nres; ++r) {
+        Reach& reach = mReach[r];
+        int usable = 0;
+        for (int i = rstart[r]; i < rstart[r + 1]; ++i)
+            if (mNextUsable[i] == i) {
+                reach.centre += xn[i];
+                ++usable;
+            }
+        if (usable == 0) continue;
+        reach.centre /= usable;
+        reach.radius = 0.0;
+        for (int i = rstart[r]; i < rstart[r + 1]; ++i)
+            if (mNextUsable[i] == i) reach.radius = std::max(reach.radius, (xn[i] - reach.centre).length());
+    }
     for (int k = 0; k < 3; ++k)
         if (lo[k] - xmax[k] > Rcut0 || xmin[k] - hi[k] > Rcut0) return true;
     return false;
@@ -145,7 +160,8 @@ float orientationEnergy(const float* cell, int bin) { return bin < 0 ? 0.0f : ce
 
 void OsselMolecule::score1(double* E, int start, const dDFIRETables& tables) {
     if (nres == 0) return;  // no atom, no pair
-    if (start <= 0) clearMatrix(res_energy);
+    if (!keepPairEnergies) start = 0;
+    if (start <= 0 && keepPairEnergies) clearMatrix(res_energy);
     chID = chainID.empty() ? ' ' : chainID[0];
     struct Visitor {
         OsselMolecule& m;
@@ -154,9 +170,9 @@ void OsselMolecule::score1(double* E, int start, const dDFIRETables& tables) {
         bool wanted(int, int) const { return true; }
         void stored(int, int, int ri, int rj) { E[0] += m.res_energy(ri, rj); }
         void accepted(int i, int j, int ri, int rj, const Xvec&, double r) {
-            double& cell = m.res_energy(ri, rj);
-            cell = t.distance(t.iskind[m.mType[i]], t.iskind[m.mType[j]], distanceBin(r));
-            E[0] += cell;
+            const double e = t.distance(t.iskind[m.mType[i]], t.iskind[m.mType[j]], distanceBin(r));
+            if (m.keepPairEnergies) m.res_energy(ri, rj) = e;
+            E[0] += e;
         }
     } v{*this, tables, E};
     scanPairs(distanceScan(), start, v);
@@ -164,7 +180,8 @@ void OsselMolecule::score1(double* E, int start, const dDFIRETables& tables) {
 
 void OsselMolecule::score2(double* E, int start, const dDFIRETables& tables) {
     if (nres == 0) return;
-    if (start <= 0) {
+    if (!keepPairEnergies) start = 0;
+    if (start <= 0 && keepPairEnergies) {
         clearMatrix(res_energy1i);
         clearMatrix(res_energy1j);
         clearMatrix(res_energy2);
@@ -175,25 +192,33 @@ void OsselMolecule::score2(double* E, int start, const dDFIRETables& tables) {
         const dDFIRETables& t;
         double* E;
         bool wanted(int i, int j) const { return m.polar_atm[i] >= 0 || m.polar_atm[j] >= 0; }
-        void stored(int i, int j, int ri, int rj) { add(m.polar_atm[i] >= 0, m.polar_atm[j] >= 0, ri, rj); }
+        void stored(int i, int j, int ri, int rj) {
+            add(m.polar_atm[i] >= 0, m.polar_atm[j] >= 0, m.res_energy1i(ri, rj), m.res_energy1j(ri, rj),
+                m.res_energy2(ri, rj));
+        }
         void accepted(int i, int j, int ri, int rj, const Xvec& d, double r) {
             const PairAngles a = m.pairAngles(i, j, d, r);
             const int ti = m.mType[i], tj = m.mType[j];
             const int b = distanceBin(r);
-            if (a.vi >= 0) m.res_energy1i(ri, rj) = orientationEnergy(t.av(t.ispolar[ti], t.iskind[tj], b), a.c1);
-            if (a.vj >= 0) m.res_energy1j(ri, rj) = orientationEnergy(t.av(t.ispolar[tj], t.iskind[ti], b), a.c2);
-            if (a.vi >= 0 && a.vj >= 0)
-                m.res_energy2(ri, rj) = orientationEnergy(t.vv(t.ispolar[ti], t.ispolar[tj], b), a.c3);
-            add(a.vi >= 0, a.vj >= 0, ri, rj);
+            double e1i = 0.0, e1j = 0.0, e2 = 0.0;
+            if (a.vi >= 0) e1i = orientationEnergy(t.av(t.ispolar[ti], t.iskind[tj], b), a.c1);
+            if (a.vj >= 0) e1j = orientationEnergy(t.av(t.ispolar[tj], t.iskind[ti], b), a.c2);
+            if (a.vi >= 0 && a.vj >= 0) e2 = orientationEnergy(t.vv(t.ispolar[ti], t.ispolar[tj], b), a.c3);
+            if (m.keepPairEnergies) {
+                if (a.vi >= 0) m.res_energy1i(ri, rj) = e1i;
+                if (a.vj >= 0) m.res_energy1j(ri, rj) = e1j;
+                if (a.vi >= 0 && a.vj >= 0) m.res_energy2(ri, rj) = e2;
+            }
+            add(a.vi >= 0, a.vj >= 0, e1i, e1j, e2);
         }
-        void add(bool polarI, bool polarJ, int ri, int rj) {
+        void add(bool polarI, bool polarJ, double e1i, double e1j, double e2) {
             if (polarI && polarJ) {
-                E[1] += m.res_energy1i(ri, rj) + m.res_energy1j(ri, rj);
-                E[2] += m.res_energy2(ri, rj);
+                E[1] += e1i + e1j;
+                E[2] += e2;
             } else if (polarI) {
-                E[0] += m.res_energy1i(ri, rj);
+                E[0] += e1i;
             } else {
-                E[0] += m.res_energy1j(ri, rj);
+                E[0] += e1j;
             }
         }
     } v{*this, tables, E};

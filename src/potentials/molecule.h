@@ -98,6 +98,10 @@ public:
     double Rcut0 = 15.0;
     double Rcut = 15.0;
     double dRcut = 0.5;
+    // Keep every residue pair's last atom-pair energies in the matrices below,
+    // for scoring again from a later residue on. Without them every scoring
+    // is of the whole molecule, and no matrix is sized or written.
+    bool keepPairEnergies = true;
     ScoreMatrix res_energy;
     ScoreMatrix res_energy1i;
     ScoreMatrix res_energy1j;
@@ -113,6 +117,13 @@ private:
     std::vector<int> mType;
     std::vector<int> mChain;
     std::vector<int> mNextUsable;
+    // Per residue, refreshed by initcrd(isym, ...): the centre of its usable
+    // atoms in xn and their largest distance from it (-1 without any).
+    struct Reach {
+        Xvec centre;
+        double radius = -1.0;
+    };
+    std::vector<Reach> mReach;
 };
 
 template <class Visitor>
@@ -127,6 +138,7 @@ void OsselMolecule::scanPairs(const PairScan& scan, int start, Visitor& v) const
         const int ri = rseq[i];
         const Xvec& xi = x0[i];
         int skipResidue = -1;
+        int reachChecked = -1;
         const int jBegin = oneChain && scan.higherIndex ? i + 1 : 0;
         const int jEnd = oneChain && !scan.higherIndex ? i : natm;
         for (int j = jBegin; j < jEnd; ++j) {
@@ -138,8 +150,18 @@ void OsselMolecule::scanPairs(const PairScan& scan, int start, Visitor& v) const
                 j = mNextUsable[j];
                 if (j >= jEnd) break;
             }
-            if (!v.wanted(i, j)) continue;
             const int rj = rseq[j];
+            // A residue wholly out of reach holds no pair to accept, and the
+            // shortcut starts afresh at the next residue: step over it.
+            if (start <= 0 && rj != reachChecked) {
+                reachChecked = rj;
+                if (!(mReach[rj].radius >= 0.0) ||
+                    (mReach[rj].centre - xi).length() - mReach[rj].radius > scan.rmax + 1e-6) {
+                    j = rstart[rj + 1] - 1;
+                    continue;
+                }
+            }
+            if (!v.wanted(i, j)) continue;
             if (ri < start || rj < start) {
                 v.stored(i, j, ri, rj);
                 continue;
