@@ -124,7 +124,16 @@ def derive_tavik(tables, corpus, assembly, out):
                             "# (examples/README.md).\n", weights)
 
 
-FAMILIES = [derive_dope, derive_tavik]
+def derive_dfire(tables, corpus, assembly, out):
+    """dfire.1, with the atom kinds of the hand-written amino.dat (copied from
+    examples/config into the output folder when that has none)."""
+    kinds = os.path.join(out, "amino.dat")
+    if not os.path.exists(kinds):
+        shutil.copyfile(os.path.join(REPO, "examples", "config", "amino.dat"), kinds)
+    run_family(tables, "dfire", corpus, assembly, out)
+
+
+FAMILIES = [derive_dope, derive_tavik, derive_dfire]
 
 
 def main():

@@ -4,6 +4,7 @@
 #include "driver/EnergyTerms.h"
 
 #include "driver/Constants.h"
+#include "potentials/ScoringBydDFIRE.h"
 #include "potentials/dope/ScoringByDOPE.h"
 #include "potentials/dope/ScoringByDopeBeta.h"
 #include "scoring/ScoringByRadius.h"
@@ -88,7 +89,7 @@ EnergyTermRegistry buildRegistry() {
                                                             "./config/contact3.comm", "./config/contact_profile.comm")));
     // dDFIRE: Init(""). Stored configurations were tuned with a whole-number
     // weight, so the value is truncated rather than used as given.
-    EnergyTermRow dfire = term(STR_ENERGY_WEIGHT_dDFIRE);
+    EnergyTermRow dfire = term(STR_ENERGY_WEIGHT_dDFIRE, initialisedWith<ScoringBydDFIRE>(""));
     dfire.wholeWeight = true;
     r.rows.push_back(dfire);
     EnergyTermRow dopePW = term(STR_ENERGY_WEIGHT_DOPE_PW);

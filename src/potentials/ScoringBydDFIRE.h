@@ -24,6 +24,9 @@ public:
     double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure,
                     int start) override;
 
+    // The molecule of the last evaluation, prepared and scored.
+    const OsselMolecule& molecule() const { return mMolecule; }
+
     dDFIRE ddfire;
 
 private:

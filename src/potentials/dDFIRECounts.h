@@ -26,8 +26,8 @@ public:
     // kind pair without pairs gets the energy 0, and 1 in every cosine bin.
     void write(std::ostream& out, double alpha) const;
 
-    double distancePairs() const { return mDistancePairs; }
-    double orientationPairs() const { return mOrientationPairs; }
+    long long distancePairs() const { return mDistancePairs; }
+    long long orientationPairs() const { return mOrientationPairs; }
 
 private:
     const dDFIRETables& mKinds;
@@ -35,6 +35,6 @@ private:
     std::vector<double> mDistance;  // [first kind][second kind][bin]
     std::vector<double> mAv;        // [polar][partner kind][bin][cosine bin]
     std::vector<double> mVv;        // [larger polar][smaller polar][bin][cosine bin]
-    double mDistancePairs = 0;
-    double mOrientationPairs = 0;
+    long long mDistancePairs = 0;
+    long long mOrientationPairs = 0;
 };

@@ -268,4 +268,22 @@ TEST(ExampleFold, TavikTermsRunToTheEnd) {
     EXPECT_EQ(finals, 2);
 }
 
+// The dDFIRE term scores a whole search of the example with its shipped
+// tables: both decoys are written and carry the term's energy.
+TEST(ExampleFold, DdfireWeightScoresTheSearchToTheEnd) {
+    Scratch scratch;
+    std::ofstream(scratch.path + "/ddfire-short.conf") << slurp(examples() + "tessarin.conf")
+                                                       << "\nANNEAL_STEPS = 10\nENERGY_WEIGHT_dDFIRE = 1\n";
+    ASSERT_EQ(scratch.fold(3, "d", "ddfire-short.conf"), 0) << scratch.log("d");
+    const std::vector<std::string> decoys = scratch.decoys("d");
+    ASSERT_EQ(decoys.size(), 2u) << scratch.log("d");
+    for (const std::string& path : decoys) {
+        const std::string text = slurp(path);
+        const std::size_t at = text.find("REMARK   2 Energy =");
+        ASSERT_NE(at, std::string::npos) << path;
+        const double energy = std::atof(text.c_str() + at + 19);
+        EXPECT_TRUE(std::isfinite(energy) && energy != 0.0) << text.substr(at, 40);
+    }
+}
+
 }  // namespace

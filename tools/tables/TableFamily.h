@@ -28,3 +28,5 @@ void deriveTavikTables(const TableOptions& options, std::ostream& log);
 // terms, on standard output, from the tables of the tavik family in the
 // output folder.
 void deriveTavikWeights(const TableOptions& options, std::ostream& log);
+// dDFIRE: dfire.1, from the hand-written amino.dat in the output folder.
+void deriveDfireTables(const TableOptions& options, std::ostream& log);

@@ -1,13 +1,15 @@
 // The table tool: energies from counts worked by hand, the corpus reader's
-// refusals, and the DOPE family on one real chain against counts taken in
-// the test.
+// refusals, and the DOPE and dDFIRE families on one real chain against
+// counts taken in the test.
 #include "Corpus.h"
 #include "PairPotential.h"
 #include "TableFamily.h"
 
 #include "common/FatalError.h"
 #include "common/ResidueCodes.h"
+#include "potentials/dDFIRE.h"
 #include "potentials/dope/DopeTable.h"
+#include "potentials/restype.h"
 #include "structure/BackboneFixture.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,80 @@ TEST(DopeFamily, TablesOfOneChainAgainstCountsTakenHere) {
     text << cfg.rdbuf();
     EXPECT_NE(text.str().find("Parameter file = ./config/dope-CB.par\n"), std::string::npos);
     EXPECT_NE(text.str().find("Minimum chain distance = 3\n"), std::string::npos);
+    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+TEST(DfireFamily, CountsOfOneChainAgainstPairsTakenHere) {
+    char pattern[] = "/tmp/tessarin-tables-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const auto fixture = bbqtest::readFixture(bbqtest::fixture("2drp1.pdb"));
+    const std::string seq = bbqtest::sequenceOf(fixture);
+    {
+        std::ofstream corpus(dir + "/corpus.txt");
+        corpus << "chain 2drp1 " << fixture.size() << "\n";
+        for (std::size_t i = 0; i < fixture.size(); ++i) {
+            const auto& ca = fixture[i].atoms.at("CA");
+            corpus << seq[i] << " C " << ca[0] << " " << ca[1] << " " << ca[2] << "\n";
+        }
+        std::ifstream kinds(bbqtest::shippedConfig("amino.dat"));
+        std::ofstream(dir + "/amino.dat") << kinds.rdbuf();
+    }
+    TableOptions options{dir + "/corpus.txt", bbqtest::shippedConfig(""), dir};
+    std::ostringstream log;
+    testing::internal::CaptureStderr();
+    deriveDfireTables(options, log);
+    dDFIRE d;
+    d.datadir = dir + "/";
+    d.Init(true, true);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.str().find("dfire: 1 chains, " + std::to_string(fixture.size()) + " residues"), std::string::npos)
+        << log.str();
+    const dDFIRETables& t = d.tables();
+
+    // Pairs of the assembled chain counted here, by unordered kind pair:
+    // the atoms the term places (its templates' names, not HN or SG).
+    std::vector<CorpusChain> chains = readCorpusFile(dir + "/corpus.txt");
+    testing::internal::CaptureStderr();
+    assembleCorpus(chains, bbqtest::shippedConfig(""));
+    testing::internal::GetCapturedStderr();
+    const std::vector<RESIDUE>& res = chains[0].residues;
+    const int nk = t.nkind;
+    std::vector<double> pairs(std::size_t(nk) * nk * 30, 0.0);
+    auto kindOf = [&](const RESIDUE& r, const ATOM& a) {
+        int pos = 0;
+        const int type = a.present() && a.name != "SG" ? PRtype()[resDefine(r.name)].define(a.name, pos) : -1;
+        return type < 0 ? -1 : t.iskind[type];
+    };
+    long long total = 0;
+    for (std::size_t i = 0; i < res.size(); ++i)
+        for (std::size_t j = i + 1; j < res.size(); ++j)
+            for (const ATOM& x : res[i].arrAtoms)
+                for (const ATOM& y : res[j].arrAtoms) {
+                    const int a = kindOf(res[i], x), b = kindOf(res[j], y);
+                    const double r = bbqtest::distance(x, y);
+                    if (a < 0 || b < 0 || !(r < 15.0)) continue;
+                    pairs[(std::size_t(std::min(a, b)) * nk + std::max(a, b)) * 30 + int(2 * r)] += 1;
+                    ++total;
+                }
+    EXPECT_NE(log.str().find(" residues; " + std::to_string(total) + " atom pairs below 15 A"), std::string::npos)
+        << log.str();
+    int met = 0;
+    for (int a = 0; a < nk; ++a)
+        for (int b = a; b < nk; ++b) {
+            const double* n = &pairs[(std::size_t(a) * nk + b) * 30];
+            const double both = a == b ? 1 : 2;  // the pseudocounts of one or two orders
+            met += n[29] > 0;
+            for (int i = 0; i < 30; ++i) {
+                const double shape = std::pow((i + 0.5) / 29.5, 1.61);
+                const double e = std::min(0.1, -0.01 * std::log((n[i] + both * shape) / (shape * (n[29] + both))));
+                ASSERT_NEAR(t.distance(a, b, i), e, 1e-6) << a << " " << b << " bin " << i;
+                ASSERT_EQ(t.distance(b, a, i), t.distance(a, b, i));
+            }
+        }
+    EXPECT_GT(met, 20);  // kind pairs seen in the last bin: the comparison is not of pseudocounts alone
+    // Side-chain kinds never meet anything at run time: energy 0.
+    const int cz = t.iskind[defineAtype("ARG", "CZ")];
+    for (int i = 0; i < 30; ++i) EXPECT_NEAR(t.distance(cz, 0, i), 0.0, 1e-6);
     ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 

@@ -17,6 +17,7 @@ const TableFamily kFamilies[] = {
     {"dope", "dope.par, dope-CB.par, dope-CB-analysis.cfg", deriveDopeTables},
     {"tavik", "CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3, contact_profile (.comm)", deriveTavikTables},
     {"tavik-weights", "weight lines of the Tavik terms, on standard output", deriveTavikWeights},
+    {"dfire", "dfire.1 (reads amino.dat from the output folder)", deriveDfireTables},
 };
 
 int usage() {
