@@ -29,6 +29,7 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          config/CA13.comm config/CA14.comm config/CA14h.comm config/CA14s.comm \
          config/CA15.comm config/CA15h.comm config/CA15s.comm config/contact3.comm \
          config/contact_profile.comm tessarin-tavik.conf config/dfire.1 \
+         tessarin-ddfire.conf \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
          model2/option.txt model2/templates.txt model2/model.txt \
          protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb; do

@@ -125,12 +125,20 @@ def derive_tavik(tables, corpus, assembly, out):
 
 
 def derive_dfire(tables, corpus, assembly, out):
-    """dfire.1, with the atom kinds of the hand-written amino.dat (copied from
-    examples/config into the output folder when that has none)."""
-    kinds = os.path.join(out, "amino.dat")
-    if not os.path.exists(kinds):
-        shutil.copyfile(os.path.join(REPO, "examples", "config", "amino.dat"), kinds)
-    run_family(tables, "dfire", corpus, assembly, out)
+    """dfire.1, with the atom kinds and settings of the hand-written amino.dat
+    and dDFIRE.cfg (copied from examples/config into the output folder when
+    that has none), and the run configuration tessarin-ddfire.conf."""
+    for name in ("amino.dat", "dDFIRE.cfg"):
+        if not os.path.exists(os.path.join(out, name)):
+            shutil.copyfile(os.path.join(REPO, "examples", "config", name), os.path.join(out, name))
+    weights = [w for w in run_family(tables, "dfire", corpus, assembly, out).splitlines()
+               if w.split(" = ")[0] == "ENERGY_WEIGHT_dDFIRE"]
+    if len(weights) != 1:
+        sys.exit("derive_tables: tables dfire gave no ENERGY_WEIGHT_dDFIRE")
+    write_run_configuration(out, "tessarin-ddfire.conf", "the dDFIRE term",
+                            "# The weight gives the native chains of the table corpus about one unit of\n"
+                            "# the search's temperature scale per residue, to the whole number the\n"
+                            "# program reads (examples/README.md).\n", weights[0])
 
 
 FAMILIES = [derive_dope, derive_tavik, derive_dfire]

@@ -7,8 +7,12 @@
 // kinds of both atoms, cosine-bin counts of the polar atoms' directions.
 // Pseudocounts: the reference shape ((i + 0.5) / 29.5)^1.61 in every
 // distance cell, so kinds never met (side chains) score 0, and 1 in every
-// cosine bin.
+// cosine bin. Prints the term's weight for the run configuration on standard
+// output: the per-residue weight (RunWeight.h) of the term built from the
+// output folder as a run builds it, to the nearest whole number (at least 1),
+// since the program reads the dDFIRE weight as a whole number.
 #include "Corpus.h"
+#include "RunWeight.h"
 #include "TableFamily.h"
 
 #include "common/FatalError.h"
@@ -16,7 +20,10 @@
 #include "potentials/ScoringBydDFIRE.h"
 #include "potentials/dDFIRECounts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <ostream>
 
@@ -45,4 +52,9 @@ void deriveDfireTables(const TableOptions& options, std::ostream& log) {
     log << "dfire: " << corpus.size() << " chains, " << residues << " residues; " << counts.distancePairs()
         << " atom pairs below 15 A, " << counts.orientationPairs() << " of them with a polar atom's direction; "
         << kinds->nkind << " kinds, " << kinds->npolar << " polar" << std::endl;
+
+    ScoringBydDFIRE run;
+    run.ddfire.datadir = options.out + "/";
+    run.Init("");
+    std::cout << "ENERGY_WEIGHT_dDFIRE = " << std::max(1L, std::lround(perResidueWeight(corpus, run))) << std::endl;
 }

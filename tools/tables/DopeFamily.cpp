@@ -8,6 +8,7 @@
 // 0.5 Å below 15 Å, energies by relativeEnergies.
 #include "Corpus.h"
 #include "PairPotential.h"
+#include "RunWeight.h"
 #include "TableFamily.h"
 
 #include "common/AtomDistance.h"
@@ -104,31 +105,6 @@ void writeTable(const std::string& path, const PairCounts& pc) {
                     out << "\n";
                 }
     if (!out.flush()) failInput(path, "cannot write the table file");
-}
-
-// Chains at least this long take part in the weight: shorter runs are
-// fragments, not folded proteins.
-const std::size_t kWeightChainLength = 40;
-
-// The weight that gives a native about one unit of the search's temperature
-// scale (T × 0.00198576, about 1 at 500) per residue: 1 / the median over the
-// corpus chains of |E(native)| / n, to two significant digits.
-double perResidueWeight(const std::vector<CorpusChain>& corpus, ScoringFunction& term) {
-    std::vector<double> perResidue;
-    for (const CorpusChain& c : corpus) {
-        if (c.residues.size() < kWeightChainLength) continue;
-        std::vector<RESIDUE> prot = c.residues;
-        std::string seq = c.sequence, ss = c.ss;
-        const double e = term.evaluate(seq, ss, prot, 0);
-        if (std::isfinite(e) && e != 0.0) perResidue.push_back(std::fabs(e) / prot.size());
-    }
-    if (perResidue.empty()) return 0.0;
-    std::sort(perResidue.begin(), perResidue.end());
-    const std::size_t m = perResidue.size();
-    const double median = m % 2 ? perResidue[m / 2] : 0.5 * (perResidue[m / 2 - 1] + perResidue[m / 2]);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2g", 1.0 / median);
-    return std::atof(text);
 }
 
 // The terms as a run builds them, from the folder above the tables (the

@@ -78,19 +78,24 @@ TEST(Corpus, MalformedFilesNameFileAndLine) {
     EXPECT_EQ(chains[1].trace[0].x, 0.0f);
 }
 
-TEST(DopeFamily, TablesOfOneChainAgainstCountsTakenHere) {
+// A scratch folder holding a corpus of the one chain 2drp1 (tests/data/structure/bbq).
+std::string corpusOf2drp1(std::vector<bbqtest::FixtureResidue>& fixture) {
     char pattern[] = "/tmp/tessarin-tables-XXXXXX";
     const std::string dir = mkdtemp(pattern);
-    const auto fixture = bbqtest::readFixture(bbqtest::fixture("2drp1.pdb"));
+    fixture = bbqtest::readFixture(bbqtest::fixture("2drp1.pdb"));
     const std::string seq = bbqtest::sequenceOf(fixture);
-    {
-        std::ofstream corpus(dir + "/corpus.txt");
-        corpus << "chain 2drp1 " << fixture.size() << "\n";
-        for (std::size_t i = 0; i < fixture.size(); ++i) {
-            const auto& ca = fixture[i].atoms.at("CA");
-            corpus << seq[i] << " C " << ca[0] << " " << ca[1] << " " << ca[2] << "\n";
-        }
+    std::ofstream corpus(dir + "/corpus.txt");
+    corpus << "chain 2drp1 " << fixture.size() << "\n";
+    for (std::size_t i = 0; i < fixture.size(); ++i) {
+        const auto& ca = fixture[i].atoms.at("CA");
+        corpus << seq[i] << " C " << ca[0] << " " << ca[1] << " " << ca[2] << "\n";
     }
+    return dir;
+}
+
+TEST(DopeFamily, TablesOfOneChainAgainstCountsTakenHere) {
+    std::vector<bbqtest::FixtureResidue> fixture;
+    const std::string dir = corpusOf2drp1(fixture);
     TableOptions options{dir + "/corpus.txt", bbqtest::shippedConfig(""), dir};
     std::ostringstream log;
     testing::internal::CaptureStderr();
@@ -152,24 +157,18 @@ TEST(DopeFamily, TablesOfOneChainAgainstCountsTakenHere) {
 }
 
 TEST(DfireFamily, CountsOfOneChainAgainstPairsTakenHere) {
-    char pattern[] = "/tmp/tessarin-tables-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const auto fixture = bbqtest::readFixture(bbqtest::fixture("2drp1.pdb"));
-    const std::string seq = bbqtest::sequenceOf(fixture);
+    std::vector<bbqtest::FixtureResidue> fixture;
+    const std::string dir = corpusOf2drp1(fixture);
     {
-        std::ofstream corpus(dir + "/corpus.txt");
-        corpus << "chain 2drp1 " << fixture.size() << "\n";
-        for (std::size_t i = 0; i < fixture.size(); ++i) {
-            const auto& ca = fixture[i].atoms.at("CA");
-            corpus << seq[i] << " C " << ca[0] << " " << ca[1] << " " << ca[2] << "\n";
-        }
         std::ifstream kinds(bbqtest::shippedConfig("amino.dat"));
         std::ofstream(dir + "/amino.dat") << kinds.rdbuf();
     }
     TableOptions options{dir + "/corpus.txt", bbqtest::shippedConfig(""), dir};
     std::ostringstream log;
     testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     deriveDfireTables(options, log);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ENERGY_WEIGHT_dDFIRE = ", 0), 0u);
     dDFIRE d;
     d.datadir = dir + "/";
     d.Init(true, true);
