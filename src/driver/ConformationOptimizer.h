@@ -6,11 +6,14 @@
 
 #include "common/Residue.h"
 #include "driver/EnergyTerms.h"
+#include "driver/ReplicaExchange.h"
 
 #include <BALL/MATHS/vector2.h>
 #include <BALL/MATHS/vector3.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -121,6 +124,9 @@ public:
     // ---- searches ----
     // Metropolis rule on (prev - curr) / mJumpFactor at temperature × Kb.
     bool MCSacceptMove(double prev, double curr, double temperature);
+    // The jump factor after a Metropolis acceptance: halved when above 1.9,
+    // else 1.0.
+    static double jumpFactorAfterAcceptance(double jumpFactor);
     // Greedy search on the main term; writes one decoy.
     void GreedySearch(const std::string& outdir);
     // Greedy repeats filtered by the secondary-structure term ("ssAcceptThreshold").
@@ -246,6 +252,12 @@ protected:
     bool mMarkEndsUndrawn = true;
     // Bound of the clash removal, which may otherwise never end.
     long mClashRemovalCap = 100000;
+    // Bound of the Metropolis search without annealing, which on a flat
+    // energy accepts every move and so never meets its rejection limit.
+    long mMetropolisMoveCap = 1000000;
+    // Where replica exchange takes the seed of each replica's round from, given
+    // the previous one (tests set a fixed source).
+    std::function<std::uint32_t(std::uint32_t)> mReplicaSeedSource = deviceClockSeed;
     // Full residues of the chain being scored; reused from move to move.
     std::vector<RESIDUE> mResidues;
 

@@ -42,6 +42,39 @@ bool writesRankedConformer(std::size_t k, double Ek, double E0) {
     return E0 != 0 && diff / std::fabs(E0) <= 0.15;
 }
 
+std::uint32_t deviceClockSeed(std::uint32_t previous) {
+    std::uint32_t value = previous;
+    if (std::FILE* dev = std::fopen("/dev/urandom", "rb")) {
+        std::uint32_t bytes = 0;
+        if (std::fread(&bytes, sizeof bytes, 1, dev) == 1) value = bytes;
+        std::fclose(dev);
+    }
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const std::uint32_t s = static_cast<std::uint32_t>(now.tv_usec);
+    const std::uint32_t p = static_cast<std::uint32_t>(getpid());
+    return value * value + s + p * p;  // wraps modulo 2^32
+}
+
+std::vector<double> replicaTemperatures(double T_low, double T_high) {
+    std::vector<double> Temp(20);
+    for (std::size_t i = 0; i < Temp.size(); ++i) Temp[i] = T_low + static_cast<double>(i) * (T_high - T_low) / 19.0;
+    return Temp;
+}
+
+bool acceptsReplicaMove(double old_energy, double new_energy, double temperature, const UniformDraw& draw) {
+    if (new_energy <= old_energy) return true;
+    return !(draw() > std::exp((old_energy - new_energy) / temperature));
+}
+
+void exchangeNeighbours(std::vector<Conformer>& replicas, const std::vector<double>& Temp, int iter,
+                        const UniformDraw& draw) {
+    for (std::size_t i = static_cast<std::size_t>(iter % 2); i + 1 < replicas.size(); i += 2) {
+        const double delta = (1.0 / Temp[i + 1] - 1.0 / Temp[i]) * (replicas[i].energy - replicas[i + 1].energy);
+        if (delta <= 0 || std::exp(-delta) >= draw()) std::swap(replicas[i], replicas[i + 1]);
+    }
+}
+
 namespace {
 
 const int kReplicas = 20;
@@ -59,20 +92,9 @@ void measureShape(ScoringFunction& into, const std::vector<RESIDUE>& residues) {
     into.burial_ratio(residues);
 }
 
-// The replica rounds reseed from the random device, the microseconds of the
-// time of day and the process id; an unreadable device leaves the previous seed.
-void reseed(int& randomSeed, bool alsoDrand48) {
-    std::uint32_t value = static_cast<std::uint32_t>(randomSeed);
-    if (std::FILE* dev = std::fopen("/dev/urandom", "rb")) {
-        std::uint32_t bytes = 0;
-        if (std::fread(&bytes, sizeof bytes, 1, dev) == 1) value = bytes;
-        std::fclose(dev);
-    }
-    timeval now;
-    gettimeofday(&now, nullptr);
-    const std::uint32_t s = static_cast<std::uint32_t>(now.tv_usec);
-    const std::uint32_t p = static_cast<std::uint32_t>(getpid());
-    value = value * value + s + p * p;  // wraps modulo 2^32
+// Each replica's round starts from a seed of the optimizer's seed source.
+void reseed(const std::function<std::uint32_t(std::uint32_t)>& source, int& randomSeed, bool alsoDrand48) {
+    const std::uint32_t value = source(static_cast<std::uint32_t>(randomSeed));
     randomSeed = static_cast<int>(value);
     srandom(value);
     srandom(value);
@@ -102,18 +124,18 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
     Conformer BestConformer;
     BestConformer.energy = kMaxEnergy;
     std::vector<Conformer> BestConformers;
-    double Temp[kReplicas];
+    const std::vector<double> Temp = replicaTemperatures(T_low, T_high);
+    const UniformDraw uniform = drand48;
 
     std::cerr << "T_high=" << T_high << "; T_low=" << T_low << "; estimated Rg=" << estimatedRg << std::endl;
     for (int i = 0; i < kReplicas; ++i) {
-        Temp[i] = T_low + i * (T_high - T_low) / 19.0;
         std::cerr << "REP: " << i << "; Temperature=" << Temp[i] << "; Energy=" << Replica[i].energy << std::endl;
         Replica[i].Label.resize(N);
         Replica[i].Vec.resize(N, Vector3(0.0f, 0.0f, 0.0f));
         Replica[i].Structure.resize(N, Vector3(0.0f, 0.0f, 0.0f));
     }
     int start = 0, end = n - 1;
-    reseed(randomSeed, false);
+    reseed(mReplicaSeedSource, randomSeed, false);
     mBestLabel.resize(N);
     mBestFBVec.resize(N, Vector3(0.0f, 0.0f, 0.0f));
     mBestStructure.resize(N, Vector3(0.0f, 0.0f, 0.0f));
@@ -196,7 +218,7 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
             mBestStructure = rep.Structure;
             mBestLabel = rep.Label;
             double old_energy = rep.energy;
-            reseed(randomSeed, true);
+            reseed(mReplicaSeedSource, randomSeed, true);
             for (int s = 0; s < num_sampling; ++s) {
                 SampleASegment(&start, &end);
                 moveSegment(start, end);
@@ -208,14 +230,8 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
                     new_ru = shapeProbe.ru;
                     new_br = shapeProbe.br;
                 }
-                bool uphill = false;
-                bool accept = new_energy <= old_energy;
-                if (!accept) {
-                    uphill = true;
-                    accept = !(drand48() > std::exp((old_energy - new_energy) / Temp[r]));
-                }
-                if (!accept) continue;
-                if (uphill) {
+                if (!acceptsReplicaMove(old_energy, new_energy, Temp[r], uniform)) continue;
+                if (new_energy > old_energy) {
                     rep.segStart = start;
                     rep.segEnd = end;
                 }
@@ -246,10 +262,7 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
                       << mStartingWeightedSimulationStep;
         std::cerr << std::endl;
 
-        for (int i = iter % 2; i + 1 < kReplicas; i += 2) {
-            const double delta = (1.0 / Temp[i + 1] - 1.0 / Temp[i]) * (Replica[i].energy - Replica[i + 1].energy);
-            if (delta <= 0 || std::exp(-delta) >= drand48()) std::swap(Replica[i], Replica[i + 1]);
-        }
+        exchangeNeighbours(Replica, Temp, iter, uniform);
         if (ed.remcCountsSteps) mCurrentSimulationStep += num_sampling;
     }
 

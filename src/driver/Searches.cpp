@@ -29,6 +29,10 @@ bool ConformationOptimizer::MCSacceptMove(double prev, double curr, double tempe
     return drand48() < std::exp(diff / (temperature * Kb));
 }
 
+double ConformationOptimizer::jumpFactorAfterAcceptance(double jumpFactor) {
+    return jumpFactor > 1.9 ? jumpFactor * 0.5 : 1.0;
+}
+
 double ConformationOptimizer::weightedEnergyOf(const std::vector<Vector3>& trace, int start) {
     mResidues.clear();
     GetConformation(mProteinSeq, trace, mResidues);
@@ -187,16 +191,11 @@ void ConformationOptimizer::MCMCSearch(const std::string& outdir, int bSimulated
     if (ed.mcmcReportsProgress)
         std::cerr << "num of refine_segments=" << refine_segments.size() << "Start Temperature=" << Temp1 << std::endl;
 
-    // Without annealing every acceptance restarts the count, so on a flat
-    // energy the search would never end: it is bounded by ten times the
-    // configured number of steps.
-    const long long moveCap = 10LL * (mMaxIteration > 0 ? mMaxIteration : 0);
-
     if (maxNumTrials > 0 && Temp1 - Temp0 > Temp0 / 200) {
         double temp_annealing = Temp1;
         double tcoeff = 1.0;
         long count = 1, lastCount = 0, lastFactorCount = 0;
-        long long moves = 0;
+        long moves = 0;
         do {
             SampleASegment(&start, &end);
             moveSegment(start, end);
@@ -229,7 +228,7 @@ void ConformationOptimizer::MCMCSearch(const std::string& outdir, int bSimulated
                 if (MCSacceptMove(energy, new_energy, T)) {
                     std::cerr << " Riteration#" << count << "; HB=" << mHBEnergy << "; BurialPenalty=" << mBurialPenalty
                               << ";  best_energy=" << energy << "; new_energy=" << new_energy << std::endl;
-                    mJumpFactor = mJumpFactor > 1.9 ? mJumpFactor * 0.5 : 1.0;
+                    mJumpFactor = jumpFactorAfterAcceptance(mJumpFactor);
                     KeepStructure();
                     energy = new_energy;
                     lastCount = lastFactorCount = count;
@@ -243,10 +242,11 @@ void ConformationOptimizer::MCMCSearch(const std::string& outdir, int bSimulated
                 ++count;
                 mCurrentSimulationStep = static_cast<int>(count);
             }
-            if (!bSimulatedAnnealing && moves >= moveCap) {
-                std::cerr << "warning: the Metropolis search ends after " << moves << " moves (10 x "
-                          << STR_MAXIMUM_ITERATION << ") without " << maxNumTrials
-                          << " rejections in a row" << std::endl;
+            // Without annealing every acceptance restarts the count, so on a
+            // flat energy the search would never end.
+            if (!bSimulatedAnnealing && moves >= mMetropolisMoveCap) {
+                std::cerr << "warning: the Metropolis search ends after " << moves << " moves without "
+                          << maxNumTrials << " rejections in a row; the kept state is written" << std::endl;
                 break;
             }
         } while (count <= maxNumTrials && temp_annealing - Temp0 > Temp0 / 200);

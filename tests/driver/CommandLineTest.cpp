@@ -105,23 +105,40 @@ TEST(CommandLine, UsageCases) {
 }
 
 TEST(CommandLine, UsageText) {
-    std::ostringstream first, second;
-    Usage(kFirstEdition, first);
-    Usage(kSecondEdition, second);
-    auto lines = [](const std::string& text) {
-        std::vector<std::string> out;
-        std::istringstream in(text);
-        for (std::string l; std::getline(in, l);) out.push_back(l);
-        return out;
-    };
-    const auto a = lines(first.str()), b = lines(second.str());
-    ASSERT_EQ(a.size(), 14u);
-    ASSERT_EQ(b.size(), 13u);
-    EXPECT_EQ(a.back(), "\tBuilt Date: 20080403");
-    EXPECT_EQ(a[6], "\ttemperature: the absolute temperature used for DOPE. Default value is 273.0 ");
-    EXPECT_EQ(a[7], "\t-s: this option enables the MCMC search to use Simulated Annealing ");
-    // Lines 3-14 of the first build are the second build's lines 2-13.
-    for (size_t i = 2; i < a.size(); ++i) EXPECT_EQ(a[i], b[i - 1]);
+    // Written out here rather than taken from the table the program prints.
+    const std::string tail =
+        "\t-p: this option prints the sampling probability table(Vi) for the postions in numbers. Example: 23, "
+        "12-15, or 12,15,31\n"
+        "\tmodel: protein representation model: thetatau or phipsi (def=thetatau)\n"
+        "\talgorithm: conformation optimization algorithm: greedy, Monte Carlo(MCMC) or Replica Exchange(REMC). "
+        "(def=greedy)\n"
+        "\tscoring: the scoring function: by radius or a true scoring function (def=radius)\n"
+        "\ttemperature: the absolute temperature used for DOPE. Default value is 273.0 \n"
+        "\t-s: this option enables the MCMC search to use Simulated Annealing \n"
+        "\trandom_seed: the seed for random generator. If not specified, the program will generate the seed from "
+        "system state. This seed will also be used to name the result file.\n"
+        "\tconfig_file: configuration file name (def=tessarin.conf)\n"
+        "\tout_dir: output directory (def=./)\n"
+        "\tnative_path: the path of the native protein (used for calculating the RMSD during sampling for test).\n"
+        "\tproteinName: protein name, its corresponding sequence file and ss file are proteinName.seq and "
+        "proteinName.newss, respectively.\n"
+        "\tBuilt Date: 20080403\n";
+    const std::string first =
+        "Usage: Tessarin [-R refinementPDB [-S refineSegments] [-M mergePDB]] [-p numbers] [-m model ] [-a algorithm] "
+        "[-e scoring] [-t temperature] [-s] [-r random_seed] [-f config_file] [-o out_dir] [-n native_path] "
+        "proteinName\n"
+        "\t-R the PDB file for refinement. when the -R option is used, -S must be used to give a description file to "
+        "indicate the segments for refinement. A *.pir file will suffice.\n" +
+        tail;
+    const std::string second =
+        "Usage: Tessarin [-p numbers] [-m model ] [-a algorithm] [-e scoring] [-t temperature] [-s] [-r random_seed] "
+        "[-f config_file] [-o out_dir] [-n native_path] proteinName\n" +
+        tail;
+    std::ostringstream a, b;
+    Usage(kFirstEdition, a);
+    Usage(kSecondEdition, b);
+    EXPECT_EQ(a.str(), first);
+    EXPECT_EQ(b.str(), second);
 }
 
 TEST(CommandLine, SeedingIsReproducible) {

@@ -4,6 +4,7 @@
 #include "driver/EnergyTerms.h"
 
 #include "DriverTestUtil.h"
+#include "StandInTerms.h"
 #include "common/FatalError.h"
 #include "scoring/ScoringByRadius.h"
 #include "scoring/ScoringFunction.h"
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
-#include <memory>
 #include <sstream>
 
 namespace {
@@ -27,52 +26,8 @@ const char* const kKeyOrder[] = {
     "ENERGY_WEIGHT_dDFIRE",        "ENERGY_WEIGHT_DOPE_PW",      "ENERGY_WEIGHT_ESP_NEW",
 };
 
-// A term with a fixed value and fixed side values.
-class StandIn : public ScoringFunction {
-public:
-    StandIn(std::string key, double value, std::string name = "") : key(std::move(key)), value(value) {
-        mName = std::move(name);
-    }
-    using ScoringFunction::evaluate;
-    double evaluate(std::string&, std::string&, std::vector<RESIDUE>& structure, int start) override {
-        ++calls;
-        lastSize = structure.size();
-        lastStart = start;
-        return value;
-    }
-    std::string key;
-    double value;
-    int calls = 0;
-    std::size_t lastSize = 0;
-    int lastStart = -1;
-    EnergyTermInputs inputs;
-};
-
-// The program's table with every factory replaced by a stand-in that records
-// the inputs it was given; values and names per key.
-struct StandInRegistry {
-    EnergyTermRegistry registry = defaultEnergyTermRegistry();
-    std::map<std::string, double> values;
-    std::map<std::string, std::string> names;
-    std::vector<StandIn*> made;  // owned by the optimizer
-    int mainTermsMade = 0;
-
-    StandInRegistry() {
-        for (EnergyTermRow& row : registry.rows) {
-            const std::string key = row.key;
-            row.make = [this, key](EnergyTermInputs& in) {
-                auto t = std::make_unique<StandIn>(key, values.count(key) ? values[key] : 1.0, names[key]);
-                t->inputs = in;
-                made.push_back(t.get());
-                return std::unique_ptr<ScoringFunction>(std::move(t));
-            };
-        }
-        registry.dopeMainTerm = [this] {
-            ++mainTermsMade;
-            return std::unique_ptr<ScoringFunction>(new StandIn("main" + std::to_string(mainTermsMade), 0.0));
-        };
-    }
-};
+using drivertest::StandIn;
+using drivertest::StandInRegistry;
 
 std::string keysOf(const ConformationOptimizer& opt) {
     std::string keys;

@@ -98,9 +98,14 @@ private:
     Config mConfig;
 };
 
-// Runs f with both standard streams captured; returns standard error.
+// What a call wrote to standard output and to standard error.
+struct Streams {
+    std::string out, err;
+};
+
+// Runs f with both standard streams captured.
 template <class F>
-std::string quietly(F f) {
+Streams captured(F f) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     try {
@@ -110,8 +115,16 @@ std::string quietly(F f) {
         testing::internal::GetCapturedStderr();
         throw;
     }
-    testing::internal::GetCapturedStdout();
-    return testing::internal::GetCapturedStderr();
+    Streams s;
+    s.out = testing::internal::GetCapturedStdout();
+    s.err = testing::internal::GetCapturedStderr();
+    return s;
+}
+
+// Runs f with both standard streams captured; returns standard error.
+template <class F>
+std::string quietly(F f) {
+    return captured(f).err;
 }
 
 inline void seedAll(long seed) {
@@ -127,6 +140,8 @@ public:
     using ThetaTauOptimizer::mBestLabel;
     using ThetaTauOptimizer::mBestStructure;
     using ThetaTauOptimizer::mClashRemovalCap;
+    using ThetaTauOptimizer::mMetropolisMoveCap;
+    using ThetaTauOptimizer::mReplicaSeedSource;
     using ThetaTauOptimizer::mFBVec;
     using ThetaTauOptimizer::mLabel;
     using ThetaTauOptimizer::moveSegment;
@@ -146,6 +161,7 @@ public:
     using PhiPsiOptimizer::mBestLabel;
     using PhiPsiOptimizer::mBestStructure;
     using PhiPsiOptimizer::mLabel;
+    using PhiPsiOptimizer::mMetropolisMoveCap;
     using PhiPsiOptimizer::moveSegment;
     using PhiPsiOptimizer::mProteinSize;
     using PhiPsiOptimizer::mStructure;
@@ -162,7 +178,7 @@ struct Folding {
         opt.setProteinName("2drp1");
         opt.setStructureBuilder(&builder);
         if (prepare) prepare(opt);
-        quietly([&] { opt.Initialize(7); });
+        setUp = captured([&] { opt.Initialize(7); });
         seedAll(7);
     }
     WorkDir dir;
@@ -170,6 +186,7 @@ struct Folding {
     bool ballData = (ensureBallDataPath(), true);  // before the phi/psi builder opens BALL's fragments
     Builder builder;
     Optimizer opt;
+    Streams setUp;  // what the set-up printed
 };
 
 }  // namespace foldtest

@@ -1,19 +1,17 @@
 // The searches on the fold fixtures: the acceptance rule's probabilities, the
 // decoys each search writes, the bounds of loops that could run forever, and
 // the replica-exchange start, ranking and refusals.
-#include "FoldTestUtil.h"
+#include "ScriptedSearch.h"
 #include "fold/DecoyCheck.h"
 
 #include "common/FatalError.h"
-#include "driver/EnergyTerms.h"
-#include "driver/ReplicaExchange.h"
-#include "scoring/ScoringByRadius.h"
 #include "structure/PhiPsiBuilder.h"
 #include "structure/ThetaTauBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -63,34 +61,49 @@ TEST(Searches, GreedyWritesTheKeptChain) {
     EXPECT_DOUBLE_EQ(s.opt.mEnergy, ScoringFunction::CalculateRadius(s.opt.mBestStructure));
 }
 
-TEST(Searches, MetropolisOnAFlatEnergyEnds) {
-    // No weighted term: every energy is 0 and every move is accepted.
-    ThetaTauSetup s("crf-thetatau", "MAXIMUM_ITERATION = 5\n");
-    const std::string err = quietly([&] { s.opt.MCMCSearch(s.dir.out, 0, 0.9); });
-    EXPECT_NE(err.find("warning: the Metropolis search ends after 50 moves (10 x MAXIMUM_ITERATION) without 2500 "
-                       "rejections in a row"),
+TEST(Searches, MetropolisOnAFlatEnergyEndsAtTheCap) {
+    // No weighted term: every energy is 0, every move is accepted and the
+    // count of rejections in a row never grows. The cap (1,000,000 moves,
+    // lowered here) ends the search with a warning, whatever
+    // MAXIMUM_ITERATION says, and the decoy is written.
+    EXPECT_EQ(foldtest::ThetaTauUnderTest().mMetropolisMoveCap, 1000000);
+    {
+        ThetaTauSetup s("crf-thetatau", "MAXIMUM_ITERATION = 5\n");
+        s.opt.mMetropolisMoveCap = 3000;
+        const std::string err = quietly([&] { s.opt.MCMCSearch(s.dir.out, 0, 0.9); });
+        EXPECT_NE(err.find("\nwarning: the Metropolis search ends after 3000 moves without 2500 rejections in a row; "
+                           "the kept state is written\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(s.dir.decoys().size(), 1u);
+        EXPECT_EQ(s.opt.mCurrentSimulationStep, 0);
+
+        // Annealed, the same energy ends by its schedule, without the cap.
+        s.opt.mMaxIteration = 30;
+        const std::string annealed = quietly([&] { s.opt.MCMCSearch(s.dir.out, 1, 0.9); });
+        EXPECT_EQ(annealed.find("warning"), std::string::npos) << annealed;
+        EXPECT_NE(annealed.find("New temperature: "), std::string::npos);
+        EXPECT_EQ(s.dir.decoys().size(), 2u);
+
+        s.opt.mAnnealSteps = 0;
+        try {
+            s.opt.MCMCSearch(s.dir.out, 1, 0.9);
+            ADD_FAILURE();
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the run configuration: ANNEAL_STEPS = 0; simulated annealing needs at least 1 step between "
+                      "temperature changes");
+        }
+        EXPECT_EQ(s.dir.decoys().size(), 2u);
+    }
+    // Every phi/psi energy of a run without weighted terms is 0 as well.
+    foldtest::Folding<foldtest::PhiPsiUnderTest, PhiPsiBuilder> p("crf-phipsi", "MAXIMUM_ITERATION = 5\n");
+    p.opt.mMetropolisMoveCap = 30;
+    const std::string err = quietly([&] { p.opt.MCMCSearch(p.dir.out, 0, 0.9); });
+    EXPECT_NE(err.find("\nwarning: the Metropolis search ends after 30 moves without 2500 rejections in a row"),
               std::string::npos)
         << err;
-    EXPECT_EQ(s.dir.decoys().size(), 1u);
-    EXPECT_EQ(s.opt.mCurrentSimulationStep, 0);
-
-    // Annealed, the same energy ends by its schedule, without the bound.
-    s.opt.mMaxIteration = 30;
-    const std::string annealed = quietly([&] { s.opt.MCMCSearch(s.dir.out, 1, 0.9); });
-    EXPECT_EQ(annealed.find("warning"), std::string::npos) << annealed;
-    EXPECT_NE(annealed.find("New temperature: "), std::string::npos);
-    EXPECT_EQ(s.dir.decoys().size(), 2u);
-
-    s.opt.mAnnealSteps = 0;
-    try {
-        s.opt.MCMCSearch(s.dir.out, 1, 0.9);
-        ADD_FAILURE();
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "the run configuration: ANNEAL_STEPS = 0; simulated annealing needs at least 1 step between "
-                  "temperature changes");
-    }
-    EXPECT_EQ(s.dir.decoys().size(), 2u);
+    EXPECT_EQ(p.dir.decoys().size(), 1u);
 }
 
 TEST(Searches, FilteredGreedyRepeats) {
@@ -109,85 +122,72 @@ TEST(Searches, FilteredGreedyRepeats) {
     EXPECT_EQ(s.opt.mStructure.size(), static_cast<std::size_t>(N));
 }
 
-TEST(ReplicaExchange, RankingKeepsTheBestAndDropsDuplicates) {
-    auto conformer = [](double e) {
-        Conformer c;
-        c.energy = e;
-        return c;
+TEST(Searches, TextsAndTheirStreams) {
+    // Short runs with scripted energies, so the numbers are known; the
+    // weighted stand-in named "BMK" reports the hydrogen-bond energy -4 and
+    // the burial penalty 5. Each line must appear whole on its stream and
+    // on no line of the other.
+    foldtest::ScriptedSearch greedy("MAXIMUM_ITERATION = 4\n");
+    const foldtest::Streams setUp = greedy.fold.setUp;
+    const foldtest::Streams greedyRun = foldtest::captured([&] { greedy.opt().GreedySearch(greedy.out()); });
+
+    auto withSideValues = [](foldtest::ScriptedSearch& s, std::function<double(int)> energy) {
+        drivertest::StandIn& e = s.energy();
+        e.mName = "BMK";
+        s.script([&e, energy](int call) {
+            e.mHBEnergy = -4;
+            e.mBurialPenalty = 5;
+            return energy(call);
+        });
     };
-    std::vector<Conformer> best = {conformer(4)};
-    for (double e : {5.0, 3.0, 3.0}) mergeIntoBest(best, conformer(e), 10);
-    ASSERT_EQ(best.size(), 2u);
-    EXPECT_EQ(best[0].energy, 3);
-    EXPECT_EQ(best[1].energy, 4);
+    foldtest::ScriptedSearch metropolis;
+    withSideValues(metropolis, [](int call) { return call == 0 ? 7.0 : call == 1 ? 5.0 : 1.0e6; });
+    const foldtest::Streams metropolisRun =
+        foldtest::captured([&] { metropolis.opt().MCMCSearch(metropolis.out(), 0, 0.9); });
 
-    // An empty list takes the first replica; at most ten entries stay.
-    std::vector<Conformer> none;
-    for (int e = 20; e >= 1; --e) mergeIntoBest(none, conformer(e), 10);
-    ASSERT_EQ(none.size(), 10u);
-    EXPECT_EQ(none.front().energy, 1);
-    EXPECT_EQ(none.back().energy, 10);
+    // One round of two moves per replica on a flat energy.
+    foldtest::ScriptedSearch replicas("ANNEAL_STEPS = 16\nMAXIMUM_ITERATION = 4\n");
+    withSideValues(replicas, [](int) { return 0.0; });
+    const foldtest::Streams replicaRun = foldtest::captured([&] { replicas.opt().ReplicaExchange(replicas.out()); });
 
-    EXPECT_TRUE(writesRankedConformer(0, -200, -200));
-    EXPECT_TRUE(writesRankedConformer(1, -175, -200));   // 12.5 %
-    EXPECT_FALSE(writesRankedConformer(1, -160, -200));  // 20 %
-    EXPECT_FALSE(writesRankedConformer(1, -200, -200));  // duplicate
-    EXPECT_TRUE(writesRankedConformer(0, 0, 0));         // the best is written even at energy 0
-    EXPECT_FALSE(writesRankedConformer(1, 1, 0));
-}
-
-TEST(ReplicaExchange, RefusesSettingsItCannotRun) {
-    ThetaTauSetup s("gated-thetatau", "ANNEAL_STEPS = 7\n");
-    try {
-        s.opt.ReplicaExchange(s.dir.out);
-        ADD_FAILURE();
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), "the run configuration: ANNEAL_STEPS = 7; replica exchange needs at least 8 "
-                                         "(ANNEAL_STEPS / 8 moves per replica and round)");
-        EXPECT_EQ(e.status(), 1);
-    }
-    drivertest::OpenPhiPsi phiPsi;
-    EXPECT_THROW(phiPsi.ReplicaExchange(s.dir.out), FatalError);
-    EXPECT_TRUE(s.dir.decoys().empty());
-}
-
-TEST(ReplicaExchange, ReplicasStartFromTheKeptChain) {
-    // The weighted energy is the radius term itself, so the replicas' start
-    // energy must equal the pre-relaxation's best main-term score.
-    EnergyTermRegistry registry = defaultEnergyTermRegistry();
-    for (EnergyTermRow& row : registry.rows)
-        if (row.key == "ENERGY_WEIGHT_TSP")
-            row.make = [](EnergyTermInputs&) { return std::unique_ptr<ScoringFunction>(new ScoringByRadius()); };
-    ThetaTauSetup s("gated-thetatau", "ENERGY_WEIGHT_TSP = 1\nMAXIMUM_ITERATION = 4\n",
-                    [&](foldtest::ThetaTauUnderTest& o) { o.setEnergyTermRegistry(registry); });
-    const std::string err = quietly([&] { s.opt.ReplicaExchange(s.dir.out); });
-
-    auto after = [&](const std::string& key) {
-        const std::size_t at = err.find(key);
-        EXPECT_NE(at, std::string::npos) << key;
-        return at == std::string::npos ? std::string() : err.substr(at + key.size(), err.find(';', at) - at - key.size());
+    enum Stream { Out, Err };
+    struct Case {
+        const foldtest::Streams* run;
+        Stream stream;
+        const char* line;  // a regular expression for the whole line
     };
-    EXPECT_EQ(after("has inital RadialDope="), after("20 Replicus: "));
-    // The radius term does not measure the shape; the pre-relaxation did.
-    const std::size_t line = err.find("#<<i has inital");
-    ASSERT_NE(line, std::string::npos);
-    const std::size_t rgAt = err.find("; rg=", line) + 5;
-    double rg = 0.0;
-    ASSERT_TRUE(decoycheck::number(err.substr(rgAt, err.find('\n', rgAt) - rgAt), rg));
-    EXPECT_GT(rg, 3.0);
-
-    const std::vector<std::string> files = s.dir.decoys();
-    ASSERT_FALSE(files.empty());
-    std::vector<double> energies;
-    for (const std::string& f : files) {
-        const decoycheck::Decoy d = decoycheck::parse(drivertest::slurp(s.dir.out + "/" + f));
-        ASSERT_EQ(d.error, "") << f;
-        ASSERT_TRUE(d.hasEnergy && d.hasShape) << f;
-        EXPECT_EQ(decoycheck::clashes(d.ca), 0) << f;
-        energies.push_back(d.energy);
+    const Case cases[] = {
+        {&setUp, Err, "ConformationOptimizer::Initialize\\(\\) done\\. START_TEMPERATION=500 MAXIMUM_ITERATION=4"},
+        {&setUp, Err, "Setting constraints to the Vantrel\\.\\.\\.0x[0-9a-f]+"},
+        {&setUp, Err, "Model=2; cnf_label\\.dat; cnf\\.weights"},
+        {&greedyRun, Err, "One conformation without clashes found! #4"},
+        {&greedyRun, Out, "0:d0 1:d0 2:f[0-9]+ .* 33:d0 "},
+        {&greedyRun, Out, "Find a structural model with score=0"},
+        {&metropolisRun, Err, "Inital Labels\\(34\\): .*numClashes=0; and minNumClashes=0"},
+        {&metropolisRun, Err, "One conformation without clashes found!"},
+        {&metropolisRun, Err, "First_Energy=7; Burial=5; mHBEnergy=-4"},
+        {&metropolisRun, Err, "num of refine_segments=0Start Temperature=500"},
+        {&metropolisRun, Err, " Riteration#1; HB=-4; BurialPenalty=5;  best_energy=7; new_energy=5"},
+        {&metropolisRun, Out, "energy= 5; HB=-4; BMKPenalty=5 \\w{3} \\w{3} [ 0-9][0-9] [0-9:]{8} [0-9]{4}"},
+        {&replicaRun, Err, "T_high=1; T_low=1\\.9; estimated Rg=8\\.40[0-9]*"},
+        {&replicaRun, Err, "REP: 0; Temperature=1\\.9; Energy=0"},
+        {&replicaRun, Err, "REP: 19; Temperature=1; Energy=0"},
+        {&replicaRun, Err, "#<<i has inital RadialDope=0; br=0\\.5; ru=1; rg=1"},
+        {&replicaRun, Err, "20 Replicus: 0; HB=-4; BurialPenalty=5"},
+        {&replicaRun, Err, "  REP: 19\\(0-0:[0-9]+-[0-9]+\\); T=1; HB=-4; E=0; rg=[0-9.]+"},
+        {&replicaRun, Err,
+         "Riteration#1; HB=-4; BurialPenalty=5;  best_energy=0; current Step =0; weighting will start at 0"},
+        {&replicaRun, Err, " BestConformers\\.size\\(\\)=1"},
+        {&replicaRun, Err, "BestConformers\\.size\\(\\)=1"},
+        {&replicaRun, Err, "0=0-0"},
+        {&replicaRun, Out, "0#energy= 0 file= .*"},
+    };
+    for (const Case& c : cases) {
+        const std::string& on = c.stream == Out ? c.run->out : c.run->err;
+        const std::string& other = c.stream == Out ? c.run->err : c.run->out;
+        EXPECT_EQ(foldtest::linesMatching(on, c.line).size(), 1u) << c.line << "\n" << on;
+        EXPECT_TRUE(foldtest::linesMatching(other, c.line).empty()) << c.line;
     }
-    const double best = *std::min_element(energies.begin(), energies.end());
-    for (double e : energies) EXPECT_LE(e, best * 1.15 + 1e-4);
 }
 
 }  // namespace

@@ -155,20 +155,20 @@ inline std::vector<std::string> contents(const Work& work, bool thetaTau) {
     return all;
 }
 
+// The fixtures register no energy term, so the energy is flat and every
+// Metropolis move is accepted: without annealing such a run ends only at the
+// search's cap of a million moves per decoy. That search is run by the driver
+// tests (tests/driver/MetropolisTest.cpp) with scripted energies instead.
 const RunCase kRuns[] = {
     {"gated-thetatau", "", true, 2, 2},
-    {"gated-thetatau", "-a MCMC", true, 2, 2},
     {"gated-thetatau", "-a MCMC -s 1", true, 2, 2},
     {"gated-thetatau", "-a REMC", true, 1, 10},
     {"crf-thetatau", "", true, 2, 2},
-    {"crf-thetatau", "-a MCMC", true, 2, 2},
     {"crf-thetatau", "-a MCMC -s 1", true, 2, 2},
     {"crf-thetatau", "-a REMC", true, 1, 10},
     {"gated-phipsi", "-m phipsi", false, 2, 2},
-    {"gated-phipsi", "-m phipsi -a MCMC", false, 2, 2},
     {"gated-phipsi", "-m phipsi -a MCMC -s 1", false, 2, 2},
     {"crf-phipsi", "-m phipsi", false, 2, 2},
-    {"crf-phipsi", "-m phipsi -a MCMC", false, 2, 2},
     {"crf-phipsi", "-m phipsi -a MCMC -s 1", false, 2, 2},
 };
 
