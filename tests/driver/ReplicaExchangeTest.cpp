@@ -106,16 +106,24 @@ TEST(ReplicaExchange, ExchangePairsAndRule) {
         EXPECT_EQ(none.used, 0u);
     }
 
-    // delta = (1/1 - 1/2) (2 - 0) = 1 > 0: exchange when exp(-1) ≈ 0.3679 ≥ the draw.
+    // delta = (1/1 - 1/2) (2 - 0) = 1 > 0: exchange when exp(-1) ≈ 0.3679 ≥
+    // the draw, equality included; delta = 0 (equal energies) exchanges
+    // without a draw.
     const std::vector<double> pair = {2.0, 1.0};
-    for (double u : {0.36, 0.37}) {
+    for (double u : {0.36, std::exp(-1.0), 0.37}) {
         std::vector<Conformer> r = replicas({2.0, 0.0});
         Draws d{{u}};
         exchangeNeighbours(r, pair, 2, d.draw());
-        EXPECT_EQ(order(r), (u < 0.3679 ? std::vector<int>{1, 0} : std::vector<int>{0, 1})) << u;
-        EXPECT_EQ(r[0].energy, u < 0.3679 ? 0.0 : 2.0);
+        const bool swapped = u <= std::exp(-1.0);
+        EXPECT_EQ(order(r), (swapped ? std::vector<int>{1, 0} : std::vector<int>{0, 1})) << u;
+        EXPECT_EQ(r[0].energy, swapped ? 0.0 : 2.0);
         EXPECT_EQ(d.used, 1u);
     }
+    std::vector<Conformer> equal = replicas({3.0, 3.0});
+    Draws none;
+    exchangeNeighbours(equal, pair, 2, none.draw());
+    EXPECT_EQ(order(equal), (std::vector<int>{1, 0}));
+    EXPECT_EQ(none.used, 0u);
     // One draw per pair with delta > 0, in increasing i: (0, 1) takes the
     // first draw (0.99 > exp(-0.0135)) and stays, (2, 3) exchanges without
     // one, (4, 5) takes the second and exchanges.
