@@ -88,9 +88,12 @@ TEST(Metropolis, AnnealingSchedule) {
     const std::vector<double> doubling = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
     const Case cases[] = {
         {"none accepted", 3, acceptingOnly({}), doubling, 33},
-        // Worked by hand: prints at moves 2, 4, ..., 24; the acceptance at
-        // move 7 halves 8 to 4, and the next doubling comes at move 9.
-        {"move 7 accepted", 2, acceptingOnly({7}), {1, 2, 4, 4, 8, 16, 32, 64, 128, 256, 512, 1024}, 24},
+        // Worked by hand, prints at the even moves: the doublings at moves 2,
+        // 5 and 7; the acceptance at move 3 halves 2 to 1 and moves the next
+        // doubling to move 5; the one at move 8 halves 4 to 2 and moves the
+        // next doubling from move 9 to move 10, after the print there.
+        {"moves 3 and 8 accepted", 2, acceptingOnly({3, 8}),
+         {1, 1, 2, 4, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024}, 28},
         {"every move accepted", 1, [](int call) { return -1.0 * call; }, std::vector<double>(40, 1.0), 40},
     };
     for (const Case& c : cases) {
