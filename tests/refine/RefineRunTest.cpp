@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -84,6 +85,7 @@ void checkMerged(const std::string& file, const std::string& what) {
 struct RefineCase {
     const char* options;
     const char* segments;
+    const char* extraConfig;  // appended to a copy of the fixture's configuration
 };
 
 class RefineRun : public testing::TestWithParam<RefineCase> {};
@@ -91,9 +93,11 @@ class RefineRun : public testing::TestWithParam<RefineCase> {};
 TEST_P(RefineRun, TwentyDecoysKeepTheModelOutsideTheSegments) {
     const RefineCase& c = GetParam();
     Work work;
-    const Work::Result r =
-        work.run(TESSARIN_PROGRAM, std::string("-r 7 -f data/fold/gated-thetatau/tessarin.conf ") + c.options +
-                                       " -R data/refine/2drp1.pdb -S data/refine/" + c.segments + " -o out 2drp1");
+    std::ofstream(work.path + "/run.conf")
+        << slurp(std::string(TESSARIN_TEST_DATA) + "/fold/gated-thetatau/tessarin.conf") << c.extraConfig;
+    const Work::Result r = work.run(TESSARIN_PROGRAM, std::string("-r 7 -f run.conf ") + c.options +
+                                                          " -R data/refine/2drp1.pdb -S data/refine/" + c.segments +
+                                                          " -o out 2drp1");
     ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
     // A carriage return at a line end is not a position of the alignment.
     EXPECT_NE(r.err.find("\ninsert segment:10-13\nlast segment:30-33\n"), std::string::npos) << r.err;
@@ -109,7 +113,12 @@ TEST_P(RefineRun, TwentyDecoysKeepTheModelOutsideTheSegments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refine, RefineRun,
-                         testing::Values(RefineCase{"", "seg.pir"}, RefineCase{"-a MCMC", "seg-crlf.pir"}),
+                         // On the fixtures' flat energy the Metropolis search without
+                         // annealing accepts every move and ends only at its cap of a
+                         // million moves; annealed from 20000 (500 after the refinement's
+                         // division by 40) it moves inside the segments until its schedule ends.
+                         testing::Values(RefineCase{"", "seg.pir", ""},
+                                         RefineCase{"-a MCMC -s 1", "seg-crlf.pir", "START_TEMPERATION = 20000\n"}),
                          [](const testing::TestParamInfo<RefineCase>& info) {
                              return std::string(info.param.options).empty() ? std::string("greedy")
                                                                             : std::string("mcmc");
