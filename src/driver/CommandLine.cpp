@@ -1,6 +1,7 @@
 #include "driver/CommandLine.h"
 
 #include "common/FatalError.h"
+#include "common/RandomDevice.h"
 #include "common/StringTokenizer.h"
 
 #include <getopt.h>
@@ -91,11 +92,7 @@ void checkOutputFolder(const std::string& outdir, const Edition& edition) {
 
 std::uint32_t seedGenerators(std::uint32_t randomSeed) {
     if (randomSeed == 0) {
-        std::uint32_t bytes = 0;
-        if (FILE* dev = std::fopen("/dev/urandom", "rb")) {
-            if (std::fread(&bytes, sizeof bytes, 1, dev) != 1) bytes = 0;
-            std::fclose(dev);
-        }
+        const std::uint32_t bytes = randomDeviceWord(0);
         const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
         randomSeed = bytes * bytes + pid * pid;  // wraps modulo 2^32
     }

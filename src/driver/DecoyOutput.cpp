@@ -2,6 +2,7 @@
 
 #include "common/FatalError.h"
 #include "common/OutputFile.h"
+#include "common/RandomDevice.h"
 #include "driver/InterruptCleanup.h"
 #include "scoring/ScoringFunction.h"
 
@@ -34,13 +35,7 @@ std::uint32_t decoyNumber(std::uint32_t pid, std::uint32_t drawn) {
 }
 
 std::uint32_t drawDecoyNumber(std::uint32_t previous) {
-    std::uint32_t drawn = previous;
-    if (std::FILE* dev = std::fopen("/dev/urandom", "rb")) {
-        std::uint32_t bytes = 0;
-        if (std::fread(&bytes, sizeof bytes, 1, dev) == 1) drawn = bytes;
-        std::fclose(dev);
-    }
-    return decoyNumber(static_cast<std::uint32_t>(getpid()), drawn);
+    return decoyNumber(static_cast<std::uint32_t>(getpid()), randomDeviceWord(previous));
 }
 
 std::string decoyFileName(const std::string& outdir, const std::string& proteinName, std::uint32_t id) {

@@ -7,6 +7,7 @@
 #include "driver/ConformationOptimizer.h"
 
 #include "common/FatalError.h"
+#include "common/RandomDevice.h"
 #include "driver/Edition.h"
 #include "scoring/ScoringFunction.h"
 
@@ -15,7 +16,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -43,12 +43,7 @@ bool writesRankedConformer(std::size_t k, double Ek, double E0) {
 }
 
 std::uint32_t deviceClockSeed(std::uint32_t previous) {
-    std::uint32_t value = previous;
-    if (std::FILE* dev = std::fopen("/dev/urandom", "rb")) {
-        std::uint32_t bytes = 0;
-        if (std::fread(&bytes, sizeof bytes, 1, dev) == 1) value = bytes;
-        std::fclose(dev);
-    }
+    const std::uint32_t value = randomDeviceWord(previous);
     timeval now;
     gettimeofday(&now, nullptr);
     const std::uint32_t s = static_cast<std::uint32_t>(now.tv_usec);

@@ -1,5 +1,7 @@
 #include "structure/Kent.h"
 
+#include "common/RandomDevice.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -95,11 +97,7 @@ void KentSampler::sample(double* rev) const {
 }
 
 void KentSampler::SetSeed() {
-    std::uint32_t r = 0;
-    if (FILE* f = std::fopen("/dev/urandom", "rb")) {
-        if (std::fread(&r, sizeof r, 1, f) != 1) r = 0;
-        std::fclose(f);
-    }
+    const std::uint32_t r = randomDeviceWord(0);
     const std::uint32_t p = static_cast<std::uint32_t>(getpid());
     const std::uint32_t seed = r * r + p * p;
     srand48(seed);

@@ -197,7 +197,9 @@ TEST(ReplicaExchange, RoundsMovesAndReseeds) {
         ASSERT_EQ(rounds.size(), static_cast<std::size_t>(c.rounds)) << what << "\n" << err;
         for (int k = 0; k < c.rounds; ++k) {
             EXPECT_EQ(rounds[k][1], std::to_string(k + 1)) << what;
-            if (first) EXPECT_EQ(rounds[k][2], std::to_string(k * c.movesPerRound)) << what;
+            if (first) {
+                EXPECT_EQ(rounds[k][2], std::to_string(k * c.movesPerRound)) << what;
+            }
         }
         EXPECT_EQ(s.opt().mCurrentSimulationStep, first ? c.rounds * c.movesPerRound : 3) << what;
     }
