@@ -226,7 +226,7 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
                     new_br = shapeProbe.br;
                 }
                 if (!acceptsReplicaMove(old_energy, new_energy, Temp[r], uniform)) continue;
-                if (new_energy > old_energy) {
+                if (!(new_energy <= old_energy)) {  // the case that took a draw
                     rep.segStart = start;
                     rep.segEnd = end;
                 }
