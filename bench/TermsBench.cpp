@@ -179,7 +179,7 @@ void build() {
         if (row.make)
             add(row.key.substr(std::string("ENERGY_WEIGHT_").size()), [&row] {
                 EnergyTermInputs inputs;
-                inputs.confidences = confidences.data();
+                inputs.confidences = &confidences;
                 inputs.profileLines = &profile;
                 return row.make(inputs);
             });

@@ -272,8 +272,7 @@ protected:
     int mProteinSize = 0;
     std::string mProteinSeq;
     std::string mSecStruSeq;
-    // Confidence digit per residue, zero-padded to at least 4096 entries: the
-    // hydrogen-bond term copies 4096 values whatever the protein's length.
+    // Confidence digit per residue; 0 for residues the confidence file does not reach.
     std::vector<int> mSSConfidenceSeq;
     std::vector<double> mProbAsSegmentStart;  // one entry per residue
     std::string mPretagFile;

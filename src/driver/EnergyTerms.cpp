@@ -7,6 +7,7 @@
 #include "potentials/ScoringBydDFIRE.h"
 #include "potentials/dope/ScoringByDOPE.h"
 #include "potentials/dope/ScoringByDopeBeta.h"
+#include "potentials/ScoringByBMKHBBond.h"
 #include "scoring/ScoringByRadius.h"
 #include "scoring/ScoringByTavikElectro.h"
 #include "scoring/ScoringByTavikHB.h"
@@ -63,8 +64,11 @@ EnergyTermRegistry buildRegistry() {
     r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE, initialisedWith<ScoringByDOPE>("./config/dope.par")));
     // DopeBack: Init("./config/dope-CB-back.cfg").
     r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_BACK));
-    // Hydrogen bonds: Init("./config/BMKhbond-B.cfg", inputs.confidences).
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_BMK));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_BMK, [](EnergyTermInputs& inputs) {
+        auto t = std::make_unique<ScoringByBMKHBBond>();
+        t->Init("./config/BMKhbond-B.cfg", inputs.confidences ? *inputs.confidences : std::vector<int>());
+        return std::unique_ptr<ScoringFunction>(std::move(t));
+    }));
     // Torsion grid: Init("./config/tsp1-3A.cfg").
     r.rows.push_back(term(STR_ENERGY_WEIGHT_TSP));
     // Burial table: Init("./config/esp_dravin.par").

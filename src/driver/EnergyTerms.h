@@ -13,7 +13,7 @@ class ScoringFunction;
 
 // What a term's Init may receive from the optimizer besides its fixed files.
 struct EnergyTermInputs {
-    int* confidences = nullptr;                       // at least 4096 values
+    const std::vector<int>* confidences = nullptr;    // one per residue
     std::vector<std::string>* profileLines = nullptr;  // 80-character profile blocks
 };
 

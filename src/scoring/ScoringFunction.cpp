@@ -4,7 +4,7 @@
 
 int ScoringFunction::Init(std::string) { return 0; }
 int ScoringFunction::Init(std::string, std::string) { return 0; }
-int ScoringFunction::Init(std::string, int*) { return 0; }
+int ScoringFunction::Init(std::string, const std::vector<int>&) { return 0; }
 int ScoringFunction::Init(std::string, std::vector<std::string>&) { return 0; }
 
 double ScoringFunction::estimateNativeScore(std::string&, std::string&) { return 1.1754943508222875e-38; }

@@ -22,7 +22,8 @@ public:
 
     virtual int Init(std::string dat_file1);
     virtual int Init(std::string dat_file1, std::string dat_file2);
-    virtual int Init(std::string dat_file1, int* data);
+    // data: one value per residue (the confidences of the predicted secondary structure).
+    virtual int Init(std::string dat_file1, const std::vector<int>& data);
     virtual int Init(std::string dat_file1, std::vector<std::string>& data);
 
     // The smallest positive normal float, not 0: callers divide by it.

@@ -1,5 +1,6 @@
 #include "scoring/VectorAngle.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<BALL::TVector3<float>> unitVector(const BALL::TVector3<float>& v) {
@@ -19,6 +20,11 @@ std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TV
     const float squares = (a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z);
     if (!(squares > 0.0f) || !std::isfinite(squares) || !std::isfinite(dot)) return std::nullopt;
     const float cosine = dot / std::sqrt(squares);
-    if (std::fabs(cosine) > 1.0f) return 0.0;
-    return static_cast<double>(std::acos(cosine)) * 180.0 / pi;
+    // Rounding can carry the cosine of (anti)parallel vectors past 1 in
+    // magnitude: parallel stays 0 degrees, antiparallel is 180, not 0.
+    if (cosine > 1.0f) return 0.0;
+    if (cosine < -1.0f) return 180.0;
+    // Single-precision acos of -1 and a π written short would put an
+    // antiparallel pair just above 180 degrees, outside windows that end there.
+    return std::min(180.0, static_cast<double>(std::acos(cosine)) * 180.0 / pi);
 }

@@ -20,8 +20,8 @@ std::optional<BALL::TVector3<float>> unitVector(const BALL::TVector3<float>& v);
 std::optional<BALL::TVector3<double>> unitVector(const BALL::TVector3<double>& v, double shortest);
 
 // The angle between a and b in degrees, in single precision: the cosine is
-// the dot product over the root of the product of the squared lengths, and a
-// cosine whose magnitude exceeds 1 gives 0 degrees. Nothing when either
-// vector has zero length or a value is not finite.
+// the dot product over the root of the product of the squared lengths; a
+// cosine rounded above 1 gives 0 degrees and one below -1 gives 180. Nothing
+// when either vector has zero length or a value is not finite.
 std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b,
                                   double pi = kPotentialPi);

@@ -109,10 +109,7 @@ TEST(EnergyComposition, TermsReceiveTheOptimizersConfidencesAndProfile) {
     std::ostringstream log;
     opt.setScoringFunction(drivertest::configFrom("ENERGY_WEIGHT_BMK = 1\nENERGY_WEIGHT_ESP_NEW = 1\n"), s.registry, log);
     ASSERT_EQ(s.made.size(), 2u);
-    // A fresh optimizer already holds the 4096 confidence values the
-    // hydrogen-bond term copies.
-    EXPECT_EQ(s.made[0]->inputs.confidences, opt.mSSConfidenceSeq.data());
-    EXPECT_GE(opt.mSSConfidenceSeq.size(), 4096u);
+    EXPECT_EQ(s.made[0]->inputs.confidences, &opt.mSSConfidenceSeq);
     EXPECT_EQ(s.made[1]->inputs.profileLines, &opt.mPSPSeq);
 }
 

@@ -38,7 +38,7 @@ std::vector<ContractTerm> contractTerms() {
                                  static std::vector<int> confidences(8192, 9);
                                  static std::vector<std::string> profile;
                                  EnergyTermInputs inputs;
-                                 inputs.confidences = confidences.data();
+                                 inputs.confidences = &confidences;
                                  inputs.profileLines = &profile;
                                  return row.make(inputs);
                              }});

@@ -230,9 +230,7 @@ TEST(LoadSequenceAndSS, ReadsTheFourFiles) {
         EXPECT_EQ(opt.proteinSequence(), "ACDEFGH");
         EXPECT_EQ(opt.secondaryStructure(), "CCHHEEC");
         EXPECT_EQ(opt.proteinSize(), 7);
-        ASSERT_EQ(opt.ssConfidence().size(), 4096u);
-        EXPECT_EQ(std::vector<int>(opt.ssConfidence().begin(), opt.ssConfidence().begin() + 8),
-                  (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 0}));
+        EXPECT_EQ(opt.ssConfidence(), (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
         EXPECT_EQ(opt.profileLines(), std::vector<std::string>{block});
         EXPECT_EQ(log.str(), "sequence=ACDEFGH\nsecondary structure=CCHHEEC\n9876543: Confidence.\nreading psp file: " +
                                  dir.path + "/prot.psp\n")

@@ -49,7 +49,7 @@ TEST(Setup, EnergyTermsSeeTheProteinsConfidences) {
     for (EnergyTermRow& row : registry.rows)
         if (row.key == "ENERGY_WEIGHT_BMK")
             row.make = [&](EnergyTermInputs& in) {
-                seen.assign(in.confidences, in.confidences + 34);
+                seen = *in.confidences;
                 return std::unique_ptr<ScoringFunction>(new ScoringFunction());
             };
     ThetaTauSetup s("gated-thetatau", "ENERGY_WEIGHT_BMK = 1\n",

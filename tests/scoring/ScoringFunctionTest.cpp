@@ -26,7 +26,7 @@ TEST(ScoringFunction, BaseTermDefaults) {
     std::vector<Vector3> pts{Vector3(0, 0, 0), Vector3(10, 0, 0)};
     std::vector<RESIDUE> res(2);
     std::vector<std::string> lines;
-    int data[1] = {0};
+    std::vector<int> data{0};
     EXPECT_EQ(f.Init(""), 0);
     EXPECT_EQ(f.Init("", ""), 0);
     EXPECT_EQ(f.Init("", data), 0);

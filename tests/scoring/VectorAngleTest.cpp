@@ -27,6 +27,19 @@ TEST(VectorAngle, KnownAngles) {
         ASSERT_TRUE(angle.has_value());
         EXPECT_NEAR(*angle, c.degrees, 2e-3) << c.degrees;
     }
+    // Antiparallel pairs whose rounded cosine falls below -1 are 180
+    // degrees, parallel ones above 1 are 0.
+    int pastOne = 0;
+    for (int k = 1; k < 200; ++k) {
+        const V a(0.37f * k, -1.13f + 0.01f * k, 0.7f / k), b = a * -1.7f, c = a * 2.3f;
+        const float dotAB = a * b, squares = (a * a) * (b * b);
+        pastOne += dotAB / std::sqrt(squares) < -1.0f;
+        EXPECT_NEAR(*vectorAngle(a, b), 180.0, 0.05) << k;
+        EXPECT_LE(*vectorAngle(a, b), 180.0) << k;
+        EXPECT_NEAR(*vectorAngle(a, c), 0.0, 0.05) << k;
+    }
+    EXPECT_GT(pastOne, 0);
+    EXPECT_EQ(*vectorAngle(V(1, 0, 0), V(-1, 0, 0)), 180.0);
     // The engine's own π changes the scale factor only.
     EXPECT_NEAR(*vectorAngle(V(1, 0, 0), V(0, 1, 0), 3.141592653589793), 90.0, 1e-4);
 }

@@ -1,0 +1,111 @@
+#include "potentials/ScoringByBMKHBBond.h"
+
+#include "common/AtomDistance.h"
+#include "scoring/VectorAngle.h"
+#include "structure/TorsionHelpers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+ScoringByBMKHBBond::ScoringByBMKHBBond() { mName = "BMK"; }
+
+int ScoringByBMKHBBond::Init(std::string dat_file1, const std::vector<int>& data) {
+    bmk.Init(dat_file1);
+    HBond_Min_Energy = bmk.HBond_Min_Energy;
+    Burial_min_atcount = bmk.Burial_min_atcount;
+    Burial_sphere_rad = bmk.Burial_sphere_rad;
+    Burial_max_atcount = bmk.Burial_max_atcount;
+    Penalty_coeff = bmk.Penalty_coeff;
+    Energy_coeff = bmk.Energy_coeff;
+    MinChainDist = bmk.MinChainDist;
+    Min_delta = bmk.Min_delta;
+    Max_delta = bmk.Max_delta;
+    mConfidence = data;
+    return 1;
+}
+
+ScoringByBMKHBBond::Backbone ScoringByBMKHBBond::backboneOf(const RESIDUE& r) {
+    auto present = [&r](const char* name) {
+        const ATOM* a = r.findAtom(name);
+        return a && a->present() ? a : nullptr;
+    };
+    return {present("N"), present("CA"), present("C"), present("O"), present("HN"), present("CB")};
+}
+
+double ScoringByBMKHBBond::strandBond(const Backbone& acceptor, const Backbone& donor, int d) const {
+    if (d <= MinChainDist || !acceptor.O || !donor.HN) return 0.0;
+    const double delta = atomDistance(*acceptor.O, *donor.HN);
+    if (!(delta >= Min_delta && delta <= Max_delta)) return 0.0;
+    if (!acceptor.CA || !acceptor.C || !donor.N) return 0.0;
+
+    const Vector3 O = getPosition(*acceptor.O), H = getPosition(*donor.HN);
+    const Vector3 N = getPosition(*donor.N), C = getPosition(*acceptor.C), CA = getPosition(*acceptor.CA);
+    const std::optional<double> theta = vectorAngle(H - N, H - O);
+    const std::optional<double> psi = vectorAngle(O - C, O - H);
+    const double chi = DihedralAngle(CA, C, O, H);
+    // 360 is the dihedral helper's answer for collinear points.
+    if (!theta || !psi || chi == 360.0) return 0.0;
+    return bmk.BMKHBPairEnergy(1, 1, d, delta, *theta, *psi, chi, 0.0, 0.0);
+}
+
+double ScoringByBMKHBBond::calcResidueBMKHBBond(const RESIDUE& res1, const RESIDUE& res2, bool calculate_hbond,
+                                                int ss1, int ss2) const {
+    if (!calculate_hbond || ss1 != 1 || ss2 != 1) return 0.0;
+    return strandBond(backboneOf(res1), backboneOf(res2), std::abs(res1.seq - res2.seq));
+}
+
+double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue) const {
+    const long long cap = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
+    long long count = 0;
+    const int n = static_cast<int>(mBackbone.size());
+    for (int k = 0; k < n && count < cap; ++k) {
+        const ATOM* cb = mBackbone[k].CB;
+        if (k != residue && cb && atomDistance(atom, *cb) <= Burial_sphere_rad) ++count;
+    }
+    if (count <= Burial_min_atcount) return 0.0;
+    // A scale of 0 saturates at once rather than dividing by zero.
+    if (Burial_max_atcount <= 0) return 1.0;
+    return std::min(static_cast<double>(count - Burial_min_atcount) / Burial_max_atcount, 1.0);
+}
+
+void ScoringByBMKHBBond::CalculateBurial(const std::vector<RESIDUE>& structure) {
+    const int n = static_cast<int>(structure.size());
+    mBackbone.resize(structure.size());
+    for (int i = 0; i < n; ++i) mBackbone[i] = backboneOf(structure[i]);
+    CO_burial.assign(structure.size() + 1, 0.0);
+    NH_burial.assign(structure.size() + 1, 0.0);
+    for (int i = 0; i < n; ++i) {
+        if (mBackbone[i].O) CO_burial[i] = burialOf(*mBackbone[i].O, i);
+        if (mBackbone[i].N) NH_burial[i] = burialOf(*mBackbone[i].N, i);
+    }
+}
+
+double ScoringByBMKHBBond::HBpenalty(const std::vector<RESIDUE>& structure) const {
+    double sum = 0.0;
+    const std::size_t n = std::min({structure.size(), CO_burial.size(), NH_burial.size()});
+    for (std::size_t i = 0; i < n; ++i) sum += NH_burial[i] + CO_burial[i];
+    return -0.5 * HBond_Min_Energy * sum;
+}
+
+double ScoringByBMKHBBond::evaluate(std::string&, std::string& ss, std::vector<RESIDUE>& structure, int) {
+    MassCenter(structure);
+    radial(structure);
+    burial_ratio(structure);
+    if (rg > estimated_rg) return rg * 100.0 * br * ru;
+
+    CalculateBurial(structure);
+    const int n = static_cast<int>(structure.size());
+    // Only strand-strand pairs can score, so the others are not measured; a
+    // confident helix residue, which takes part in no pair, is among them.
+    auto strand = [&ss](int i) { return static_cast<std::size_t>(i) < ss.size() && ss[i] == 'E'; };
+    double sum = 0.0;
+    for (int i = 0; i + 1 < n; ++i) {
+        if (!strand(i)) continue;
+        for (int k = i + 1; k < n; ++k)
+            if (strand(k))
+                sum += strandBond(mBackbone[i], mBackbone[k], std::abs(structure[i].seq - structure[k].seq));
+    }
+    mHBEnergy = sum * Energy_coeff;
+    mBurialPenalty = HBpenalty(structure);
+    return Penalty_coeff > 0.0 ? mHBEnergy + Penalty_coeff * mBurialPenalty : mHBEnergy;
+}
