@@ -7,6 +7,7 @@
 #include "potentials/ScoringBydDFIRE.h"
 #include "potentials/dope/ScoringByDOPE.h"
 #include "potentials/dope/ScoringByDopeBeta.h"
+#include "potentials/dope/ScoringByDopeX.h"
 #include "potentials/ScoringByBMKHBBond.h"
 #include "scoring/ScoringByRadius.h"
 #include "scoring/ScoringByTavikElectro.h"
@@ -77,7 +78,7 @@ EnergyTermRegistry buildRegistry() {
         term(STR_ENERGY_WEIGHT_DOPE_BETA, initialisedWith<ScoringByDopeBeta>("./config/dope-CB-analysis.cfg"));
     dopeBeta.setsDopeMainTerm = true;
     r.rows.push_back(dopeBeta);
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_X));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_X, initialisedWith<ScoringByDopeX>("./config/dope-OD.cfg")));
     // Contact potentials of the scoring framework.
     // Both short-range rows build the same term (it returns its Cα(i)–Cα(i+2)
     // sum), each weighted by its own key; they share their tables.

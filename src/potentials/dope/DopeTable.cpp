@@ -68,6 +68,12 @@ int DopeTable::kind(int r, const std::string& atom) const {
     return mKindOf[static_cast<std::size_t>(r) * mAtomRoom + a];
 }
 
+std::vector<std::string> DopeTable::namesInCodeOrder(const std::map<std::string, int>& codes) {
+    std::vector<std::string> names(codes.size());
+    for (const auto& e : codes) names[e.second] = e.first;
+    return names;
+}
+
 int DopeTable::enterResidue(const std::string& name) {
     const auto it = mResidues.emplace(name, static_cast<int>(mResidues.size())).first;
     return it->second;

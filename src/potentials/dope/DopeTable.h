@@ -46,6 +46,9 @@ public:
     int atomCode(const std::string& name) const;
     int residueCount() const { return static_cast<int>(mResidues.size()); }
     int atomCount() const { return static_cast<int>(mAtoms.size()); }
+    // The names in code order.
+    std::vector<std::string> residueNames() const { return namesInCodeOrder(mResidues); }
+    std::vector<std::string> atomNames() const { return namesInCodeOrder(mAtoms); }
 
     // The kind of an atom: -1 when the file holds no energy for the pair of names.
     int kind(const std::string& residue, const std::string& atom) const {
@@ -69,10 +72,16 @@ public:
         return e[k] * (1.0 - t) + next * t;
     }
 
+    // The nBins energies of a pair of kinds, both from kind() and not -1.
+    const double* energies(int kind1, int kind2) const {
+        return &mEnergy[(static_cast<std::size_t>(kind1) * mKinds + kind2) * mBins];
+    }
+
     // Bytes the energies and name maps take.
     std::size_t memoryBytes() const;
 
 private:
+    static std::vector<std::string> namesInCodeOrder(const std::map<std::string, int>& codes);
     int enterResidue(const std::string& name);
     int enterAtom(const std::string& name);
 

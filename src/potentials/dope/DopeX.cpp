@@ -1,0 +1,231 @@
+#include "potentials/dope/DopeX.h"
+
+#include "common/PotentialSettings.h"
+
+#include <algorithm>
+#include <climits>
+#include <iostream>
+
+const char* const DopeX::kStems[DopeX::kTables] = {
+    "EECDis1",         "EECDis2",         "EECDis3",        "EECDis4",           "HHCDis1",
+    "HHCDis2",         "HHCDis3",         "HHCDis4",        "AllOtherCDis1",     "AllOtherCDis2",
+    "AllOtherCDis3",   "AllOtherCDis4",   "EECDgt4p_CABp",  "EECDgt4p_CABap",    "EECDgt4p_CAB0",
+    "EECDgt4ap_CABp",  "EECDgt4ap_CABap", "EECDgt4ap_CAB0", "AllOtherCDgt4_CABp", "AllOtherCDgt4_CABap",
+    "AllOtherCDgt4_CAB0"};
+
+DopeX::DopeX() {
+    max_atom_code = kAtomRoom - 1;
+    n_bins = 60;
+    SetDefConfig();
+}
+
+void DopeX::SetDefConfig() {
+    dist_cutoff = 15.0;
+    num_bin = 30;
+    dope_par_file.clear();
+    dope_dir.clear();
+    esp_par_file.clear();
+    add_bonded = false;
+    add_hydrogens = false;
+    add_centroids = false;
+    add_side_chains = true;
+    add_only_CB = false;
+    CB_CB_focus = false;
+    fix_consensus = false;
+    min_chain_dist = 1;
+    max_chain_dist = 10000;
+    min_CB_CB_dist = 1;
+    energy_coeff = 1.0;
+    CB_CB_coefficient = 1.0;
+    energy_cap = -100000.0;
+    Burial_renorm = false;
+    analysis = false;
+    Penalty_coeff = 0.0;
+    Burial_sphere_rad = 7.0;
+    Burial_min_atcount = 5;
+    Burial_max_atcount = 20;
+    for (int t = 0; t < kTables; ++t) {
+        coefficient[t] = 1.0;
+        par_file[t] = " ";
+    }
+}
+
+int DopeX::ReadConfigFile(const std::string& path, std::ostream& log) {
+    log << "DopeX::ReadConfigFile(" << path << ")" << std::endl;
+    const int unset = INT_MIN;
+    int bins = unset;
+    SettingsKeys keys;
+    for (int t = 0; t < kTables; ++t) {
+        keys.text(std::string(kStems[t]) + " parameter file", par_file[t]);
+        keys.real(std::string(kStems[t]) + " coefficient", coefficient[t]);
+    }
+    keys.text("ESP file", esp_par_file)
+        .flag("BURIAL RENORMALIZATION", Burial_renorm)
+        .real("PENALTY COEFFICIENT", Penalty_coeff)
+        .real("BURIAL SPHERE RADIUS", Burial_sphere_rad)
+        .integer("BURIAL MIN ATOM COUNT", Burial_min_atcount)
+        .integer("BURIAL MAX ATOM COUNT", Burial_max_atcount)
+        .flag("ANALYSIS", analysis)
+        .real("Distance cutoff", dist_cutoff)
+        .integer("Number of bins", bins)
+        .text("Parameter file", dope_par_file)
+        .flag("Add bonded atoms", add_bonded)
+        .flag("Add hydrogen atoms", add_hydrogens)
+        .flag("Add side-chain centroids", add_centroids)
+        .flag("Add side-chain atoms", add_side_chains)
+        .flag("Add beta-carbons only", add_only_CB)
+        .flag("Minimize CB_CB only", CB_CB_focus)
+        .flag("FIX CONSENSUS", fix_consensus)
+        .text("DOPE FIX DIR", dope_dir)
+        .integer("Minimum chain distance", min_chain_dist)
+        .integer("Maximum chain distance", max_chain_dist)
+        .integer("Minimum CB_CB distance", min_CB_CB_dist)
+        .real("Energy coefficient", energy_coeff)
+        .real("CB_CB coefficient", CB_CB_coefficient);
+    readPotentialSettingsFile(path, keys, kQuietSettings, log);
+    if (bins != unset) {
+        num_bin = bins;
+        // A table needs at least one bin; the records then carry the old count.
+        if (bins > 0)
+            n_bins = bins;
+        else
+            log << path << ": warning: \"Number of bins\" " << bins << " is not positive; the tables keep " << n_bins
+                << " bins" << std::endl;
+    }
+    return 0;
+}
+
+int DopeX::enterResidue(const std::string& name) {
+    const auto it = std::find(mResidueNames.begin(), mResidueNames.end(), name);
+    if (it != mResidueNames.end()) return static_cast<int>(it - mResidueNames.begin());
+    if (mResidueNames.size() >= kResidueRoom) return -1;
+    mResidueNames.push_back(name);
+    return static_cast<int>(mResidueNames.size()) - 1;
+}
+
+int DopeX::enterAtom(const std::string& name) {
+    const auto it = std::find(mAtomNames.begin(), mAtomNames.end(), name);
+    if (it != mAtomNames.end()) return static_cast<int>(it - mAtomNames.begin());
+    if (mAtomNames.size() >= kAtomRoom) return -1;
+    mAtomNames.push_back(name);
+    return static_cast<int>(mAtomNames.size()) - 1;
+}
+
+void DopeX::Init(const std::string& path, std::ostream& log) {
+    ReadConfigFile(path, log);
+    log << "DopeX::Init max_atom_code=" << max_atom_code << " n_bins=" << n_bins << " num_bin=" << num_bin
+        << std::endl;
+    mResidueNames.clear();
+    mAtomNames.clear();
+    int unplaced = 0;
+    for (int t = 0; t < kTables; ++t) {
+        mTables[t].reset();
+        mKindOf[t].clear();
+        // The default name, a blank, names no table: only the tables the
+        // settings name take memory (all 21 at 60 bins would be 400 MB dense).
+        if (par_file[t].find_first_not_of(' ') == std::string::npos) continue;
+        mTables[t] = DopeTable::load(par_file[t], n_bins, false, kAtomRoom, log);
+        mKindOf[t].assign(kResidueRoom * kAtomRoom, -1);
+        const DopeTable& table = *mTables[t];
+        const std::vector<std::string> residues = table.residueNames(), atoms = table.atomNames();
+        for (const std::string& r : residues) {
+            const int aa = enterResidue(r);
+            for (const std::string& a : atoms) {
+                const int at = enterAtom(a);
+                const int kind = table.kind(r, a);
+                if (kind < 0) continue;
+                if (aa < 0 || at < 0)
+                    ++unplaced;
+                else
+                    mKindOf[t][aa * kAtomRoom + at] = kind;
+            }
+        }
+    }
+    if (unplaced > 0)
+        log << path << ": warning: the tables name more than " << kResidueRoom << " residues or " << kAtomRoom
+            << " atoms together; " << unplaced << " residue-atom kind(s) read 0" << std::endl;
+
+    log << "start loading esp.par files: " << esp_par_file << std::endl;
+    if (!ESP_energy.readFile(esp_par_file))
+        log << esp_par_file << ": warning: cannot open the ESP triple list; every entry is 0" << std::endl;
+}
+
+void DopeX::Init(const std::string& path) { Init(path, std::cerr); }
+
+int DopeX::GetResidueCode(const std::string& name) const {
+    const auto it = std::find(mResidueNames.begin(), mResidueNames.end(), name);
+    return it == mResidueNames.end() ? -1 : static_cast<int>(it - mResidueNames.begin());
+}
+
+int DopeX::GetAtomCode(const std::string& name) const {
+    const auto it = std::find(mAtomNames.begin(), mAtomNames.end(), name);
+    return it == mAtomNames.end() ? -1 : static_cast<int>(it - mAtomNames.begin());
+}
+
+int DopeX::TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int ss1_3, int ss2) {
+    auto all = [&](int code, int upTo) {
+        const int between[3] = {ss1_1, ss1_2, ss1_3};
+        if (ss1 != code || ss2 != code) return false;
+        for (int k = 0; k < upTo; ++k)
+            if (between[k] != code) return false;
+        return true;
+    };
+    if (cd <= 1) return -1;
+    if (cd <= 4) {
+        // cd 2 looks at one residue after i, cd 3 at two, cd 4 at three.
+        const int offset = cd - 2;
+        if (all(1, cd - 1)) return EECDis2 + offset;
+        if (all(0, cd - 1)) return HHCDis2 + offset;
+        return AllOtherCDis2 + offset;
+    }
+    if (od < 0 || od > 2) return -1;
+    // Within a group: CABp (od 1), CABap (od 2), CAB0 (od 0).
+    const int inGroup = od == 0 ? 2 : od - 1;
+    if (ss1 == 1 && ss2 == 1) {
+        if (pap == 1) return EECDgt4p_CABp + inGroup;
+        if (pap == 2) return EECDgt4ap_CABp + inGroup;
+        return -1;
+    }
+    return AllOtherCDgt4_CABp + inGroup;
+}
+
+double DopeX::PairEnergy(int table, int kind1, int kind2, double dist) const {
+    if (kind1 < 0 || kind2 < 0 || !(dist > 0.0) || !(dist < dist_cutoff)) return 0.0;
+    const double* row = mTables[table]->energies(kind1, kind2);
+    const double r = dist / (dist_cutoff / num_bin) - 0.5;
+    if (!(r < n_bins)) return 0.0;
+    const int k = r < 1.0 ? 0 : static_cast<int>(r);
+    if (k < 1) return BinValue(table, row, 0);
+    const double e1 = BinValue(table, row, k);
+    const double e2 = k + 1 < n_bins ? BinValue(table, row, k + 1) : 0.0;
+    const double f = r - k;
+    return (1.0 - f) * e1 + f * e2;
+}
+
+double DopeX::calcAtomDOPE(const std::string& residue_id1, const std::string& atom1, const std::string& residue_id2,
+                           const std::string& atom2, double dist, int cd, int od, int pap, int ss1, int ss1_1,
+                           int ss1_2, int ss1_3, int ss2) const {
+    const int table = TableFor(cd, od, pap, ss1, ss1_1, ss1_2, ss1_3, ss2);
+    if (table < 0) return 0.0;
+    return PairEnergy(table, Kind(table, GetResidueCode(residue_id1), GetAtomCode(atom1)),
+                      Kind(table, GetResidueCode(residue_id2), GetAtomCode(atom2)), dist);
+}
+
+double DopeX::DOPEenergy(int aa1, int at1, int aa2, int at2, int bin, int cd, int od, int pap, int ss1, int ss1_1,
+                         int ss1_2, int ss1_3, int ss2) const {
+    if (bin < 0 || bin >= n_bins || aa1 >= kResidueRoom || aa2 >= kResidueRoom || at1 >= kAtomRoom ||
+        at2 >= kAtomRoom)
+        return 0.0;
+    const int table = TableFor(cd, od, pap, ss1, ss1_1, ss1_2, ss1_3, ss2);
+    if (table < 0) return 0.0;
+    const int kind1 = Kind(table, aa1, at1), kind2 = Kind(table, aa2, at2);
+    if (kind1 < 0 || kind2 < 0) return 0.0;
+    return BinValue(table, mTables[table]->energies(kind1, kind2), bin);
+}
+
+std::size_t DopeX::MemoryBytes() const {
+    std::size_t bytes = sizeof *this;
+    for (int t = 0; t < kTables; ++t)
+        if (mTables[t]) bytes += mTables[t]->memoryBytes() + mKindOf[t].capacity() * sizeof(int);
+    return bytes;
+}

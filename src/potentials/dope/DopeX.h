@@ -1,0 +1,117 @@
+// DopeX: the context-dependent DOPE atom-pair potential. Twenty-one distance
+// tables in the DOPE table format, one per context of a residue pair: chain
+// distance, the secondary structure of the two residues and of those
+// between them, the pairing of their strands and the orientation of their
+// Cα→Cβ vectors; and the ESP triple list the scoring term's burial analysis
+// reads. Residue names in the tables are one-letter codes.
+#pragma once
+
+#include "potentials/dope/DOPE.h"
+#include "potentials/dope/EspTripleList.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DopeX : public DOPE {
+public:
+    // The tables, in loading order.
+    enum Table {
+        EECDis1, EECDis2, EECDis3, EECDis4,
+        HHCDis1, HHCDis2, HHCDis3, HHCDis4,
+        AllOtherCDis1, AllOtherCDis2, AllOtherCDis3, AllOtherCDis4,
+        EECDgt4p_CABp, EECDgt4p_CABap, EECDgt4p_CAB0,
+        EECDgt4ap_CABp, EECDgt4ap_CABap, EECDgt4ap_CAB0,
+        AllOtherCDgt4_CABp, AllOtherCDgt4_CABap, AllOtherCDgt4_CAB0,
+        kTables
+    };
+    // The stem of each table's keys ("EECDis2 parameter file", "EECDis2 coefficient").
+    static const char* const kStems[kTables];
+    static constexpr int kResidueRoom = 20;
+    static constexpr int kAtomRoom = 10;  // atom codes 0 to max_atom_code = 9
+
+    DopeX();
+
+    void SetDefConfig();
+    // Writes "DopeX::ReadConfigFile(path)" to log, then reads the settings
+    // without echoing them; returns 0. "Number of bins" sets the bins of
+    // every table as well as num_bin.
+    int ReadConfigFile(const std::string& path, std::ostream& log);
+    // The settings, then the tables they name (records of n_bins values, not
+    // mirrored; a table no key names is never allocated and reads 0), then
+    // the ESP triple list.
+    void Init(const std::string& path, std::ostream& log);
+    void Init(const std::string& path);
+
+    // The energy of one atom pair in its context: residue 1 is the earlier
+    // in the chain, cd the chain distance, od the orientation class (1
+    // parallel, 2 antiparallel Cβ vectors, 0 neither), pap the pairing class
+    // (1 parallel, 2 antiparallel, 0 unpaired) and the ss codes 0 for helix,
+    // 1 for strand. 0 for cd <= 1, a distance outside (0, dist_cutoff) or a
+    // name no table gave.
+    double calcAtomDOPE(const std::string& residue_id1, const std::string& atom1, const std::string& residue_id2,
+                        const std::string& atom2, double dist, int cd, int od, int pap, int ss1, int ss1_1, int ss1_2,
+                        int ss1_3, int ss2) const;
+    // One table value by codes and bin, the coefficient scaling it only when
+    // it is attractive (not above 0).
+    double DOPEenergy(int aa1, int at1, int aa2, int at2, int bin, int cd, int od, int pap, int ss1, int ss1_1,
+                      int ss1_2, int ss1_3, int ss2) const;
+    // The ESP triple list entry of a one-letter code.
+    int ESP(char letter, int column) const { return ESP_energy.at(letter, column); }
+
+    // The parts of calcAtomDOPE, for callers that resolve names once.
+    // Shared codes over all tables, in order of first appearance; -1 for a
+    // name no table gave.
+    int GetResidueCode(const std::string& name) const;
+    int GetAtomCode(const std::string& name) const;
+    // The table of a context, or -1 where the context selects none.
+    static int TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int ss1_3, int ss2);
+    // The kind of a (residue code, atom code) pair in a table; -1 when the
+    // table holds nothing for it.
+    int Kind(int table, int aa, int at) const {
+        return aa < 0 || at < 0 || !mTables[table] ? -1 : mKindOf[table][aa * kAtomRoom + at];
+    }
+    // The interpolated, coefficient-scaled energy at dist of two kinds of a table.
+    double PairEnergy(int table, int kind1, int kind2, double dist) const;
+
+    bool IsLoaded(int table) const { return mTables[table] != nullptr; }
+    // Bytes the loaded tables take (a table shared with another term counts in full).
+    std::size_t MemoryBytes() const;
+
+    // Its own cut-off: the base's dist_cutoff is not consulted.
+    double dist_cutoff;
+    int num_bin;
+    std::string dope_par_file;
+    std::string dope_dir;
+    std::string esp_par_file;
+    bool add_bonded, add_hydrogens, add_centroids, add_side_chains, add_only_CB;
+    bool CB_CB_focus;
+    bool fix_consensus;
+    int min_chain_dist, max_chain_dist;
+    int min_CB_CB_dist;
+    double energy_coeff;
+    double CB_CB_coefficient;
+    double energy_cap;
+    EspTripleList ESP_energy;
+    bool Burial_renorm;
+    bool analysis;
+    double Penalty_coeff;
+    double Burial_sphere_rad;
+    int Burial_min_atcount, Burial_max_atcount;
+    double coefficient[kTables];
+    std::string par_file[kTables];
+
+private:
+    int enterResidue(const std::string& name);
+    int enterAtom(const std::string& name);
+    double BinValue(int table, const double* row, int bin) const {
+        const double v = row[bin];
+        return v > 0.0 ? v : v * coefficient[table];
+    }
+
+    std::shared_ptr<const DopeTable> mTables[kTables];
+    std::vector<int> mKindOf[kTables];  // [residue code * kAtomRoom + atom code] -> kind or -1
+    std::vector<std::string> mResidueNames;
+    std::vector<std::string> mAtomNames;
+};
