@@ -141,7 +141,17 @@ def derive_dfire(tables, corpus, assembly, out):
                             "# program reads (examples/README.md).\n", weights[0])
 
 
-FAMILIES = [derive_dope, derive_tavik, derive_dfire]
+def derive_dopex(tables, corpus, assembly, out):
+    """dope-OD.cfg, its 18 context tables dopeX-*.par and dopeX-esp.par."""
+    run_family(tables, "dopex", corpus, assembly, out)
+
+
+def derive_bmk(tables, corpus, assembly, out):
+    """BMKhbond-B.cfg and its twelve tables BMK-*.par."""
+    run_family(tables, "bmk", corpus, assembly, out)
+
+
+FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex, derive_bmk]
 
 
 def main():

@@ -32,20 +32,33 @@ ScoringByBMKHBBond::Backbone ScoringByBMKHBBond::backboneOf(const RESIDUE& r) {
     return {present("N"), present("CA"), present("C"), present("O"), present("HN"), present("CB")};
 }
 
-double ScoringByBMKHBBond::strandBond(const Backbone& acceptor, const Backbone& donor, int d) const {
-    if (d <= MinChainDist || !acceptor.O || !donor.HN) return 0.0;
-    const double delta = atomDistance(*acceptor.O, *donor.HN);
-    if (!(delta >= Min_delta && delta <= Max_delta)) return 0.0;
-    if (!acceptor.CA || !acceptor.C || !donor.N) return 0.0;
-
+bool ScoringByBMKHBBond::anglesOf(const Backbone& acceptor, const Backbone& donor, BondGeometry& g) {
+    if (!acceptor.CA || !acceptor.C || !acceptor.O || !donor.N || !donor.HN) return false;
     const Vector3 O = getPosition(*acceptor.O), H = getPosition(*donor.HN);
     const Vector3 N = getPosition(*donor.N), C = getPosition(*acceptor.C), CA = getPosition(*acceptor.CA);
     const std::optional<double> theta = vectorAngle(H - N, H - O);
     const std::optional<double> psi = vectorAngle(O - C, O - H);
-    const double chi = DihedralAngle(CA, C, O, H);
+    g.chi = DihedralAngle(CA, C, O, H);
     // 360 is the dihedral helper's answer for collinear points.
-    if (!theta || !psi || chi == 360.0) return 0.0;
-    return bmk.BMKHBPairEnergy(1, 1, d, delta, *theta, *psi, chi, 0.0, 0.0);
+    if (!theta || !psi || g.chi == 360.0) return false;
+    g.theta = *theta;
+    g.psi = *psi;
+    return true;
+}
+
+bool ScoringByBMKHBBond::bondGeometry(const RESIDUE& acceptor, const RESIDUE& donor, BondGeometry& g) {
+    const Backbone a = backboneOf(acceptor), d = backboneOf(donor);
+    if (!a.O || !d.HN) return false;
+    g.delta = atomDistance(*a.O, *d.HN);
+    return anglesOf(a, d, g);
+}
+
+double ScoringByBMKHBBond::strandBond(const Backbone& acceptor, const Backbone& donor, int d) const {
+    if (d <= MinChainDist || !acceptor.O || !donor.HN) return 0.0;
+    BondGeometry g;
+    g.delta = atomDistance(*acceptor.O, *donor.HN);
+    if (!(g.delta >= Min_delta && g.delta <= Max_delta) || !anglesOf(acceptor, donor, g)) return 0.0;
+    return bmk.BMKHBPairEnergy(1, 1, d, g.delta, g.theta, g.psi, g.chi, 0.0, 0.0);
 }
 
 double ScoringByBMKHBBond::calcResidueBMKHBBond(const RESIDUE& res1, const RESIDUE& res2, bool calculate_hbond,

@@ -32,6 +32,15 @@ public:
     // (coinciding or collinear atoms) means no bond.
     double calcResidueBMKHBBond(const RESIDUE& res1, const RESIDUE& res2, bool calculate_hbond, int ss1,
                                 int ss2) const;
+    // The geometry of the bond C=O of acceptor ... H-N of donor: the H...O
+    // distance (delta), the N-H...O angle (theta), the C=O...H angle (psi)
+    // and the CA-C=O...H dihedral (chi). False where an atom is absent or an
+    // angle or the dihedral is undefined.
+    struct BondGeometry {
+        double delta, theta, psi, chi;
+    };
+    static bool bondGeometry(const RESIDUE& acceptor, const RESIDUE& donor, BondGeometry& g);
+
     // CO_burial and NH_burial: per residue, the burial of its O and N from
     // the count of other residues' CB within Burial_sphere_rad.
     void CalculateBurial(const std::vector<RESIDUE>& structure);
@@ -66,6 +75,8 @@ private:
         const ATOM* CB;
     };
     static Backbone backboneOf(const RESIDUE& r);
+    // The angles and dihedral of a bond whose delta is known.
+    static bool anglesOf(const Backbone& acceptor, const Backbone& donor, BondGeometry& g);
     // The strand-strand bond energy of acceptor C=O and donor N-H at chain distance d.
     double strandBond(const Backbone& acceptor, const Backbone& donor, int d) const;
     double burialOf(const ATOM& atom, int residue) const;

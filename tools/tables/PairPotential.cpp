@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<double>>& counts,
-                                                  const PairPotentialRecipe& recipe) {
+std::vector<double> pooledReference(const std::vector<std::vector<double>>& counts) {
     const std::size_t bins = counts.empty() ? 0 : counts[0].size();
     std::vector<double> reference(bins, 0.0);
     double total = 0.0;
@@ -15,28 +14,50 @@ std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<
         }
     if (total > 0.0)
         for (double& f : reference) f /= total;
+    return reference;
+}
 
-    std::vector<std::vector<double>> energies(counts.size(), std::vector<double>(bins, 0.0));
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-        const std::vector<double>& n = counts[k];
-        double N = 0.0;
-        for (double c : n) N += c;
-        // The shortest distance seen often enough: below it, excluded volume.
-        std::size_t onset = 0;
-        if (N >= recipe.onsetCount) {
-            double seen = 0.0;
-            while ((seen += n[onset]) < recipe.onsetCount) ++onset;
-        }
-        for (std::size_t b = 0; b < bins; ++b) {
-            double e;
-            if (b < onset || !(reference[b] > 0.0)) {
-                e = recipe.ceiling;
-            } else {
-                const double p = (n[b] + recipe.sigma * reference[b]) / (N + recipe.sigma);
-                e = -std::log(p / reference[b]);
-            }
-            energies[k][b] = std::max(-recipe.ceiling, std::min(recipe.ceiling, e));
-        }
+std::vector<double> energiesAgainst(const std::vector<double>& n, const std::vector<double>& reference,
+                                    const std::vector<double>& prior, const PairPotentialRecipe& recipe) {
+    const std::size_t bins = n.size();
+    double N = 0.0;
+    for (double c : n) N += c;
+    // The first bin seen often enough: before it, excluded volume.
+    std::size_t onset = 0;
+    if (recipe.onsetCount > 0.0 && N >= recipe.onsetCount) {
+        double seen = 0.0;
+        while ((seen += n[onset]) < recipe.onsetCount) ++onset;
     }
+    std::vector<double> energies(bins, 0.0);
+    for (std::size_t b = 0; b < bins; ++b) {
+        double e;
+        if (b < onset || !(reference[b] > 0.0)) {
+            e = recipe.ceiling;
+        } else {
+            const double p = (n[b] + recipe.sigma * prior[b]) / (N + recipe.sigma);
+            e = p > 0.0 ? -std::log(p / reference[b]) : recipe.ceiling;
+        }
+        energies[b] = std::max(-recipe.ceiling, std::min(recipe.ceiling, e));
+    }
+    return energies;
+}
+
+std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<double>>& counts,
+                                                  const PairPotentialRecipe& recipe) {
+    const std::vector<double> reference = pooledReference(counts);
+    std::vector<std::vector<double>> energies;
+    energies.reserve(counts.size());
+    for (const std::vector<double>& n : counts) energies.push_back(energiesAgainst(n, reference, reference, recipe));
+    return energies;
+}
+
+std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<double>>& counts,
+                                                  const PairPotentialRecipe& recipe,
+                                                  const std::vector<std::vector<double>>& priors) {
+    const std::vector<double> reference = pooledReference(counts);
+    std::vector<std::vector<double>> energies;
+    energies.reserve(counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        energies.push_back(energiesAgainst(counts[k], reference, priors[k], recipe));
     return energies;
 }

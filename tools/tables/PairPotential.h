@@ -15,9 +15,24 @@
 struct PairPotentialRecipe {
     double sigma = 50.0;
     double ceiling = 3.0;
-    double onsetCount = 3.0;
+    double onsetCount = 3.0;  // 0: no excluded volume before the first observations
 };
 
 // counts[kind][bin] -> energies[kind][bin]
 std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<double>>& counts,
                                                   const PairPotentialRecipe& recipe);
+
+// As above, but each kind's pseudocounts are spread as priors[kind] (a
+// distribution over the bins) instead of as the reference, so a sparsely
+// seen kind tends to the energies of its prior.
+std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<double>>& counts,
+                                                  const PairPotentialRecipe& recipe,
+                                                  const std::vector<std::vector<double>>& priors);
+
+// The pooled reference f: every bin's share of all counts (all 0 without counts).
+std::vector<double> pooledReference(const std::vector<std::vector<double>>& counts);
+
+// The energies of one kind's counts n against a given reference f, with
+// pseudocounts spread as prior.
+std::vector<double> energiesAgainst(const std::vector<double>& n, const std::vector<double>& reference,
+                                    const std::vector<double>& prior, const PairPotentialRecipe& recipe);

@@ -30,3 +30,7 @@ void deriveTavikTables(const TableOptions& options, std::ostream& log);
 void deriveTavikWeights(const TableOptions& options, std::ostream& log);
 // dDFIRE: dfire.1, from the hand-written amino.dat in the output folder.
 void deriveDfireTables(const TableOptions& options, std::ostream& log);
+// Context-dependent DOPE: dope-OD.cfg, its 18 tables and its ESP triple list.
+void deriveDopeXTables(const TableOptions& options, std::ostream& log);
+// Backbone hydrogen bonds: BMKhbond-B.cfg and its twelve tables.
+void deriveBmkTables(const TableOptions& options, std::ostream& log);

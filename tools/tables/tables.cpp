@@ -18,6 +18,8 @@ const TableFamily kFamilies[] = {
     {"tavik", "CA13, CA14, CA14h, CA14s, CA15, CA15h, CA15s, contact3, contact_profile (.comm)", deriveTavikTables},
     {"tavik-weights", "weight lines of the Tavik terms, on standard output", deriveTavikWeights},
     {"dfire", "dfire.1 (reads amino.dat from the output folder)", deriveDfireTables},
+    {"dopex", "dope-OD.cfg, dopeX-*.par, dopeX-esp.par", deriveDopeXTables},
+    {"bmk", "BMKhbond-B.cfg, BMK-*.par", deriveBmkTables},
 };
 
 int usage() {
