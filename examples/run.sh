@@ -7,10 +7,11 @@
 #
 #   examples/run.sh [BUILD_DIR [OUT_DIR]]    BUILD_DIR default build/, OUT_DIR default out/example/
 #   RUNS=10 (default) gives 20 decoys; CONF names the run configuration in
-#   this folder (default tessarin.conf; tessarin-dope.conf and
-#   tessarin-dopebeta.conf add an energy term, tessarin-tavik.conf the Tavik
-#   contact terms). PROGRAM=tessarin2 folds with tessarin2, by default on
-#   tessarin2.conf (the second-order label model of model2/).
+#   this folder (default tessarin.conf; tessarin-dope.conf,
+#   tessarin-dopebeta.conf and tessarin-dopex-bmk.conf add energy terms,
+#   tessarin-tavik.conf the Tavik contact terms). PROGRAM=tessarin2 folds with
+#   tessarin2, by default on tessarin2.conf (the second-order label model of
+#   model2/).
 # Every run writes into a new folder OUT_DIR/run-<date>-<time>-<suffix>
 # (decoys, comparison.txt, logs/); nothing already in OUT_DIR is touched.
 set -euo pipefail

@@ -94,21 +94,27 @@ def write_run_configuration(out, name, what, note, weights):
         f.write(text)
 
 
+def family_weight(output, key, family):
+    """The one "key = value" line of a family's standard output."""
+    found = [w for w in output.splitlines() if w.split(" = ")[0] == key]
+    if len(found) != 1:
+        sys.exit("derive_tables: tables %s gave no %s" % (family, key))
+    return found[0]
+
+
 # --- one function per table family --------------------------------------------
 
 def derive_dope(tables, corpus, assembly, out):
     """dope.par, dope-CB.par and dope-CB-analysis.cfg, and the run
     configurations tessarin-dope.conf and tessarin-dopebeta.conf beside the
     config folder."""
-    weights = run_family(tables, "dope", corpus, assembly, out).splitlines()
+    weights = run_family(tables, "dope", corpus, assembly, out)
     for line, name, what in (("ENERGY_WEIGHT_DOPE", "tessarin-dope.conf", "the DOPE term"),
                              ("ENERGY_WEIGHT_DOPE_BETA", "tessarin-dopebeta.conf", "the beta-carbon DOPE term")):
-        found = [w for w in weights if w.split(" = ")[0] == line]
-        if len(found) != 1:
-            sys.exit("derive_tables: tables dope gave no %s" % line)
         write_run_configuration(out, name, what,
                                 "# The weight gives the native chains of the table corpus about one unit of\n"
-                                "# the search's temperature scale per residue (examples/README.md).\n", found[0])
+                                "# the search's temperature scale per residue (examples/README.md).\n",
+                                family_weight(weights, line, "dope"))
 
 
 def derive_tavik(tables, corpus, assembly, out):
@@ -131,27 +137,27 @@ def derive_dfire(tables, corpus, assembly, out):
     for name in ("amino.dat", "dDFIRE.cfg"):
         if not os.path.exists(os.path.join(out, name)):
             shutil.copyfile(os.path.join(REPO, "examples", "config", name), os.path.join(out, name))
-    weights = [w for w in run_family(tables, "dfire", corpus, assembly, out).splitlines()
-               if w.split(" = ")[0] == "ENERGY_WEIGHT_dDFIRE"]
-    if len(weights) != 1:
-        sys.exit("derive_tables: tables dfire gave no ENERGY_WEIGHT_dDFIRE")
+    weight = family_weight(run_family(tables, "dfire", corpus, assembly, out), "ENERGY_WEIGHT_dDFIRE", "dfire")
     write_run_configuration(out, "tessarin-ddfire.conf", "the dDFIRE term",
                             "# The weight gives the native chains of the table corpus about one unit of\n"
                             "# the search's temperature scale per residue, to the whole number the\n"
-                            "# program reads (examples/README.md).\n", weights[0])
+                            "# program reads (examples/README.md).\n", weight)
 
 
-def derive_dopex(tables, corpus, assembly, out):
-    """dope-OD.cfg, its 18 context tables dopeX-*.par and dopeX-esp.par."""
-    run_family(tables, "dopex", corpus, assembly, out)
+def derive_dopex_bmk(tables, corpus, assembly, out):
+    """dope-OD.cfg with its 18 context tables dopeX-*.par and dopeX-esp.par;
+    BMKhbond-B.cfg with its twelve tables BMK-*.par; and the run
+    configuration tessarin-dopex-bmk.conf with both terms' weights."""
+    dopex = family_weight(run_family(tables, "dopex", corpus, assembly, out), "ENERGY_WEIGHT_DOPE_X", "dopex")
+    bmk = family_weight(run_family(tables, "bmk", corpus, assembly, out), "ENERGY_WEIGHT_BMK", "bmk")
+    write_run_configuration(out, "tessarin-dopex-bmk.conf",
+                            "the context-dependent DOPE and the backbone hydrogen-bond terms",
+                            "# Each weight gives the native chains of the table corpus about one unit of\n"
+                            "# the search's temperature scale per residue (examples/README.md).\n",
+                            dopex + "\n" + bmk)
 
 
-def derive_bmk(tables, corpus, assembly, out):
-    """BMKhbond-B.cfg and its twelve tables BMK-*.par."""
-    run_family(tables, "bmk", corpus, assembly, out)
-
-
-FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex, derive_bmk]
+FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk]
 
 
 def main():

@@ -57,9 +57,9 @@ const std::string kOneLetter = "ARNDCQEGHILKMFPSTWYV";
 
 std::string threeLetter(char c) { return std::string(kThreeLetter + 4 * kOneLetter.find(c), 3); }
 
-// A scratch folder with the example's configurations (tessarin.conf and the
-// Tavik terms' tessarin-tavik.conf) shortened to 10 steps per temperature, removed at
-// the end.
+// A scratch folder with the example's configurations (tessarin.conf, the
+// Tavik terms' tessarin-tavik.conf and tessarin-dopex-bmk.conf) shortened to
+// 10 steps per temperature, removed at the end.
 class Scratch {
 public:
     Scratch() {
@@ -69,6 +69,8 @@ public:
         std::ofstream(path + "/short.conf") << slurp(examples() + "tessarin.conf") << "\nANNEAL_STEPS = 10\n";
         std::ofstream(path + "/tavik-short.conf") << slurp(examples() + "tessarin-tavik.conf") << "\nANNEAL_STEPS = 10\n";
         std::ofstream(path + "/short2.conf") << slurp(examples() + "tessarin2.conf") << "\nANNEAL_STEPS = 10\n";
+        std::ofstream(path + "/dopex-bmk-short.conf") << slurp(examples() + "tessarin-dopex-bmk.conf")
+                                                      << "\nANNEAL_STEPS = 10\n";
     }
     ~Scratch() {
         const std::string command = "rm -rf '" + path + "'";
@@ -284,6 +286,26 @@ TEST(ExampleFold, DdfireWeightScoresTheSearchToTheEnd) {
         const double energy = std::atof(text.c_str() + at + 19);
         EXPECT_TRUE(std::isfinite(energy) && energy != 0.0) << text.substr(at, 40);
     }
+}
+
+TEST(ExampleFold, MetropolisRunWithDopeXAndBmkWeightsRunsToTheEnd) {
+    Scratch scratch;
+    ASSERT_EQ(scratch.fold(4, "a", "dopex-bmk-short.conf"), 0) << scratch.log("a");
+    EXPECT_EQ(scratch.decoys("a").size(), 2u) << scratch.log("a");
+    // One energy line per decoy: "energy= E; HB=h; BMKPenalty=p ...". The
+    // burial penalty is the hydrogen-bond term's side value reaching the
+    // optimizer; the energy holds both terms.
+    const std::string log = scratch.log("a");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("energy= "); at != std::string::npos; at = log.find("energy= ", at + 1)) {
+        ++lines;
+        const double e = std::atof(log.c_str() + at + 8);
+        EXPECT_TRUE(std::isfinite(e) && e != 0.0) << log.substr(at, 80);
+        const std::size_t penalty = log.find("BMKPenalty=", at);
+        ASSERT_NE(penalty, std::string::npos) << log.substr(at, 80);
+        EXPECT_GT(std::atof(log.c_str() + penalty + 11), 0.0) << log.substr(at, 80);
+    }
+    EXPECT_EQ(lines, 2u) << log;
 }
 
 }  // namespace

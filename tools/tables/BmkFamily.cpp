@@ -18,6 +18,7 @@
 // (not for chi, which has no start), clamped to [-3, 3].
 #include "Corpus.h"
 #include "PairPotential.h"
+#include "RunWeight.h"
 #include "TableFamily.h"
 
 #include "common/AtomDistance.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -192,6 +194,15 @@ void deriveBmkTables(const TableOptions& options, std::ostream& log) {
 
     long long residues = 0;
     for (const CorpusChain& c : corpus) residues += static_cast<long long>(c.residues.size());
-    log << "bmk: " << corpus.size() << " chains, " << residues << " residues; hydrogen bonds: " << counts.bonds[0]
+    settings.close();
+
+    double weight = 0.0;
+    asARunBuildsTerms(options.out, [&] {
+        ScoringByBMKHBBond term;
+        term.Init("./config/BMKhbond-B.cfg", std::vector<int>());
+        weight = perResidueWeight(corpus, term);
+    });
+    log << "bmk: " << corpus.size() << " chain runs, " << residues << " residues; hydrogen bonds: " << counts.bonds[0]
         << " helix-helix, " << counts.bonds[1] << " strand-strand, " << counts.bonds[2] << " other" << std::endl;
+    std::cout << "ENERGY_WEIGHT_BMK = " << weight << std::endl;
 }

@@ -17,12 +17,7 @@
 #include "potentials/dope/ScoringByDOPE.h"
 #include "potentials/dope/ScoringByDopeBeta.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -113,16 +108,14 @@ struct Weights {
     double dope, dopeBeta;
 };
 Weights termWeights(const std::vector<CorpusChain>& corpus, const std::string& out) {
-    char* cwd = getcwd(nullptr, 0);
-    const std::string previous = cwd ? cwd : ".";
-    std::free(cwd);
-    if (chdir((out + "/..").c_str()) != 0) failInput(out, "cannot enter the folder above the tables");
-    ScoringByDOPE dope;
-    dope.Init("./config/dope.par");
-    ScoringByDopeBeta beta;
-    beta.Init("./config/dope-CB-analysis.cfg");
-    const Weights w{perResidueWeight(corpus, dope), perResidueWeight(corpus, beta)};
-    if (chdir(previous.c_str()) != 0) failInput(previous, "cannot return to the working folder");
+    Weights w{};
+    asARunBuildsTerms(out, [&] {
+        ScoringByDOPE dope;
+        dope.Init("./config/dope.par");
+        ScoringByDopeBeta beta;
+        beta.Init("./config/dope-CB-analysis.cfg");
+        w = Weights{perResidueWeight(corpus, dope), perResidueWeight(corpus, beta)};
+    });
     return w;
 }
 

@@ -23,6 +23,7 @@
 // types (A C F I L M V W Y) that count as burying neighbours, weight 1.
 #include "Corpus.h"
 #include "PairPotential.h"
+#include "RunWeight.h"
 #include "TableFamily.h"
 
 #include "common/AtomDistance.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -184,7 +186,7 @@ void deriveDopeXTables(const TableOptions& options, std::ostream& log) {
                 "Minimize CB_CB only = no\n"
                 "PENALTY COEFFICIENT = 0.0\n"
                 "ESP file = ./config/dopeX-esp.par\n";
-    log << "dopex: " << corpus.size() << " chains, " << residues << " residues; atom pairs per table:";
+    log << "dopex: " << corpus.size() << " chain runs, " << residues << " residues; atom pairs per table:";
     for (int t = 0; t < DopeX::kTables; ++t) {
         if (t == DopeX::EECDis1 || t == DopeX::HHCDis1 || t == DopeX::AllOtherCDis1) continue;
         const std::string name = std::string("dopeX-") + DopeX::kStems[t] + ".par";
@@ -194,4 +196,13 @@ void deriveDopeXTables(const TableOptions& options, std::ostream& log) {
     }
     log << std::endl;
     if (!settings.flush()) failInput(cfg, "cannot write the settings file");
+    settings.close();
+
+    double weight = 0.0;
+    asARunBuildsTerms(options.out, [&] {
+        ScoringByDopeX term;
+        term.Init("./config/dope-OD.cfg");
+        weight = perResidueWeight(corpus, term);
+    });
+    std::cout << "ENERGY_WEIGHT_DOPE_X = " << weight << std::endl;
 }

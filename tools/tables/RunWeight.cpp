@@ -1,6 +1,9 @@
 #include "RunWeight.h"
 
+#include "common/FatalError.h"
 #include "scoring/ScoringFunction.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,3 +36,14 @@ double perResidueWeight(const std::vector<CorpusChain>& corpus, ScoringFunction&
     return std::atof(text);
 }
 
+std::string enterFolderAbove(const std::string& tablesFolder) {
+    char* cwd = getcwd(nullptr, 0);
+    const std::string previous = cwd ? cwd : ".";
+    std::free(cwd);
+    if (chdir((tablesFolder + "/..").c_str()) != 0) failInput(tablesFolder, "cannot enter the folder above the tables");
+    return previous;
+}
+
+void returnToFolder(const std::string& folder) {
+    if (chdir(folder.c_str()) != 0) failInput(folder, "cannot return to the working folder");
+}

@@ -6,8 +6,25 @@
 
 #include "Corpus.h"
 
+#include <string>
+#include <vector>
+
 class ScoringFunction;
 
 // 1 / the median, over the corpus chains of at least 40 residues, of
 // |E(native)| / n, to two significant digits; 0 when no chain qualifies.
 double perResidueWeight(const std::vector<CorpusChain>& corpus, ScoringFunction& term);
+
+// The working folder is changed to the folder above tablesFolder, where a
+// run finds the tables under ./config/; returns the folder it left.
+std::string enterFolderAbove(const std::string& tablesFolder);
+void returnToFolder(const std::string& folder);
+
+// Runs make() where a run builds its terms, so a term is initialised from
+// the settings a run reads.
+template <class Make>
+void asARunBuildsTerms(const std::string& tablesFolder, Make make) {
+    const std::string previous = enterFolderAbove(tablesFolder);
+    make();
+    returnToFolder(previous);
+}

@@ -1,23 +1,27 @@
 // The table tool: energies from counts worked by hand, the corpus reader's
-// refusals, and the DOPE and dDFIRE families on one real chain against
-// counts taken in the test.
+// refusals, and the DOPE, dDFIRE, context DOPE and hydrogen-bond families on
+// one real chain against counts taken in the test.
 #include "Corpus.h"
 #include "PairPotential.h"
 #include "TableFamily.h"
 
 #include "common/FatalError.h"
 #include "common/ResidueCodes.h"
+#include "potentials/BMKhbond.h"
 #include "potentials/dDFIRE.h"
 #include "potentials/dope/DopeTable.h"
+#include "potentials/dope/DopeX.h"
 #include "potentials/restype.h"
 #include "structure/BackboneFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +51,30 @@ TEST(PairPotential, EnergiesWorkedByHand) {
     EXPECT_LT(s[0][2], 0.0);
     EXPECT_EQ(s[1][2], 3.0);  // well seen elsewhere, never here: clamped
     EXPECT_EQ(s[1][1], 3.0);
+}
+
+TEST(PairPotential, PseudocountsSpreadAsAPrior) {
+    // Reference of the pooled kinds: bins 1 and 2 half each (bin 0 empty).
+    const std::vector<std::vector<double>> counts = {{0, 10, 90}, {0, 90, 10}, {0, 0, 0}};
+    const std::vector<std::vector<double>> priors = {{0, 0.2, 0.8}, {0, 0.5, 0.5}, {0, 0.9, 0.1}};
+    const auto e = relativeEnergies(counts, PairPotentialRecipe(), priors);
+    EXPECT_NEAR(e[0][1], -std::log((10 + 50 * 0.2) / 150.0 / 0.5), 1e-12);
+    EXPECT_NEAR(e[0][2], -std::log((90 + 50 * 0.8) / 150.0 / 0.5), 1e-12);
+    // The prior equal to the reference is the plain form.
+    EXPECT_NEAR(e[1][1], relativeEnergies(counts, PairPotentialRecipe())[1][1], 1e-12);
+    // A kind never seen takes its prior's energies.
+    EXPECT_NEAR(e[2][1], -std::log(0.9 / 0.5), 1e-12);
+    EXPECT_NEAR(e[2][2], -std::log(0.1 / 0.5), 1e-12);
+    EXPECT_EQ(e[2][0], 3.0);
+
+    // Against a given reference, with no excluded volume before the first counts.
+    PairPotentialRecipe open;
+    open.onsetCount = 0.0;
+    open.sigma = 10.0;
+    const std::vector<double> f = {0.25, 0.25, 0.5};
+    const auto g = energiesAgainst({0, 10, 0}, f, f, open);
+    EXPECT_NEAR(g[0], -std::log((10 * 0.25) / 20.0 / 0.25), 1e-12);
+    EXPECT_NEAR(g[1], -std::log((10 + 10 * 0.25) / 20.0 / 0.25), 1e-12);
 }
 
 TEST(Corpus, MalformedFilesNameFileAndLine) {
@@ -222,6 +250,137 @@ TEST(DfireFamily, CountsOfOneChainAgainstPairsTakenHere) {
     const int cz = t.iskind[defineAtype("ARG", "CZ")];
     for (int i = 0; i < 30; ++i) EXPECT_NEAR(t.distance(cz, 0, i), 0.0, 1e-6);
     ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+// The corpus of the 2drp1 fixture chain (in coil) in a scratch folder whose
+// config/ receives the tables.
+struct OneChainCorpus {
+    std::vector<bbqtest::FixtureResidue> chain;
+    std::string dir;
+
+    OneChainCorpus() : dir(corpusOf2drp1(chain)) { EXPECT_EQ(std::system(("mkdir " + dir + "/config").c_str()), 0); }
+    ~OneChainCorpus() { EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0); }
+
+    // Runs a family; returns its log, and its standard output in out.
+    std::string derive(void (*family)(const TableOptions&, std::ostream&), std::string& out) const {
+        TableOptions options{dir + "/corpus.txt", bbqtest::shippedConfig(""), dir + "/config"};
+        std::ostringstream log;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        family(options, log);
+        out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        return log.str();
+    }
+    std::vector<RESIDUE> assembled() const {
+        std::vector<CorpusChain> chains = readCorpusFile(dir + "/corpus.txt");
+        testing::internal::CaptureStderr();
+        assembleCorpus(chains, bbqtest::shippedConfig(""));
+        testing::internal::GetCapturedStderr();
+        return chains[0].residues;
+    }
+};
+
+TEST(DopeXFamily, TablesLoadAndCountEveryPairOnce) {
+    const OneChainCorpus c;
+    std::string out;
+    const std::string log = c.derive(deriveDopeXTables, out);
+    EXPECT_NE(out.find("ENERGY_WEIGHT_DOPE_X = "), std::string::npos) << out;
+
+    // In coil every residue pair two or more apart has a table: the pairs
+    // the tables report are all CA and CB pairs below 15.5 Å (bins 0 to 30).
+    long long reported = 0;
+    std::istringstream words(log.substr(log.find("per table:") + 10));
+    for (std::string stem; words >> stem;) {
+        long long n = 0;
+        words >> n;
+        reported += n;
+    }
+    const std::vector<RESIDUE> res = c.assembled();
+    long long expected = 0;
+    for (std::size_t i = 0; i < res.size(); ++i)
+        for (std::size_t j = i + 2; j < res.size(); ++j)
+            for (const char* a : {"CA", "CB"})
+                for (const char* b : {"CA", "CB"}) {
+                    const ATOM* x = res[i].findAtom(a);
+                    const ATOM* y = res[j].findAtom(b);
+                    if (x && y && x->present() && y->present() && bbqtest::distance(*x, *y) < 15.5) ++expected;
+                }
+    EXPECT_EQ(reported, expected) << log;
+
+    // The settings, read from the folder above config/ as a run does, load
+    // all 18 tables whole.
+    char* cwd = getcwd(nullptr, 0);
+    const std::string previous = cwd;
+    std::free(cwd);
+    ASSERT_EQ(chdir(c.dir.c_str()), 0);
+    DopeX dopeX;
+    std::ostringstream messages;
+    dopeX.Init("./config/dope-OD.cfg", messages);
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    EXPECT_EQ(messages.str().find("warning"), std::string::npos) << messages.str();
+    int loaded = 0;
+    for (int t = 0; t < DopeX::kTables; ++t) loaded += dopeX.IsLoaded(t);
+    EXPECT_EQ(loaded, 18);
+    for (char letter : std::string("ARNDCQEGHILKMFPSTWYV")) EXPECT_GE(dopeX.GetResidueCode(std::string(1, letter)), 0);
+    EXPECT_EQ(dopeX.GetAtomCode("N"), -1);
+    EXPECT_GE(dopeX.GetAtomCode("CB"), 0);
+    EXPECT_EQ(dopeX.Kind(DopeX::HHCDis2, dopeX.GetResidueCode("G"), dopeX.GetAtomCode("CB")), -1);
+    // The hand-set ESP list: the beta-carbon term's thresholds, hydrophobic types bury.
+    EXPECT_EQ(dopeX.ESP('A', 0), 8);
+    EXPECT_EQ(dopeX.ESP('G', 0), 100);
+    EXPECT_EQ(dopeX.ESP('L', 1), 1);
+    EXPECT_EQ(dopeX.ESP('K', 1), 0);
+    EXPECT_EQ(dopeX.ESP('W', 2), 1);
+}
+
+TEST(BmkFamily, BondsOfOneChainAndTheirRows) {
+    const OneChainCorpus c;
+    std::string out;
+    const std::string log = c.derive(deriveBmkTables, out);
+
+    // Bonds by the Kabsch-Sander energy, counted here: with every residue
+    // in coil they all go to the "other" row.
+    const std::vector<RESIDUE> res = c.assembled();
+    int bonds = 0;
+    for (std::size_t i = 0; i < res.size(); ++i)
+        for (std::size_t k = 0; k < res.size(); ++k) {
+            const ATOM* C = res[i].findAtom("C");
+            const ATOM* O = res[i].findAtom("O");
+            const ATOM* N = res[k].findAtom("N");
+            const ATOM* H = res[k].findAtom("HN");
+            if ((i > k ? i - k : k - i) <= 3 || !C || !O || !N || !H || !O->present() || !H->present()) continue;
+            using bbqtest::distance;
+            const double e = 27.888 * (1 / distance(*O, *N) + 1 / distance(*C, *H) - 1 / distance(*O, *H) -
+                                       1 / distance(*C, *N));
+            if (distance(*O, *H) < 3.0 && e < -0.5) ++bonds;
+        }
+    ASSERT_GT(bonds, 5);
+    EXPECT_NE(log.find("hydrogen bonds: 0 helix-helix, 0 strand-strand, " + std::to_string(bonds) + " other"),
+              std::string::npos)
+        << log;
+
+    char* cwd = getcwd(nullptr, 0);
+    const std::string previous = cwd;
+    std::free(cwd);
+    ASSERT_EQ(chdir(c.dir.c_str()), 0);
+    TBMKhbond p;
+    std::ostringstream messages;
+    p.Init("./config/BMKhbond-B.cfg", messages);
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    EXPECT_EQ(messages.str(), "");
+    // Rows without bonds are flat at 0; the "other" row's distance minimum
+    // lies where bonds are, below the middle of the window.
+    for (int t : {0, 1}) {
+        EXPECT_EQ(p.delta_energy.Minimum(t), 0.0);
+        EXPECT_EQ(p.chi_energy.Minimum(t), 0.0);
+    }
+    const double* other = p.delta_energy.values[2];
+    const int best = static_cast<int>(std::min_element(other, other + 32) - other);
+    EXPECT_LT(other[best], -0.5);
+    EXPECT_LT(1.425 + 0.05 * best, 2.2);
+    EXPECT_LT(p.HBond_Min_Energy, 0.0);
+    EXPECT_NE(out.find("ENERGY_WEIGHT_BMK = "), std::string::npos);
 }
 
 }  // namespace
