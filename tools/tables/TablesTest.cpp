@@ -272,6 +272,16 @@ struct OneChainCorpus {
         testing::internal::GetCapturedStderr();
         return log.str();
     }
+    // Runs f where a run would, above config/.
+    template <class F>
+    void inFolder(F f) const {
+        char* cwd = getcwd(nullptr, 0);
+        const std::string previous = cwd;
+        std::free(cwd);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        f();
+        ASSERT_EQ(chdir(previous.c_str()), 0);
+    }
     std::vector<RESIDUE> assembled() const {
         std::vector<CorpusChain> chains = readCorpusFile(dir + "/corpus.txt");
         testing::internal::CaptureStderr();
@@ -310,14 +320,9 @@ TEST(DopeXFamily, TablesLoadAndCountEveryPairOnce) {
 
     // The settings, read from the folder above config/ as a run does, load
     // all 18 tables whole.
-    char* cwd = getcwd(nullptr, 0);
-    const std::string previous = cwd;
-    std::free(cwd);
-    ASSERT_EQ(chdir(c.dir.c_str()), 0);
     DopeX dopeX;
     std::ostringstream messages;
-    dopeX.Init("./config/dope-OD.cfg", messages);
-    ASSERT_EQ(chdir(previous.c_str()), 0);
+    c.inFolder([&] { dopeX.Init("./config/dope-OD.cfg", messages); });
     EXPECT_EQ(messages.str().find("warning"), std::string::npos) << messages.str();
     int loaded = 0;
     for (int t = 0; t < DopeX::kTables; ++t) loaded += dopeX.IsLoaded(t);
@@ -360,14 +365,9 @@ TEST(BmkFamily, BondsOfOneChainAndTheirRows) {
               std::string::npos)
         << log;
 
-    char* cwd = getcwd(nullptr, 0);
-    const std::string previous = cwd;
-    std::free(cwd);
-    ASSERT_EQ(chdir(c.dir.c_str()), 0);
     TBMKhbond p;
     std::ostringstream messages;
-    p.Init("./config/BMKhbond-B.cfg", messages);
-    ASSERT_EQ(chdir(previous.c_str()), 0);
+    c.inFolder([&] { p.Init("./config/BMKhbond-B.cfg", messages); });
     EXPECT_EQ(messages.str(), "");
     // Rows without bonds are flat at 0; the "other" row's distance minimum
     // lies where bonds are, below the middle of the window.

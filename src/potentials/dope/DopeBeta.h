@@ -4,11 +4,12 @@
 #pragma once
 
 #include "potentials/dope/DOPE.h"
+#include "potentials/dope/DopeTermSettings.h"
 
 #include <iosfwd>
 #include <string>
 
-class DopeBeta : public DOPE {
+class DopeBeta : public DOPE, public DopeTermSettings {
 public:
     DopeBeta() { SetDefConfig(); }
 
@@ -20,26 +21,7 @@ public:
     void Init(const std::string& path, std::ostream& log);
     void Init(const std::string& path);
 
-    // dist_cutoff (the base's field) is "Distance cutoff".
+    // dist_cutoff (the base's field) is "Distance cutoff"; the other
+    // settings are DopeTermSettings'.
     int num_bin;
-    std::string dope_par_file;
-    std::string dope_dir;
-    bool add_bonded;
-    bool add_hydrogens;
-    bool add_centroids;
-    bool add_side_chains;
-    bool add_only_CB;
-    bool CB_CB_focus;
-    bool fix_consensus;
-    int min_chain_dist;
-    int max_chain_dist;
-    int min_CB_CB_dist;
-    double energy_coeff;
-    double CB_CB_coefficient;
-    bool Burial_renorm;
-    bool analysis;
-    double Penalty_coeff;
-    double Burial_sphere_rad;
-    int Burial_min_atcount;
-    int Burial_max_atcount;
 };

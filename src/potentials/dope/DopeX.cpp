@@ -13,6 +13,24 @@ const char* const DopeX::kStems[DopeX::kTables] = {
     "EECDgt4ap_CABp",  "EECDgt4ap_CABap", "EECDgt4ap_CAB0", "AllOtherCDgt4_CABp", "AllOtherCDgt4_CABap",
     "AllOtherCDgt4_CAB0"};
 
+namespace {
+
+// Codes are positions in a list of names in order of first appearance.
+int codeOf(const std::vector<std::string>& names, const std::string& name) {
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+}
+
+// The code of a name, entering it when there is room; -1 when there is none.
+int enter(std::vector<std::string>& names, const std::string& name, std::size_t room) {
+    const int code = codeOf(names, name);
+    if (code >= 0 || names.size() >= room) return code;
+    names.push_back(name);
+    return static_cast<int>(names.size()) - 1;
+}
+
+}  // namespace
+
 DopeX::DopeX() {
     max_atom_code = kAtomRoom - 1;
     n_bins = 60;
@@ -22,28 +40,9 @@ DopeX::DopeX() {
 void DopeX::SetDefConfig() {
     dist_cutoff = 15.0;
     num_bin = 30;
-    dope_par_file.clear();
-    dope_dir.clear();
     esp_par_file.clear();
-    add_bonded = false;
-    add_hydrogens = false;
-    add_centroids = false;
-    add_side_chains = true;
-    add_only_CB = false;
-    CB_CB_focus = false;
-    fix_consensus = false;
-    min_chain_dist = 1;
-    max_chain_dist = 10000;
-    min_CB_CB_dist = 1;
-    energy_coeff = 1.0;
-    CB_CB_coefficient = 1.0;
     energy_cap = -100000.0;
-    Burial_renorm = false;
-    analysis = false;
-    Penalty_coeff = 0.0;
-    Burial_sphere_rad = 7.0;
-    Burial_min_atcount = 5;
-    Burial_max_atcount = 20;
+    SetDefaults();
     for (int t = 0; t < kTables; ++t) {
         coefficient[t] = 1.0;
         par_file[t] = " ";
@@ -59,29 +58,8 @@ int DopeX::ReadConfigFile(const std::string& path, std::ostream& log) {
         keys.text(std::string(kStems[t]) + " parameter file", par_file[t]);
         keys.real(std::string(kStems[t]) + " coefficient", coefficient[t]);
     }
-    keys.text("ESP file", esp_par_file)
-        .flag("BURIAL RENORMALIZATION", Burial_renorm)
-        .real("PENALTY COEFFICIENT", Penalty_coeff)
-        .real("BURIAL SPHERE RADIUS", Burial_sphere_rad)
-        .integer("BURIAL MIN ATOM COUNT", Burial_min_atcount)
-        .integer("BURIAL MAX ATOM COUNT", Burial_max_atcount)
-        .flag("ANALYSIS", analysis)
-        .real("Distance cutoff", dist_cutoff)
-        .integer("Number of bins", bins)
-        .text("Parameter file", dope_par_file)
-        .flag("Add bonded atoms", add_bonded)
-        .flag("Add hydrogen atoms", add_hydrogens)
-        .flag("Add side-chain centroids", add_centroids)
-        .flag("Add side-chain atoms", add_side_chains)
-        .flag("Add beta-carbons only", add_only_CB)
-        .flag("Minimize CB_CB only", CB_CB_focus)
-        .flag("FIX CONSENSUS", fix_consensus)
-        .text("DOPE FIX DIR", dope_dir)
-        .integer("Minimum chain distance", min_chain_dist)
-        .integer("Maximum chain distance", max_chain_dist)
-        .integer("Minimum CB_CB distance", min_CB_CB_dist)
-        .real("Energy coefficient", energy_coeff)
-        .real("CB_CB coefficient", CB_CB_coefficient);
+    keys.text("ESP file", esp_par_file).real("Distance cutoff", dist_cutoff).integer("Number of bins", bins);
+    BindKeys(keys);
     readPotentialSettingsFile(path, keys, kQuietSettings, log);
     if (bins != unset) {
         num_bin = bins;
@@ -93,22 +71,6 @@ int DopeX::ReadConfigFile(const std::string& path, std::ostream& log) {
                 << " bins" << std::endl;
     }
     return 0;
-}
-
-int DopeX::enterResidue(const std::string& name) {
-    const auto it = std::find(mResidueNames.begin(), mResidueNames.end(), name);
-    if (it != mResidueNames.end()) return static_cast<int>(it - mResidueNames.begin());
-    if (mResidueNames.size() >= kResidueRoom) return -1;
-    mResidueNames.push_back(name);
-    return static_cast<int>(mResidueNames.size()) - 1;
-}
-
-int DopeX::enterAtom(const std::string& name) {
-    const auto it = std::find(mAtomNames.begin(), mAtomNames.end(), name);
-    if (it != mAtomNames.end()) return static_cast<int>(it - mAtomNames.begin());
-    if (mAtomNames.size() >= kAtomRoom) return -1;
-    mAtomNames.push_back(name);
-    return static_cast<int>(mAtomNames.size()) - 1;
 }
 
 void DopeX::Init(const std::string& path, std::ostream& log) {
@@ -129,9 +91,9 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
         const DopeTable& table = *mTables[t];
         const std::vector<std::string> residues = table.residueNames(), atoms = table.atomNames();
         for (const std::string& r : residues) {
-            const int aa = enterResidue(r);
+            const int aa = enter(mResidueNames, r, kResidueRoom);
             for (const std::string& a : atoms) {
-                const int at = enterAtom(a);
+                const int at = enter(mAtomNames, a, kAtomRoom);
                 const int kind = table.kind(r, a);
                 if (kind < 0) continue;
                 if (aa < 0 || at < 0)
@@ -152,15 +114,9 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
 
 void DopeX::Init(const std::string& path) { Init(path, std::cerr); }
 
-int DopeX::GetResidueCode(const std::string& name) const {
-    const auto it = std::find(mResidueNames.begin(), mResidueNames.end(), name);
-    return it == mResidueNames.end() ? -1 : static_cast<int>(it - mResidueNames.begin());
-}
+int DopeX::GetResidueCode(const std::string& name) const { return codeOf(mResidueNames, name); }
 
-int DopeX::GetAtomCode(const std::string& name) const {
-    const auto it = std::find(mAtomNames.begin(), mAtomNames.end(), name);
-    return it == mAtomNames.end() ? -1 : static_cast<int>(it - mAtomNames.begin());
-}
+int DopeX::GetAtomCode(const std::string& name) const { return codeOf(mAtomNames, name); }
 
 int DopeX::TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int ss1_3, int ss2) {
     auto all = [&](int code, int upTo) {

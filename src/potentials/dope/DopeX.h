@@ -7,6 +7,7 @@
 #pragma once
 
 #include "potentials/dope/DOPE.h"
+#include "potentials/dope/DopeTermSettings.h"
 #include "potentials/dope/EspTripleList.h"
 
 #include <iosfwd>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class DopeX : public DOPE {
+class DopeX : public DOPE, public DopeTermSettings {
 public:
     // The tables, in loading order.
     enum Table {
@@ -79,32 +80,17 @@ public:
     // Bytes the loaded tables take (a table shared with another term counts in full).
     std::size_t MemoryBytes() const;
 
-    // Its own cut-off: the base's dist_cutoff is not consulted.
+    // Its own cut-off: the base's dist_cutoff is not consulted. The other
+    // settings are DopeTermSettings'.
     double dist_cutoff;
     int num_bin;
-    std::string dope_par_file;
-    std::string dope_dir;
     std::string esp_par_file;
-    bool add_bonded, add_hydrogens, add_centroids, add_side_chains, add_only_CB;
-    bool CB_CB_focus;
-    bool fix_consensus;
-    int min_chain_dist, max_chain_dist;
-    int min_CB_CB_dist;
-    double energy_coeff;
-    double CB_CB_coefficient;
-    double energy_cap;
+    double energy_cap;  // no key; not consulted
     EspTripleList ESP_energy;
-    bool Burial_renorm;
-    bool analysis;
-    double Penalty_coeff;
-    double Burial_sphere_rad;
-    int Burial_min_atcount, Burial_max_atcount;
     double coefficient[kTables];
     std::string par_file[kTables];
 
 private:
-    int enterResidue(const std::string& name);
-    int enterAtom(const std::string& name);
     double BinValue(int table, const double* row, int bin) const {
         const double v = row[bin];
         return v > 0.0 ? v : v * coefficient[table];

@@ -30,16 +30,8 @@ int truncated(double x) {
 
 int ScoringByDopeBeta::Init(std::string dat_file1) {
     dopeB.Init(dat_file1);
-    Burial_renorm = dopeB.Burial_renorm;
-    Burial_min_atcount = dopeB.Burial_min_atcount;
-    Burial_sphere_rad = dopeB.Burial_sphere_rad;
-    Penalty_coeff = dopeB.Penalty_coeff;
-    Burial_max_atcount = dopeB.Burial_max_atcount;
-    CB_CB_coefficient = dopeB.CB_CB_coefficient;
-    CB_CB_focus = dopeB.CB_CB_focus;
-    min_chain_dist = dopeB.min_chain_dist;
-    max_chain_dist = dopeB.max_chain_dist;
-    min_CB_CB_dist = dopeB.min_CB_CB_dist;
+    // The term reads its own copies of the potential's settings.
+    static_cast<DopeTermSettings&>(*this) = dopeB;
     return 1;
 }
 

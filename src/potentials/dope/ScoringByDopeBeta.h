@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class ScoringByDopeBeta : public ScoringFunction {
+class ScoringByDopeBeta : public ScoringFunction, public DopeTermSettings {
 public:
     ScoringByDopeBeta() { mName = "dopebeta"; }
 
@@ -41,16 +41,6 @@ public:
     // toward zero (the base's mBurialPenalty stays untouched).
     int mBurialPenaltyCount = 0;
     DopeBeta dopeB;
-    bool CB_CB_focus = false;
-    int min_chain_dist = 1;
-    int max_chain_dist = 10000;
-    int min_CB_CB_dist = 1;
-    double CB_CB_coefficient = 1.0;
-    bool Burial_renorm = false;
-    double Penalty_coeff = 0.0;
-    double Burial_sphere_rad = 7.0;
-    int Burial_min_atcount = 5;
-    int Burial_max_atcount = 20;
     std::vector<double> CB_burial;
 
 private:

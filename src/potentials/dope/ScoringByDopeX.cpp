@@ -22,17 +22,8 @@ const double kPairBound = 15.0;
 
 int ScoringByDopeX::Init(std::string dat_file1) {
     dopeX.Init(dat_file1);
-    Burial_renorm = dopeX.Burial_renorm;
-    Burial_min_atcount = dopeX.Burial_min_atcount;
-    Burial_sphere_rad = dopeX.Burial_sphere_rad;
-    Burial_max_atcount = dopeX.Burial_max_atcount;
-    Penalty_coeff = dopeX.Penalty_coeff;
-    CB_CB_coefficient = dopeX.CB_CB_coefficient;
-    energy_coeff = dopeX.energy_coeff;
-    CB_CB_focus = dopeX.CB_CB_focus;
-    min_chain_dist = dopeX.min_chain_dist;
-    max_chain_dist = dopeX.max_chain_dist;
-    min_CB_CB_dist = dopeX.min_CB_CB_dist;
+    // The term reads its own copies of the potential's settings.
+    static_cast<DopeTermSettings&>(*this) = dopeX;
     return 1;
 }
 

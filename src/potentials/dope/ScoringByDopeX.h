@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class ScoringByDopeX : public ScoringFunction {
+class ScoringByDopeX : public ScoringFunction, public DopeTermSettings {
 public:
     ScoringByDopeX() { mName = "dopeX"; }
 
@@ -46,17 +46,6 @@ public:
     // truncated toward zero (the interface's mBurialPenalty stays untouched).
     int mBurialPenaltyCount = 0;
     DopeX dopeX;
-    bool CB_CB_focus = false;
-    int min_chain_dist = 1;
-    int max_chain_dist = 10000;
-    int min_CB_CB_dist = 1;
-    double energy_coeff = 1.0;
-    double CB_CB_coefficient = 1.0;
-    bool Burial_renorm = false;
-    double Penalty_coeff = 0.0;
-    double Burial_sphere_rad = 7.0;
-    int Burial_min_atcount = 5;
-    int Burial_max_atcount = 20;
 
 private:
     // The atoms of one residue the classification reads (null where absent),
