@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the derived example data (scripts/derive_bbq_tables.py,
-# scripts/derive_example_data.py and scripts/derive_tables.py) into a scratch
+# scripts/derive_example_data.py, scripts/derive_tables.py and
+# scripts/derive_templates.py) into a scratch
 # folder and compares every file byte for byte with the one committed under
 # examples/. Takes about six minutes, most of it the training of the two
 # label models.
@@ -22,6 +23,7 @@ python3 "$root/scripts/derive_example_data.py" --cnftrain "$cnftrain" --out "$sc
 # table and the hand-written basins.
 cp "$root/examples/config/RamaTypology.par" "$scratch/config/"
 python3 "$root/scripts/derive_tables.py" --tables "$tables" --assembly "$scratch/config" --out "$scratch/config"
+python3 "$root/scripts/derive_templates.py" --out "$scratch/data/template.pdb"
 
 status=0
 # The context DOPE and hydrogen-bond families write one file per table.
@@ -31,7 +33,7 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          config/CA13.comm config/CA14.comm config/CA14h.comm config/CA14s.comm \
          config/CA15.comm config/CA15h.comm config/CA15s.comm config/contact3.comm \
          config/contact_profile.comm tessarin-tavik.conf config/dfire.1 \
-         tessarin-ddfire.conf \
+         tessarin-ddfire.conf data/template.pdb \
          config/dope-OD.cfg config/BMKhbond-B.cfg $family_tables tessarin-dopex-bmk.conf \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
          model2/option.txt model2/templates.txt model2/model.txt \

@@ -1,12 +1,16 @@
 // OsselProtein: the all-atom protein model the dDFIRE potential scores. Each
 // residue is expanded into the atoms of its template (restype.h); atoms keep
 // a filled flag, so a residue can hold atoms without coordinates. Read from
-// and written to PDB atom records (ProteinPdbReader.cpp, ProteinPdbWriter.cpp).
+// and written to PDB atom records (ProteinPdbReader.cpp, ProteinPdbWriter.cpp);
+// its internal-coordinate geometry (ProteinGeometry.cpp) and the rebuilding of
+// missing atoms from template coordinates (ProteinRefill.cpp).
 #pragma once
 
+#include "potentials/protpl.h"
 #include "potentials/xyzatm.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,47 @@ public:
     // The file appears complete or not at all.
     void wrpdb(const std::string& fn) const;
 
+    // Geometry of atoms by index (valid indices): difference, squared
+    // distance, bond angle and torsion in degrees.
+    void xdiff(int ia, int ib, double* xd) const;
+    double distance2(int ia, int ib) const;
+    double angle(int ia, int ib, int ic) const;
+    double torsion(int ia, int ib, int ic, int id) const;
+    // Internal coordinates of atom ia from its position and references; a
+    // non-zero chirality flag becomes the side the atom lies on.
+    void calAtomzcrd(int ia);
+    // Atom pairs of different residues closer than 2.0 Å that involve residue
+    // ir, or every such pair once for a negative ir.
+    double calResclash(int ir) const;
+
+    // References of atom i0 along its bonds to earlier atoms: a bond partner,
+    // its own earliest partner, and either a second partner of the first
+    // (chirality flag 1, a second bond angle) or a partner of the second
+    // (flag 0, a torsion). Needs the neighbour lists.
+    void initAtomint(int i0);
+    // Internal coordinates of atom i0 from the template coordinates of its
+    // residue (across a peptide bond, from the template alanine-cysteine
+    // pair); the chirality flag takes the template's side.
+    void initAtomzcrd0(int i0);
+    // Places every unfilled atom in index order; false at the first that
+    // cannot be placed (the atoms before it stay placed).
+    bool refill();
+    // Inserts a CB after the O of glycine ir, placed as in the template
+    // alanine; true when placed. Fatal for a residue not named "GLY".
+    bool addCB_GLY(int ir);
+    // Indices of the atoms after N, CA, C, O, CB of residue ir that a torsion
+    // places (its chi atoms), at most 2 for PHE, TYR, TRP, HIS and 4 otherwise;
+    // returns their number. Needs the references (initAtomint).
+    int getReschi(int ir, int* idx) const;
+    // Inserts na empty atoms before atom idx into the residue of atom idx - 1;
+    // removes the na atoms of one residue from atom idx on. Neither renumbers
+    // neighbour lists or references. A bad index or count is fatal.
+    void insertAtoms(int idx, int na);
+    void eraseAtoms(int idx, int na);
+    // False when a residue other than the first and the last lacks a template
+    // atom; every missing atom is reported.
+    bool iscomplete() const;
+
     std::string pdbnm;
     int nres = 0;
     int natm = 0;
@@ -66,8 +111,13 @@ public:
     std::vector<int> pdbidx;            // per coordinate record: the atom that took it, or -1
     std::vector<int> rseq;              // residue of each atom
     std::vector<OsselAtom> atoms;
+    // Template coordinates, read when a rebuilding operation first needs them
+    // (a copy of the protein shares them).
+    std::shared_ptr<const Protpl> aatpl;
 
 private:
+    const Protpl& templates();
+
     // Atom an of residue ir, or -1; no message.
     int atomIndexIn(int ir, const std::string& an) const;
 

@@ -1,10 +1,34 @@
 // OsselAtom: one atom of the all-atom protein model: its position, whether
 // the position is known, its template type, its bonded neighbours and its
-// internal coordinates.
+// internal coordinates; and the internal-coordinate geometry that places an
+// atom from a bond length, a bond angle and a torsion or second bond angle
+// (the Z-matrix conventions of TINKER's xyzatm: Ponder, TINKER molecular
+// modeling package).
 #pragma once
 
 #include <string>
 #include <vector>
+
+// Degrees per radian.
+extern const double radian;
+
+// Positions are three doubles in ångström, angles in degrees.
+void xdiff(const double* a, const double* b, double* out);
+double distance2(const double* a, const double* b);
+// The bond angle a-b-c; 0 when a or c coincides with b.
+double angle(const double* a, const double* b, const double* c);
+// The torsion a-b-c-d in (-180, 180] (sign of the IUPAC convention); 0 when
+// three of the points are collinear or two coincide.
+double torsion(const double* a, const double* b, const double* c, const double* d);
+// Places xi from the references xa, xb, xc (null for absent, from the last
+// on): the bond length ag[0] to xa, the bond angle ag[1] at xa towards xb,
+// and with chiral 0 the torsion ag[2] xi-xa-xb-xc, with chiral +1 or -1 the
+// second bond angle ag[2] at xa towards xc on the side the sign chooses
+// (+1: where the torsion xi-xa-xb-xc is negative). Without xa the atom goes to
+// the origin, without xb along +z from xa. False (xi unchanged, one line on
+// standard error for the three-reference forms) when the references are
+// collinear or coincide.
+bool xyzatm(double* xi, const double* xa, const double* xb, const double* xc, const double* ag, int chiral);
 
 // Reads three numbers from the text into xyz; false unless all three are
 // finite (xyz may then hold part of them).
@@ -49,6 +73,11 @@ public:
     const int* getint() const { return mIz; }
     const double* getzcrd() const { return mAg; }
     bool filled() const { return mFilled; }
+
+    // Places the atom from its internal coordinates, its references taken
+    // from atoms. False, changing nothing, when a reference is unfilled; a
+    // degenerate placement leaves the atom unfilled.
+    bool xyzatm1(const std::vector<OsselAtom>& atoms);
 
 private:
     bool mFilled = false;
