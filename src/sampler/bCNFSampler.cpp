@@ -131,7 +131,7 @@ void bCNFSampler::SetSeed() {
         std::ifstream urandom("/dev/urandom", std::ios::binary);
         urandom.read(reinterpret_cast<char*>(&s), sizeof s);
     }
-    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+    const std::uint32_t pid = processIdSource ? processIdSource() : static_cast<std::uint32_t>(getpid());
     const std::uint32_t seed = s * s + pid * pid;  // wraps in 32 bits
     srand48(static_cast<long>(static_cast<std::int32_t>(seed)));
     srandom(seed);

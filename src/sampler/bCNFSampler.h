@@ -105,9 +105,12 @@ public:
     // their forward weights alone.
     int sample2order_new(std::vector<std::string>& names, int start, int end);
     // Seeds drand48 and random with s x s + pid x pid (32-bit arithmetic),
-    // s from seedSource, or 4 bytes of /dev/urandom without one.
+    // s from seedSource, or 4 bytes of /dev/urandom without one; pid from
+    // processIdSource, or getpid() without one (tests fix both, so their
+    // draws do not depend on the process they run in).
     void SetSeed();
     std::function<std::uint32_t()> seedSource;
+    std::function<std::uint32_t()> processIdSource;
 
     // Second build: the posterior table of position t0 (standard output for
     // the entries, standard error for the frame).

@@ -65,6 +65,7 @@ Prepared prepare(int order) {
     for (int p = 0; p < n; ++p) s.sampler->setAllowedStates(p, s.spec.names);
     auto seeds = std::make_shared<std::mt19937>(20240 + order);
     s.sampler->seedSource = [seeds] { return static_cast<std::uint32_t>((*seeds)()); };
+    s.sampler->processIdSource = [] { return 4242u; };
     double best = 0;
     forEachSequence(n, s.spec.L, [&](const std::vector<int>& y) {
         const double w = weight(s.spec, y, 0, n - 1);
@@ -120,9 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Orders, SecondOrderDraws, ::testing::Values(2, 4));
 TEST(SecondOrderDraws, EveryDrawReseedsFromTheSeedSource) {
     Prepared s = prepare(4);
     cnftest::StderrCapture quiet;
-    // The seed is s x s + pid x pid in 32 bits.
+    // The seed is s x s + pid x pid in 32 bits, pid the real process id
+    // unless a test fixes it.
     const std::uint32_t value = 4000000000u;
     s.sampler->seedSource = [value] { return value; };
+    s.sampler->processIdSource = nullptr;
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     const std::uint32_t seed = value * value + pid * pid;
     s.sampler->SetSeed();
