@@ -1,8 +1,8 @@
 #include "potentials/dope/DopeTable.h"
 
+#include "common/FieldReader.h"
 #include "common/NumberText.h"
 #include "common/TableCache.h"
-#include "common/TextInput.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,35 +10,6 @@
 #include <ostream>
 
 namespace {
-
-// Whitespace-separated fields, each with the number of the line it is on.
-class FieldReader {
-public:
-    explicit FieldReader(std::istream& in) : mIn(in) {}
-
-    bool next(std::string& field) {
-        for (;;) {
-            while (mPos < mLine.size() && isBlank(mLine[mPos])) ++mPos;
-            if (mPos < mLine.size()) break;
-            if (!readLine(mIn, mLine)) return false;
-            ++mLineNo;
-            mPos = 0;
-        }
-        const std::size_t begin = mPos;
-        while (mPos < mLine.size() && !isBlank(mLine[mPos])) ++mPos;
-        field.assign(mLine, begin, mPos - begin);
-        return true;
-    }
-    int lineNo() const { return mLineNo; }
-
-private:
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-    std::istream& mIn;
-    std::string mLine;
-    std::size_t mPos = 0;
-    int mLineNo = 0;
-};
 
 struct Record {
     int kind1, kind2;

@@ -1,0 +1,78 @@
+// Residue-pair classification of a chain by its backbone geometry, shared by
+// the pairwise DOPE engine and the propeller-wash term: for every pair i < j
+// the backbone hydrogen bonds, the direction of the two chains, the carbonyl
+// and amide alignment flags, the propeller-wash class of the two side chains
+// and the strand pairing found by the β-bridge search; per residue a
+// secondary-structure code (0 helix, 1 strand, 2 other) and a segment number.
+// Sized by the chain and reused while its length stays the same.
+#pragma once
+
+#include "common/Residue.h"
+
+#include <cstdint>
+#include <vector>
+
+class BackbonePairTables {
+public:
+    enum Table {
+        OHHBond,    // 1: hydrogen bond from the O of i to the HN of j
+        HOHBond,    // 1: hydrogen bond from the O of j to the HN of i
+        Pap,        // 1 parallel, 2 antiparallel
+        COCOAlign,  // 1: the two C=O lie along the line between the residues, side by side
+        NHNHAlign,  // 1: the two N-H likewise
+        NHCOAlign,  // 1: the N-H of i faces the C=O of j
+        CONHAlign,  // 1: the C=O of i faces the N-H of j
+        PAlign,     // 1: COCOAlign and NHNHAlign (parallel-sheet geometry)
+        APAlign,    // 1: both facings (antiparallel-sheet geometry)
+        PropWash,   // 0, 1, 2: propeller-wash class of the two side chains
+        EE,         // 0; 1 parallel, 2 antiparallel β-bridge neighbourhood
+        kTables
+    };
+    enum Code { kHelix = 0, kStrand = 1, kOther = 2 };
+
+    // Room for n residues; every entry is 0 after a change of size.
+    void resize(int n);
+    int size() const { return mN; }
+
+    // Entry (i, j), 0 to 255; 0 for a residue outside the chain, so a test
+    // that reaches past a chain end is not met.
+    int at(Table t, int i, int j) const { return inChain(i) && inChain(j) ? mCells[cell(i, j) + t] : 0; }
+    // Sets entry (i, j) to a value 0 to 255; nothing for a residue outside the chain.
+    void set(Table t, int i, int j, int value) {
+        if (inChain(i) && inChain(j)) mCells[cell(i, j) + t] = static_cast<std::uint8_t>(value);
+    }
+    // Every table at (i, j).
+    void setAll(int i, int j, int value);
+
+    // Codes: 2 for every residue, then 0 over each run of more than four
+    // helical residues. Residue k is helical when -90 < phi < -40 and
+    // -60 < psi < -20 (strict), or when k >= firstBondTest and the O of k - 4
+    // bonds the HN of k.
+    void assignHelices(const std::vector<RESIDUE>& residues, int firstBondTest);
+    // β-bridges over the pairs i, j >= i + 5: parallel where the bonds
+    // i-1 -> j and j -> i+1, or j-1 -> i and i -> j+1, hold with the
+    // parallel alignment at (i, j), (i-1, j-1) and (i+1, j+1); antiparallel
+    // where i-1 -> j+1 and j-1 -> i+1 hold with the antiparallel alignment at
+    // (i, j), (i-1, j+1) and (i+1, j-1) (a -> b: O of a to HN of b). A bridge
+    // marks EE over its seven-pair neighbourhood (a later bridge overwrites)
+    // and the strand code on i-1..i+1 and j-1..j+1. EE must be 0 before.
+    void findBridges();
+    // Segment numbers: residues with the same number form one continuous run
+    // of one code.
+    void setContinuity();
+
+    std::size_t memoryBytes() const {
+        return mCells.capacity() + (secstr.capacity() + continuity.capacity()) * sizeof(int);
+    }
+
+    std::vector<int> secstr;      // per residue: kHelix, kStrand or kOther
+    std::vector<int> continuity;  // per residue: segment number
+
+private:
+    bool inChain(int i) const { return i >= 0 && i < mN; }
+    std::size_t cell(int i, int j) const { return (static_cast<std::size_t>(i) * mN + j) * kTables; }
+    void markBridge(int i, int j, int kind);
+
+    int mN = 0;
+    std::vector<std::uint8_t> mCells;  // the tables of pair (i, j) side by side
+};

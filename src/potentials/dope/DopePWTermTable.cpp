@@ -1,0 +1,75 @@
+#include "potentials/dope/DopePWTermTable.h"
+
+#include "common/FieldReader.h"
+#include "common/NumberText.h"
+#include "common/TableCache.h"
+
+#include <algorithm>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+DopePWTermTable::DopePWTermTable(int nBins)
+    : mBins(nBins > 0 ? nBins : 1), mSlot(kResidues * kResidues * kAtomTypes * kAtomTypes, -1) {}
+
+std::size_t DopePWTermTable::memoryBytes() const {
+    return sizeof *this + mSlot.capacity() * sizeof(int) + mValues.capacity() * sizeof(double);
+}
+
+std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const std::string& source, int nBins,
+                                                       std::ostream& log) {
+    auto table = std::make_shared<DopePWTermTable>(nBins);
+    DopePWTermTable& t = *table;
+    FieldReader fields(in);
+    std::string field;
+    std::vector<double> values(t.mBins);
+    int skipped = 0;
+    while (fields.next(field)) {
+        const int recordLine = fields.lineNo();
+        int code[4];
+        int found = 0;
+        bool unreadable = false;
+        for (;;) {
+            unreadable = found < 4 ? !parseInt(field, code[found]) : !parseDouble(field, values[found - 4]);
+            if (unreadable || ++found == 4 + t.mBins || !fields.next(field)) break;
+        }
+        if (unreadable || found < 4 + t.mBins) {
+            if (unreadable)
+                log << source << ":" << fields.lineNo() << ": unreadable field \"" << field
+                    << "\"; the table keeps the records before it" << std::endl;
+            else
+                log << source << ":" << recordLine << ": truncated record: expected 4 codes and " << t.mBins
+                    << " values, found " << found << " fields; the table keeps the records before it" << std::endl;
+            break;
+        }
+        const bool inTable = code[0] >= 0 && code[0] < kResidues && code[2] >= 0 && code[2] < kResidues &&
+                             code[1] >= 0 && code[1] < kAtomTypes && code[3] >= 0 && code[3] < kAtomTypes;
+        if (!inTable) {
+            ++skipped;
+            continue;
+        }
+        int& slot = t.mSlot[((code[0] * kResidues + code[2]) * kAtomTypes + code[1]) * kAtomTypes + code[3]];
+        if (slot < 0) {
+            slot = t.rowCount();
+            t.mValues.resize(t.mValues.size() + t.mBins);
+        }
+        std::copy(values.begin(), values.end(), t.mValues.begin() + static_cast<std::ptrdiff_t>(slot) * t.mBins);
+    }
+    if (skipped > 0)
+        log << source << ": warning: " << skipped << " record(s) with a residue code outside 0-" << kResidues - 1
+            << " or an atom type outside 0-" << kAtomTypes - 1 << " skipped" << std::endl;
+    return table;
+}
+
+std::shared_ptr<const DopePWTermTable> DopePWTermTable::load(const std::string& path, int nBins, std::ostream& log) {
+    return sharedTable<DopePWTermTable>(
+        tableKey(path, "dopepw " + std::to_string(nBins)), [&]() -> std::shared_ptr<const DopePWTermTable> {
+            std::ifstream in(path);
+            if (!in) {
+                log << path << ": warning: cannot open the pairwise DOPE table file; its pair energies are 0"
+                    << std::endl;
+                return std::make_shared<const DopePWTermTable>(nBins);
+            }
+            return read(in, path, nBins, log);
+        });
+}

@@ -1,0 +1,291 @@
+#include "potentials/dope/dopepw_ac.h"
+
+#include "common/PotentialSettings.h"
+#include "common/ResidueCodes.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+const char* const dopepw_ac::dopecodetolet[8] = {"N", "HN", "CA", "CB", "HA2", "HA1", "C", "O"};
+const char dopepw_ac::aacodetoonelet[22] = " ARNDCQEGHILKMFPSTWYV";
+
+namespace {
+
+const double kInitialCutoffs[dopepw_ac::kTerms] = {15, 15, 15, 30, 30, 30, 30, 30};
+
+std::uint8_t atomType(const std::string& name) {
+    for (int t = 0; t < 8; ++t)
+        if (name == dopepw_ac::dopecodetolet[t]) return static_cast<std::uint8_t>(t);
+    return dopepw_ac::kNoType;
+}
+
+const ATOM* presentAtom(const RESIDUE& r, const char* name) {
+    const ATOM* a = r.findAtom(name);
+    return a && a->present() ? a : nullptr;
+}
+
+double distance(double x1, double y1, double z1, double x2, double y2, double z2) {
+    const double dx = x1 - x2, dy = y1 - y2, dz = z1 - z2;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+dopepw_ac::dopepw_ac() {
+    for (int t = 0; t < kTerms; ++t) {
+        numbins[t] = 30;
+        distancecutoffs[t] = kInitialCutoffs[t];
+        coeffs[t] = 1.0;
+        binsizes[t] = distancecutoffs[t] / numbins[t];
+        mTables[t] = std::make_shared<const DopePWTermTable>(numbins[t]);
+    }
+}
+
+int dopepw_ac::init_dopepw(const std::string& cfg, std::ostream& log, std::ostream& out) {
+    debug = debug2 = false;
+    log << "        Initializing DOPE-PW..." << std::endl;
+    log << "              Loading Parameter file..." << cfg << std::endl;
+
+    static const char* const kStems[kTerms] = {"PW_EE_cont_Energy",     "PW_HH_cont_Energy",    "PW_CC_cont_Energy",
+                                               "PW_0EEap_ncont_Energy", "PW_0EEp_ncont_Energy", "PW_0A_ncont_Energy",
+                                               "PW_1A_ncont_Energy",    "PW_2A_ncont_Energy"};
+    const int unset = INT_MIN;
+    int cutoff = unset, cutoff1A2A = unset, debugValue = unset, debug2Value = unset;
+    SettingsKeys keys;
+    for (int t = 0; t < kTerms; ++t) keys.text(std::string(kStems[t]) + " parameter file", par_file[t]);
+    keys.integer("Distance cutoff", cutoff).integer("Distance cutoff 1A2A", cutoff1A2A);
+    for (int t = 0; t < kTerms; ++t) keys.real(std::string(kStems[t]) + " coefficient", coeffs[t]);
+    keys.integer("DEBUG", debugValue).integer("DEBUG2", debug2Value);
+    readPotentialSettingsFile(cfg, keys, kQuietSettings, log);
+    // Cut-offs are whole ångströms: "Distance cutoff" sets terms 0 to 5, "Distance cutoff 1A2A" terms 6 and 7.
+    for (int t = 0; t < kTerms; ++t) {
+        const int value = t < 6 ? cutoff : cutoff1A2A;
+        if (value != unset) distancecutoffs[t] = value;
+    }
+    if (debugValue != unset) debug = debugValue != 0;
+    if (debug2Value != unset) debug2 = debug2Value != 0;
+
+    for (int t = 0; t < kTerms; ++t) {
+        binsizes[t] = distancecutoffs[t] / numbins[t];
+        log << "  init par file: " << par_file[t] << std::endl;
+        mTables[t] = par_file[t].empty() ? std::make_shared<const DopePWTermTable>(numbins[t])
+                                         : DopePWTermTable::load(par_file[t], numbins[t], log);
+    }
+
+    if (debug2) {
+        const DopePWTermTable& table = *mTables[0];
+        char text[400];  // room for any double in %4.2f
+        for (int r1 = 0; r1 < DopePWTermTable::kResidues; ++r1)
+            for (int t1 = 0; t1 < DopePWTermTable::kAtomTypes; ++t1)
+                for (int r2 = 0; r2 < DopePWTermTable::kResidues; ++r2)
+                    for (int t2 = 0; t2 < DopePWTermTable::kAtomTypes; ++t2) {
+                        out << aacodetoonelet[r1 + 1] << "(" << r1 << ") " << dopecodetolet[t1] << "(" << t1 << ") "
+                            << aacodetoonelet[r2 + 1] << "(" << r2 << ") " << dopecodetolet[t2] << "(" << t2 << ")";
+                        const double* row = table.row(r1, r2, t1, t2);
+                        for (int b = 0; b < table.nBins(); ++b) {
+                            std::snprintf(text, sizeof text, " %4.2f ", row ? row[b] : 0.0);
+                            out << text;
+                        }
+                        out << "\n";
+                    }
+        out.flush();
+    }
+    log << "   dopepw_ac Done." << std::endl;
+    return 0;
+}
+
+int dopepw_ac::init_dopepw(const std::string& cfg) { return init_dopepw(cfg, std::cerr, std::cout); }
+
+int dopepw_ac::set_system_for_dopepw(std::vector<RESIDUE>* structure, const std::string& seq) {
+    residues = structure;
+    sequence = seq;
+    const int n = structure ? static_cast<int>(structure->size()) : 0;
+    atoms.clear();
+    niprop.clear();
+    mAtomResidue.clear();
+    mScoring.clear();
+    mResidues.resize(n);
+    for (int i = 0; i < n; ++i) {
+        RESIDUE& r = (*structure)[i];
+        Residue& R = mResidues[i];
+        R.n = presentAtom(r, "N");
+        R.ca = presentAtom(r, "CA");
+        R.c = presentAtom(r, "C");
+        R.o = presentAtom(r, "O");
+        R.cb = presentAtom(r, "CB");
+        R.hn = presentAtom(r, "HN");
+        R.code = i < static_cast<int>(seq.size()) ? kDopeOrder.code(seq[i]) : -1;
+        R.firstAtom = static_cast<int>(atoms.size());
+        R.firstScoring = static_cast<int>(mScoring.size());
+        for (ATOM& a : r.arrAtoms) {
+            // Absent atoms and side-chain centres take no part.
+            if (!a.present() || a.name == "SG") continue;
+            a.idx = static_cast<int>(atoms.size());
+            const std::uint8_t type = atomType(a.name);
+            atoms.push_back(&a);
+            niprop.push_back(type);
+            mAtomResidue.push_back(i);
+            // HN pairs score 0 in every term, and so do residues without a code and untyped atoms.
+            if (R.code >= 0 && type != HN && type != HA1 && type != HA2 && type != kNoType)
+                mScoring.push_back({a.x, a.y, a.z, type});
+        }
+        R.endAtom = static_cast<int>(atoms.size());
+        R.endScoring = static_cast<int>(mScoring.size());
+        R.x = R.y = R.z = R.reach = 0.0;
+        if (R.endScoring > R.firstScoring) {
+            const ScoringAtom& centre = mScoring[R.firstScoring];
+            R.x = centre.x;
+            R.y = centre.y;
+            R.z = centre.z;
+            for (int k = R.firstScoring + 1; k < R.endScoring; ++k) {
+                const ScoringAtom& a = mScoring[k];
+                const double d = distance(a.x, a.y, a.z, R.x, R.y, R.z);
+                if (!(d <= R.reach)) R.reach = d;  // a coordinate that is not finite spreads to the reach
+            }
+        }
+    }
+    mPartners.reserve(n);
+    return 0;
+}
+
+int dopepw_ac::set_all_pair_vecs(int position, int value) {
+    const int n = nres();
+    if (n > 0 && position >= 0 && position < n * n) mPairs.setAll(position / n, position % n, value);
+    return 0;
+}
+
+int dopepw_ac::term_of(int i, int j) const {
+    const int n = nres();
+    if (i < 0 || j >= n || j - i <= 2) return -1;
+    return mTerms[static_cast<std::size_t>(i) * n + j];
+}
+
+long long dopepw_ac::update_pair_count() const {
+    long long count = 0, after = 0;  // after: atoms of residues from i + 3 on
+    const int n = nres();
+    for (int i = n - 1; i >= 0; --i) {
+        if (i + 3 < n) after += mResidues[i + 3].endAtom - mResidues[i + 3].firstAtom;
+        count += static_cast<long long>(mResidues[i].endAtom - mResidues[i].firstAtom) * after;
+    }
+    return count;
+}
+
+double dopepw_ac::screened(int t, const double* row, double f, bool withCB, int s) const {
+    if (!(f > 0.0 && f < distancecutoffs[t])) return 0.0;
+    const bool propWash = t >= 5;
+    if (propWash && !withCB && f > 10.0) return 0.0;
+    const double g = f / binsizes[t] - 0.5;
+    const double k = std::floor(g);
+    const double delta = g - k;
+    const int last = numbins[t] - 1;
+    double e;
+    if (k <= 0.0)
+        e = row[0];
+    else if (k >= last)  // the value fades towards the cut-off
+        e = (1.0 - delta) * row[last];
+    else
+        e = (1.0 - delta) * row[static_cast<int>(k)] + delta * row[static_cast<int>(k) + 1];
+
+    const double c = coeffs[t];
+    if (!propWash) {
+        if (e > 0.0 && f > 6.0) return 0.0;
+        // Attraction along an antiparallel bridge keeps its table value within seven residues.
+        if (e < 0.0 && (t != 3 || s > 7)) return c * e;
+        return e;
+    }
+    if (withCB) {
+        if (f > 4.0 && e > 0.0 && s <= 4) e = 0.0;
+        if (f > 8.0 && e > 0.0) return 0.0;
+        if (e < 0.0 && s <= 6) return 0.0;
+        return e;
+    }
+    if (f > 4.0 && e > 0.0) return 0.0;
+    if (e < 0.0) return s <= 6 ? 0.0 : c * e;
+    return e;
+}
+
+double dopepw_ac::pair_energy(int t, int ca, int cb, int ta, int tb, double f, int s) const {
+    const int residues = DopePWTermTable::kResidues, types = DopePWTermTable::kAtomTypes;
+    if (t < 0 || t >= kTerms || ca < 0 || ca >= residues || cb < 0 || cb >= residues || ta < 0 || ta >= types ||
+        tb < 0 || tb >= types || ta == HN || tb == HN)
+        return 0.0;
+    const double* row = mTables[t]->row(ca, cb, ta, tb);
+    return row ? screened(t, row, f, ta == CB || tb == CB, s) : 0.0;
+}
+
+int dopepw_ac::calc_dopepw_energy(double& energy) {
+    // The sum runs atom by atom in registration order, as over a list of all
+    // atom pairs; residue pairs beyond their term's cut-off, whose atom pairs
+    // would all score 0, are left out first.
+    energy = 0.0;
+    const int n = nres();
+    for (int i = 0; i < n; ++i) {
+        const Residue& R = mResidues[i];
+        if (R.endScoring == R.firstScoring) continue;
+        mPartners.clear();
+        for (int j = i + 3; j < n; ++j) {
+            const Residue& S = mResidues[j];
+            const int t = mTerms[static_cast<std::size_t>(i) * n + j];
+            if (S.endScoring == S.firstScoring || t < 0) continue;
+            const double cutoff = distancecutoffs[t];
+            if (!(cutoff > 0.0)) continue;
+            const double apart = distance(R.x, R.y, R.z, S.x, S.y, S.z) - R.reach - S.reach;
+            if (apart > cutoff + 1e-9 * (apart + R.reach + S.reach + cutoff)) continue;
+            // Above this, sqrt(d²) >= cutoff for certain, whatever the rounding.
+            mPartners.push_back({j, t, cutoff * cutoff * (1.0 + 1e-12)});
+        }
+        for (int a = R.firstScoring; a < R.endScoring; ++a) {
+            const ScoringAtom& A = mScoring[a];
+            for (const Partner& p : mPartners) {
+                const Residue& S = mResidues[p.residue];
+                const DopePWTermTable& table = *mTables[p.term];
+                for (int b = S.firstScoring; b < S.endScoring; ++b) {
+                    const ScoringAtom& B = mScoring[b];
+                    const double* row = table.row(R.code, S.code, A.type, B.type);
+                    if (!row) continue;
+                    const double dx = A.x - B.x, dy = A.y - B.y, dz = A.z - B.z;
+                    const double d2 = dx * dx + dy * dy + dz * dz;
+                    if (!(d2 <= p.cutoffSq)) continue;
+                    energy += screened(p.term, row, std::sqrt(d2), A.type == CB || B.type == CB, p.residue - i);
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+int dopepw_ac::finish_dopepw() {
+    for (auto& table : mTables) table = std::make_shared<const DopePWTermTable>(30);
+    std::vector<const ATOM*>().swap(atoms);
+    std::vector<std::uint8_t>().swap(niprop);
+    std::vector<int>().swap(mAtomResidue);
+    std::vector<Residue>().swap(mResidues);
+    std::vector<ScoringAtom>().swap(mScoring);
+    std::vector<std::int8_t>().swap(mTerms);
+    std::vector<Partner>().swap(mPartners);
+    mPairs = BackbonePairTables();
+    residues = nullptr;
+    return 0;
+}
+
+void dopepw_ac::print_pair_data(int at1, int at2, std::ostream& out) const {
+    if (at1 < 0 || at2 < 0 || at1 >= natoms() || at2 >= natoms() || !residues) return;
+    for (int a : {at1, at2})
+        out << (*residues)[mAtomResidue[a]].name << ":" << atoms[a]->name << "(" << int(niprop[a]) << ") ";
+    out << mAtomResidue[at1] + 1 << " " << mAtomResidue[at2] + 1;
+}
+
+std::size_t dopepw_ac::memoryBytes() const {
+    return sizeof *this + atoms.capacity() * sizeof(const ATOM*) + niprop.capacity() + sequence.capacity() +
+           mAtomResidue.capacity() * sizeof(int) + mResidues.capacity() * sizeof(Residue) +
+           mScoring.capacity() * sizeof(ScoringAtom) + mTerms.capacity() + mPartners.capacity() * sizeof(Partner) +
+           mPairs.memoryBytes();
+}
+
+std::size_t dopepw_ac::tableBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& table : mTables) bytes += table->memoryBytes();
+    return bytes;
+}

@@ -1,0 +1,138 @@
+// dopepw_ac: the incremental pairwise DOPE engine. Atoms are typed by their
+// backbone name, every residue pair more than two apart gets one of eight
+// contact classes (terms) from the backbone geometry of the chain, and an
+// atom pair's energy is read by distance from its term's table for its two
+// residue and atom types, then screened by rules on the term, the sign of
+// the value, the distance and the chain separation. The energy of a
+// conformation is the sum over its atom pairs.
+//
+// Per evaluation: set_system_for_dopepw (registers the atoms), then
+// pre_dopepw_calc (the classification), then calc_dopepw_energy. Atom pairs
+// are not stored: the energy walks the residue pairs within reach of their
+// term's cut-off, so the engine's memory grows with the residue pairs only.
+#pragma once
+
+#include "common/Residue.h"
+#include "potentials/dope/BackbonePairTables.h"
+#include "potentials/dope/DopePWTermTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class dopepw_ac {
+public:
+    static constexpr int kTerms = 8;
+    // Atom types; any other name is kNoType and scores nothing.
+    enum AtomType : std::uint8_t { N = 0, HN = 1, CA = 2, CB = 3, HA2 = 4, HA1 = 5, C = 6, O = 7, kNoType = 255 };
+    // Names of the atom types, and of the residue codes after a blank.
+    static const char* const dopecodetolet[8];
+    static const char aacodetoonelet[22];
+
+    dopepw_ac();
+
+    // Reads the settings file (a file that cannot be opened reads as empty)
+    // and the eight term tables it names; progress lines go to log, the
+    // DEBUG2 table listing to out. Returns 0.
+    int init_dopepw(const std::string& cfg, std::ostream& log, std::ostream& out);
+    int init_dopepw(const std::string& cfg);
+
+    // Registers every present atom of the structure but the side-chain
+    // centres ("SG"), in residue and atom order, stamping each atom's idx
+    // with its registration number. The structure must stay in place until
+    // the evaluation is done. Returns 0.
+    int set_system_for_dopepw(std::vector<RESIDUE>* structure, const std::string& sequence);
+    // The classification step: hydrogen bonds (counted in _num_HB),
+    // residue-pair geometry, helices, strand bridges, segments, and the term
+    // of every residue pair more than two apart. Returns 0; a propeller-wash
+    // class outside 0..2 is an internal error (FatalError, status 1).
+    int pre_dopepw_calc();
+    // The energy of the registered structure under the last classification.
+    // Returns 0.
+    int calc_dopepw_energy(double& energy);
+    // Releases the tables and every per-structure array. Returns 0.
+    int finish_dopepw();
+
+    // Sets every residue-pair table at the flat index i * nres + j to value.
+    int set_all_pair_vecs(int position, int value);
+    // The term of every residue pair more than two apart from the
+    // residue-pair tables as they stand (the last part of pre_dopepw_calc).
+    void assign_terms();
+    // The angle in degrees between head1 - tail1 and head2 - tail2 in single
+    // precision (π = 3.141592653589793); nothing when an atom is missing or
+    // a vector has zero length. Returns 0.
+    static int four_atom_angle(std::optional<double>& angle, const ATOM* head1, const ATOM* tail1, const ATOM* head2,
+                               const ATOM* tail2);
+    // Diagnostic: residue name, atom name and type of two registered atoms
+    // and their residue numbers from 1, on out, without a line end.
+    void print_pair_data(int at1, int at2, std::ostream& out) const;
+
+    // The screened energy of one atom pair of term t at distance f, residue
+    // codes (DOPE order) ca, cb and atom types ta, tb, s residues apart; 0
+    // for a code, type or row the tables do not hold.
+    double pair_energy(int t, int ca, int cb, int ta, int tb, double f, int s) const;
+
+    // The term (0..7) of residues i < j more than two apart under the last
+    // classification; -1 for any other pair.
+    int term_of(int i, int j) const;
+    const BackbonePairTables& pair_tables() const { return mPairs; }
+    int natoms() const { return static_cast<int>(atoms.size()); }
+    int nres() const { return static_cast<int>(mResidues.size()); }
+    // The atom pairs of residues more than two apart (HN pairs included).
+    long long update_pair_count() const;
+    // Bytes the per-structure arrays take (the tables, shared with any other
+    // engine reading the same files, not included).
+    std::size_t memoryBytes() const;
+    // Bytes the eight term tables take.
+    std::size_t tableBytes() const;
+
+    double _num_HB = 0.0;
+    int numbins[kTerms];
+    double distancecutoffs[kTerms];
+    double coeffs[kTerms];
+    double binsizes[kTerms];
+    std::string par_file[kTerms];
+    bool debug = false;
+    bool debug2 = false;
+    // The registered atoms in registration order; valid while the structure
+    // handed to set_system_for_dopepw is.
+    std::vector<const ATOM*> atoms;
+    std::vector<std::uint8_t> niprop;  // atom type of each registered atom
+    std::string sequence;
+    std::vector<RESIDUE>* residues = nullptr;  // the registered structure, not owned
+
+private:
+    // A residue of the registered structure: its atoms by name (null when
+    // absent), its residue code (-1 without one) and the atoms that can score.
+    struct Residue {
+        const ATOM *n, *ca, *c, *o, *cb, *hn;
+        int code;
+        int firstAtom, endAtom;        // registered atoms
+        int firstScoring, endScoring;  // into mScoring
+        double x, y, z, reach;         // a sphere holding every scoring atom
+    };
+    struct ScoringAtom {
+        double x, y, z;
+        int type;
+    };
+    struct Partner {
+        int residue;
+        int term;
+        double cutoffSq;
+    };
+
+    void classifyPair(int i, int j);
+    double screened(int t, const double* row, double f, bool withCB, int s) const;
+
+    std::shared_ptr<const DopePWTermTable> mTables[kTerms];
+    std::vector<Residue> mResidues;
+    std::vector<int> mAtomResidue;  // residue position of each registered atom
+    std::vector<ScoringAtom> mScoring;
+    BackbonePairTables mPairs;
+    std::vector<std::int8_t> mTerms;  // [i * nres + j]: term, or -1
+    std::vector<Partner> mPartners;   // per residue of the energy sum, reused
+};

@@ -1,0 +1,441 @@
+// The incremental pairwise DOPE engine: its settings and term tables, the
+// screening rules of a pair's energy, the energy sum against a plain sum
+// over every atom pair, and the classification of hand-built helices and
+// sheets (hydrogen bonds, helix runs, bridges, segments, terms).
+#include "potentials/dope/dopepw_ac.h"
+
+#include "BackboneFixtures.h"
+#include "DopeTestUtil.h"
+#include "common/AtomDistance.h"
+#include "common/FatalError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using namespace backbonefixtures;
+typedef BackbonePairTables Tables;
+
+const char* const kStems[8] = {"PW_EE_cont_Energy",     "PW_HH_cont_Energy",    "PW_CC_cont_Energy",
+                               "PW_0EEap_ncont_Energy", "PW_0EEp_ncont_Energy", "PW_0A_ncont_Energy",
+                               "PW_1A_ncont_Energy",    "PW_2A_ncont_Energy"};
+
+// One engine table record: codes, then bins 0..29 from value(b).
+std::string row(int ca, int ta, int cb, int tb, const std::function<double(int)>& value) {
+    std::ostringstream out;
+    out.precision(17);
+    out << ca << " " << ta << " " << cb << " " << tb;
+    for (int b = 0; b < 30; ++b) out << " " << value(b);
+    out << "\n";
+    return out.str();
+}
+
+// An engine initialised from a settings text; tables[t] (when not empty) is
+// written as term t's file and named in the settings.
+struct Engine {
+    dopepw_ac engine;
+    dopetest::ScratchDir dir;
+    std::string cfg, log;
+
+    Engine(const std::string& settings, const std::vector<std::string>& tables = {}) {
+        std::string text = settings;
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            if (!tables[t].empty())
+                text += std::string(kStems[t]) +
+                        " parameter file = " + dir.write("t" + std::to_string(t) + ".tab", tables[t]) + "\n";
+        cfg = dir.write("pw.cfg", text);
+        std::ostringstream err, out;
+        engine.init_dopepw(cfg, err, out);
+        log = err.str();
+    }
+
+    double energy(std::vector<RESIDUE>& prot, const std::string& seq) {
+        engine.set_system_for_dopepw(&prot, seq);
+        engine.pre_dopepw_calc();
+        double e = -1.0;
+        engine.calc_dopepw_energy(e);
+        return e;
+    }
+    double energy(std::vector<RESIDUE>& prot) { return energy(prot, sequenceOf(prot)); }
+};
+
+TEST(PairwiseEngine, SettingsCutoffsAndProgressLines) {
+    Engine e("Distance cutoff = 12.5\nPW_HH_cont_Energy coefficient = 0.25\nDEBUG = 3\n");
+    const double cutoffs[8] = {12, 12, 12, 12, 12, 12, 30, 30};
+    for (int t = 0; t < 8; ++t) {
+        EXPECT_EQ(e.engine.distancecutoffs[t], cutoffs[t]) << t;
+        EXPECT_EQ(e.engine.binsizes[t], cutoffs[t] / 30) << t;
+        EXPECT_EQ(e.engine.coeffs[t], t == 1 ? 0.25 : 1.0) << t;
+    }
+    EXPECT_TRUE(e.engine.debug);
+    EXPECT_FALSE(e.engine.debug2);
+    std::string expected = "        Initializing DOPE-PW...\n              Loading Parameter file..." + e.cfg + "\n";
+    for (int t = 0; t < 8; ++t) expected += "  init par file: \n";
+    EXPECT_EQ(e.log, expected + "   dopepw_ac Done.\n");
+
+    Engine f("Distance cutoff 1A2A = 20\n");
+    EXPECT_EQ(f.engine.distancecutoffs[5], 30.0);
+    EXPECT_EQ(f.engine.distancecutoffs[6], 20.0);
+    EXPECT_EQ(f.engine.distancecutoffs[0], 15.0);
+
+    // A missing settings file: no tables, every energy 0.
+    dopepw_ac none;
+    std::ostringstream err, out;
+    none.init_dopepw(e.dir.path() + "/missing.cfg", err, out);
+    EXPECT_EQ(none.distancecutoffs[3], 30.0);
+    std::vector<RESIDUE> helix = peptide("AKLVEAKLVE", -57.0, -47.0);
+    none.set_system_for_dopepw(&helix, sequenceOf(helix));
+    none.pre_dopepw_calc();
+    double energy = -1.0;
+    none.calc_dopepw_energy(energy);
+    EXPECT_EQ(energy, 0.0);
+}
+
+TEST(PairwiseEngine, TermTableRecords) {
+    std::ostringstream log;
+    std::istringstream in(row(0, 2, 1, 3, [](int b) { return b; }) + row(0, 2, 1, 3, [](int) { return 7.0; }) +
+                          row(20, 2, 1, 3, [](int) { return 1.0; }) + row(3, 8, 1, 3, [](int) { return 1.0; }) +
+                          "4 6 5 7 1.5 2.5\r\n");
+    const auto table = DopePWTermTable::read(in, "t.tab", 30, log);
+    // The later record of a row wins; codes outside the table are skipped; a
+    // truncated record ends the read.
+    ASSERT_NE(table->row(0, 1, 2, 3), nullptr);
+    EXPECT_EQ(table->row(0, 1, 2, 3)[29], 7.0);
+    EXPECT_EQ(table->row(1, 0, 3, 2), nullptr);
+    EXPECT_EQ(table->row(4, 5, 6, 7), nullptr);
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(log.str(),
+              "t.tab:5: truncated record: expected 4 codes and 30 values, found 6 fields; the table keeps the records "
+              "before it\nt.tab: warning: 2 record(s) with a residue code outside 0-19 or an atom type outside 0-7 "
+              "skipped\n");
+
+    std::ostringstream log2;
+    std::istringstream bad(row(0, 2, 1, 3, [](int) { return 1.0; }) + "0 2 1 3 x\n" +
+                           row(2, 2, 2, 2, [](int) { return 1.0; }));
+    const auto kept = DopePWTermTable::read(bad, "b.tab", 30, log2);
+    EXPECT_EQ(kept->rowCount(), 1);
+    EXPECT_EQ(log2.str(), "b.tab:2: unreadable field \"x\"; the table keeps the records before it\n");
+}
+
+// Each term's table: ALA N-N and CB-N rising (b + 1), ALA CA-CA and CB-CB
+// falling (-(b + 1)), ALA HN-CA 5; every coefficient 0.5.
+Engine& rulesEngine() {
+    static Engine e = [] {
+        std::string table = row(0, dopepw_ac::N, 0, dopepw_ac::N, [](int b) { return b + 1.0; }) +
+                            row(0, dopepw_ac::CB, 0, dopepw_ac::N, [](int b) { return b + 1.0; }) +
+                            row(0, dopepw_ac::CA, 0, dopepw_ac::CA, [](int b) { return -(b + 1.0); }) +
+                            row(0, dopepw_ac::CB, 0, dopepw_ac::CB, [](int b) { return -(b + 1.0); }) +
+                            row(0, dopepw_ac::HN, 0, dopepw_ac::CA, [](int) { return 5.0; });
+        std::string settings;
+        for (const char* stem : kStems) settings += std::string(stem) + " coefficient = 0.5\n";
+        return Engine(settings, std::vector<std::string>(8, table));
+    }();
+    return e;
+}
+
+TEST(PairwiseEngine, ScreeningRules) {
+    const int N = dopepw_ac::N, HN = dopepw_ac::HN, CA = dopepw_ac::CA, CB = dopepw_ac::CB;
+    struct Case {
+        int term, ta, tb;
+        double f;
+        int s;
+        double expected;
+        const char* why;
+    } cases[] = {
+        {0, N, N, 0.6, 3, 1.0, "below the first bin centre: bin 0 as it stands"},
+        {0, CA, CA, 14.9, 3, -10.5, "last bin fading: 0.7 x -30, attractive, scaled"},
+        {0, CA, CA, 15.0, 3, 0.0, "at the cut-off"},
+        {0, N, N, 0.0, 3, 0.0, "no distance"},
+        {0, N, N, NAN, 3, 0.0, "not finite"},
+        {1, N, N, 6.5, 3, 0.0, "repulsive beyond 6 A"},
+        {1, N, N, 5.5, 3, 11.5, "repulsive within 6 A, unscaled"},
+        {3, CA, CA, 5.5, 6, -6.0, "antiparallel attraction 6 apart: unscaled"},
+        {3, CA, CA, 5.5, 8, -3.0, "antiparallel attraction 8 apart: scaled"},
+        {4, CA, CA, 3.0, 3, -1.75, "parallel attraction scaled, 1 A bins"},
+        {6, CA, CA, 11.0, 10, 0.0, "non-contact pair without CB beyond 10 A"},
+        {6, CB, CB, 11.0, 10, -11.5, "CB pair beyond 10 A, attractive, unscaled"},
+        {5, CB, N, 5.0, 4, 0.0, "CB pair repulsive beyond 4 A within 4 residues"},
+        {5, CB, N, 5.0, 5, 5.5, "CB pair repulsive beyond 4 A, 5 residues apart"},
+        {5, CB, N, 9.0, 8, 0.0, "CB pair repulsive beyond 8 A"},
+        {5, CB, CB, 5.0, 6, 0.0, "CB pair attractive within 6 residues"},
+        {5, CA, CA, 5.0, 6, 0.0, "pair without CB attractive within 6 residues"},
+        {5, CA, CA, 5.0, 7, -2.75, "pair without CB attractive 7 apart: scaled"},
+        {5, N, N, 4.5, 3, 0.0, "pair without CB repulsive beyond 4 A"},
+        {0, HN, CA, 3.0, 3, 0.0, "HN scores nothing"},
+        {2, N, N, 1.0, 3, 2.5, "halfway between bins 1 and 2"},
+    };
+    const dopepw_ac& e = rulesEngine().engine;
+    for (const Case& c : cases)
+        EXPECT_NEAR(e.pair_energy(c.term, 0, 0, c.ta, c.tb, c.f, c.s), c.expected, 1e-12) << c.why;
+    // No row, no residue code, no atom type: 0.
+    EXPECT_EQ(e.pair_energy(0, 1, 0, N, N, 1.0, 3), 0.0);
+    EXPECT_EQ(e.pair_energy(0, -1, 0, N, N, 1.0, 3), 0.0);
+    EXPECT_EQ(e.pair_energy(0, 0, 0, N, dopepw_ac::kNoType, 1.0, 3), 0.0);
+}
+
+// Engine tables with a value for every residue and atom type of kSeq.
+const std::string kLetters = "AVGKE";
+std::vector<std::string> denseTables() {
+    std::vector<std::string> tables(8);
+    const int types[5] = {dopepw_ac::N, dopepw_ac::CA, dopepw_ac::CB, dopepw_ac::C, dopepw_ac::O};
+    for (int t = 0; t < 8; ++t)
+        for (char l1 : kLetters)
+            for (char l2 : kLetters)
+                for (int t1 : types)
+                    for (int t2 : types) {
+                        const int c1 = kDopeOrder.code(l1), c2 = kDopeOrder.code(l2);
+                        tables[t] += row(c1, t1, c2, t2, [&](int b) {
+                            // A wavy curve with both signs, different for every row.
+                            return std::sin(0.7 * b + c1 + 2.0 * c2 + 0.3 * t1 + 0.11 * t2 + t) * (3.0 - 0.09 * b);
+                        });
+                    }
+    return tables;
+}
+
+// The energy summed over every registered atom pair in order, from the
+// engine's own classification and pair rule.
+double everyPairSum(const dopepw_ac& e, const std::vector<RESIDUE>& prot, const std::string& seq) {
+    std::vector<int> residueOf;
+    for (std::size_t r = 0; r < prot.size(); ++r)
+        for (const ATOM& a : prot[r].arrAtoms)
+            if (a.present() && a.name != "SG") residueOf.push_back(static_cast<int>(r));
+    double sum = 0.0;
+    for (int a = 0; a < e.natoms(); ++a)
+        for (int b = a + 1; b < e.natoms(); ++b) {
+            const int ra = residueOf[a], rb = residueOf[b];
+            if (rb - ra <= 2) continue;
+            sum += e.pair_energy(e.term_of(ra, rb), kDopeOrder.code(seq[ra]), kDopeOrder.code(seq[rb]), e.niprop[a],
+                                 e.niprop[b], atomDistance(*e.atoms[a], *e.atoms[b]), rb - ra);
+        }
+    return sum;
+}
+
+TEST(PairwiseEngine, EnergyIsTheSumOverEveryAtomPair) {
+    // Cut-offs short of the chains' extent, so most residue pairs lie beyond reach.
+    Engine e(
+        "Distance cutoff = 7\nDistance cutoff 1A2A = 11\nPW_0A_ncont_Energy coefficient = 0.6\n"
+        "PW_HH_cont_Energy coefficient = 1.7\nPW_0EEap_ncont_Energy coefficient = 0.4\n",
+        denseTables());
+    std::vector<double> phi(46, -57.0), psi(46, -47.0);
+    for (int i = 16; i < 30; ++i) {
+        phi[i] = -120.0;
+        psi[i] = 130.0;
+    }
+    std::vector<RESIDUE> chain = peptide("AVGKEAVGKEAVGKEAVGKEAVGKEAVGKEAVGKEAVGKEAVGKEA", phi, psi);
+    chain[20].deleteAtom("O");
+    std::vector<RESIDUE> hairpin = twoStrands(true, "AVKVEGGKVEVA");
+    struct Chain {
+        std::vector<RESIDUE>* prot;
+        std::string seq;
+    } chains[] = {{&chain, sequenceOf(chain)}, {&hairpin, sequenceOf(hairpin)}, {&chain, sequenceOf(chain)}};
+    chains[2].seq[7] = 'X';  // a letter without a residue code
+    for (Chain& c : chains) {
+        const double energy = e.energy(*c.prot, c.seq);
+        EXPECT_NE(energy, 0.0);
+        EXPECT_EQ(energy, everyPairSum(e.engine, *c.prot, c.seq));
+    }
+    // Letters past the end of a short sequence have no code either.
+    const double shortSeq = e.energy(chain, sequenceOf(chain).substr(0, 30));
+    EXPECT_EQ(shortSeq, everyPairSum(e.engine, chain, sequenceOf(chain).substr(0, 30) + std::string(16, 'X')));
+}
+
+TEST(PairwiseEngine, RegistrationSkipsAbsentAtomsAndSideChainCentres) {
+    Engine e("");
+    std::vector<RESIDUE> prot = peptide("AGK", -60.0, -40.0);
+    prot[1].addAtom(ATOM());  // a nameless slot
+    prot[2].addAtom(makeAtom("SG", 1, 2, 3));
+    prot[2].addAtom(makeAtom("OXT", 1, 2, 3));
+    e.energy(prot);
+    // A: CA CB N C O; G: CA N C O HN; K: CA CB N C O HN OXT.
+    ASSERT_EQ(e.engine.natoms(), 17);
+    const std::vector<int> types = {2, 3, 0, 6, 7, 2, 0, 6, 7, 1, 2, 3, 0, 6, 7, 1, 255};
+    EXPECT_EQ(std::vector<int>(e.engine.niprop.begin(), e.engine.niprop.end()), types);
+    EXPECT_EQ(prot[2].getAtom("OXT").idx, 16);
+    EXPECT_EQ(prot[2].getAtom("SG").idx, -1);
+    EXPECT_EQ(e.engine.atoms[5], prot[1].findAtom("CA"));
+    EXPECT_EQ(e.engine.update_pair_count(), 0);
+}
+
+TEST(PairwiseEngine, IdealHelixIsOneHelixSegment) {
+    Engine e("");
+    std::vector<RESIDUE> helix = peptide("AKLVEAKLVEAKLV", -57.0, -47.0);
+    e.energy(helix);
+    const Tables& p = e.engine.pair_tables();
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(p.secstr[i], Tables::kHelix) << i;
+        EXPECT_EQ(p.continuity[i], 0) << i;
+        for (int j = i + 3; j < 14; ++j) EXPECT_EQ(e.engine.term_of(i, j), 1) << i << " " << j;
+    }
+    // Residues less than three apart have no term.
+    EXPECT_EQ(e.engine.term_of(3, 5), -1);
+    // Every O(i) -> HN(i+4) bond of the ideal helix is found.
+    for (int i = 0; i + 4 < 14; ++i) EXPECT_EQ(p.at(Tables::OHHBond, i, i + 4), 1) << i;
+    EXPECT_GE(e.engine._num_HB, 10.0);
+
+    // Without the torsions the bonds alone make residues 5 on helical: the
+    // bond to residue 4 does not count.
+    for (RESIDUE& r : helix) r.phi = r.psi = 0.0;
+    e.energy(helix);
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(p.secstr[i], i < 5 ? Tables::kOther : Tables::kHelix) << i;
+    EXPECT_EQ(e.engine.term_of(0, 8), 5 + p.at(Tables::PropWash, 0, 8));
+    EXPECT_EQ(e.engine.term_of(5, 8), 1);
+}
+
+TEST(PairwiseEngine, HairpinHasAntiparallelBridges) {
+    Engine e("");
+    std::vector<RESIDUE> hairpin = twoStrands(true);
+    e.energy(hairpin);
+    const Tables& p = e.engine.pair_tables();
+    // Pairs (0, 11), (2, 9) and (4, 7) with two bonds each.
+    EXPECT_EQ(e.engine._num_HB, 6.0);
+    for (int i : {0, 2, 4}) {
+        EXPECT_EQ(p.at(Tables::OHHBond, i, 11 - i), 1);
+        EXPECT_EQ(p.at(Tables::HOHBond, i, 11 - i), 1);
+        EXPECT_EQ(p.at(Tables::Pap, i, 11 - i), 2);
+    }
+    const std::vector<int> secstr = {1, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 1};
+    const std::vector<int> segments = {0, 0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2};
+    EXPECT_EQ(p.secstr, secstr);
+    EXPECT_EQ(p.continuity, segments);
+    // The neighbourhoods of the bridges (1, 10) and (3, 8) take term 3.
+    const int bridged[][2] = {{0, 10}, {0, 11}, {1, 9}, {1, 10}, {1, 11}, {2, 8}, {2, 9},
+                              {2, 10}, {3, 7},  {3, 8}, {3, 9},  {4, 7},  {4, 8}};
+    for (const auto& c : bridged) {
+        EXPECT_EQ(p.at(Tables::EE, c[0], c[1]), 2) << c[0] << " " << c[1];
+        EXPECT_EQ(e.engine.term_of(c[0], c[1]), 3) << c[0] << " " << c[1];
+    }
+    EXPECT_EQ(p.at(Tables::EE, 0, 9), 0);
+    EXPECT_EQ(e.engine.term_of(0, 9), 5);  // unpaired, Cβ vectors across: class 0
+    EXPECT_EQ(e.engine.term_of(0, 4), 0);  // one strand
+    EXPECT_EQ(e.engine.term_of(4, 7), 3);
+
+    // Calling the step again on the same conformation changes nothing.
+    e.engine.pre_dopepw_calc();
+    EXPECT_EQ(e.engine._num_HB, 6.0);
+    EXPECT_EQ(p.secstr, secstr);
+}
+
+TEST(PairwiseEngine, ParallelStrandsHaveParallelBridges) {
+    Engine e("");
+    std::vector<RESIDUE> strands = twoStrands(false);
+    e.energy(strands);
+    const Tables& p = e.engine.pair_tables();
+    EXPECT_EQ(e.engine._num_HB, 4.0);
+    const int bonds[][2] = {{0, 8}, {2, 10}};  // O -> HN
+    for (const auto& b : bonds) EXPECT_EQ(p.at(Tables::OHHBond, b[0], b[1]), 1);
+    EXPECT_EQ(p.at(Tables::HOHBond, 2, 8), 1);
+    EXPECT_EQ(p.at(Tables::HOHBond, 4, 10), 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(p.at(Tables::Pap, i, 7 + i), 1);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(p.at(Tables::PAlign, i, 7 + i), 1) << i;
+        EXPECT_EQ(e.engine.term_of(i, 7 + i), 4) << i;
+        EXPECT_EQ(e.engine.term_of(i - 1, 6 + i), 4) << i;
+        EXPECT_EQ(e.engine.term_of(i + 1, 8 + i), 4) << i;
+    }
+    EXPECT_EQ(p.secstr, std::vector<int>({1, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(e.engine.term_of(0, 11), 5);
+}
+
+// Residues far apart (no bonds), helical by their torsions where the mask says H.
+std::vector<RESIDUE> torsionChain(const std::string& mask) {
+    std::vector<RESIDUE> out;
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        RESIDUE r = strandResidue('A', static_cast<int>(i), 20.0 * i, 0.0, 0.0, 1, 1, 1);
+        if (mask[i] == 'H') {
+            r.phi = -60.0;
+            r.psi = -40.0;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+TEST(PairwiseEngine, HelixRunsAndHydrogenBondLimits) {
+    Engine e("");
+    const struct {
+        std::string mask, codes;
+    } runs[] = {
+        {"HHHH.HHHHH..", "222220000022"},  // four stay other, five become helix
+        {".......HHHHH", "222222200000"},  // a run at the chain end
+        {"HHHHHHHHHHHH", "000000000000"},
+        {"HHHH", "2222"},
+    };
+    for (const auto& r : runs) {
+        std::vector<RESIDUE> chain = torsionChain(r.mask);
+        e.energy(chain);
+        std::string codes;
+        for (int c : e.engine.pair_tables().secstr) codes += static_cast<char>('0' + c);
+        EXPECT_EQ(codes, r.codes) << r.mask;
+    }
+    // The torsion box is strict.
+    std::vector<RESIDUE> edge = torsionChain("HHHHH");
+    edge[2].phi = -40.0;
+    e.energy(edge);
+    EXPECT_EQ(e.engine.pair_tables().secstr[0], Tables::kOther);
+
+    // O(0)···HN(2): only strictly between 1.7 and 2.6 Å is a bond.
+    for (double d : {1.7, 2.0, 2.6}) {
+        std::vector<RESIDUE> chain = torsionChain("...");
+        chain[0].deleteAtom("O");
+        chain[0].addAtom(makeAtom("O", 0.0, 0.0, 0.0));  // an atom at the origin is present
+        chain[2].deleteAtom("HN");
+        chain[2].addAtom(makeAtom("HN", d, 0.0, 0.0));
+        e.energy(chain);
+        EXPECT_EQ(e.engine._num_HB, d == 2.0 ? 1.0 : 0.0) << d;
+        EXPECT_EQ(e.engine.pair_tables().at(Tables::OHHBond, 0, 2), d == 2.0 ? 1 : 0) << d;
+    }
+}
+
+TEST(PairwiseEngine, PerpendicularChainsAreAntiparallel) {
+    Engine e("");
+    std::vector<RESIDUE> chain = torsionChain("...");
+    // Residue 2's C->N along y, residue 0's along x: exactly 90 degrees.
+    chain[2].deleteAtom("N");
+    chain[2].deleteAtom("C");
+    const ATOM ca = chain[2].getAtom("CA");
+    chain[2].addAtom(makeAtom("N", ca.x, ca.y - 1.0, ca.z));
+    chain[2].addAtom(makeAtom("C", ca.x, ca.y + 1.0, ca.z));
+    e.energy(chain);
+    EXPECT_EQ(e.engine.pair_tables().at(Tables::Pap, 0, 2), 2);
+    EXPECT_EQ(e.engine.pair_tables().at(Tables::Pap, 0, 1), 0);  // neighbours are never classified
+}
+
+TEST(PairwiseEngine, SizesChangeBetweenEvaluations) {
+    Engine e("", denseTables());
+    std::vector<RESIDUE> small = peptide("AVGKEAVGKE", -57.0, -47.0);
+    std::vector<RESIDUE> big = peptide("AVGKEAVGKEAVGKEAVGKEAVGKEAVGKE", -120.0, 130.0);
+    std::vector<RESIDUE> none;
+    Engine fresh("", denseTables());
+    const double smallAlone = fresh.energy(small);
+    const double bigFirst = e.energy(big);
+    EXPECT_EQ(e.energy(small), smallAlone);
+    EXPECT_EQ(e.energy(none), 0.0);
+    EXPECT_EQ(e.engine.natoms(), 0);
+    EXPECT_EQ(e.energy(big), bigFirst);
+    // A conformation without a single atom scores 0 as well.
+    std::vector<RESIDUE> bare(3);
+    EXPECT_EQ(e.energy(bare, "AAA"), 0.0);
+}
+
+TEST(PairwiseEngine, UnknownPropellerWashClassIsAnInternalError) {
+    Engine e("");
+    std::vector<RESIDUE> hairpin = twoStrands(true);
+    e.energy(hairpin);
+    const int n = e.engine.nres();
+    e.engine.set_all_pair_vecs(0 * n + 11, 3);  // EE and the propeller-wash class 3
+    try {
+        e.engine.assign_terms();
+        FAIL() << "no error";
+    } catch (const FatalError& err) {
+        // Residue 0's first atom is 0; residue 11's is 65 (six atoms a residue, five for glycine 5).
+        EXPECT_EQ(std::string(err.what()), "Danger, fall through case for atoms (0,65)");
+        EXPECT_EQ(err.status(), 1);
+        EXPECT_EQ(err.stream(), ErrorStream::Stdout);
+    }
+}
+
+}  // namespace
