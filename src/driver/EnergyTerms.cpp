@@ -9,6 +9,7 @@
 #include "potentials/dope/ScoringByDopeBeta.h"
 #include "potentials/dope/ScoringByDopeX.h"
 #include "potentials/ScoringByBMKHBBond.h"
+#include "potentials/dope/ScoringByDopePW.h"
 #include "scoring/ScoringByRadius.h"
 #include "scoring/ScoringByTavikElectro.h"
 #include "scoring/ScoringByTavikHB.h"
@@ -97,7 +98,8 @@ EnergyTermRegistry buildRegistry() {
     EnergyTermRow dfire = term(STR_ENERGY_WEIGHT_dDFIRE, initialisedWith<ScoringBydDFIRE>(""));
     dfire.wholeWeight = true;
     r.rows.push_back(dfire);
-    EnergyTermRow dopePW = term(STR_ENERGY_WEIGHT_DOPE_PW);
+    EnergyTermRow dopePW =
+        term(STR_ENERGY_WEIGHT_DOPE_PW, initialisedWith<ScoringByDopePW>("./config/dope-PW-analysis.cfg"));
     dopePW.setsDopeMainTerm = true;
     r.rows.push_back(dopePW);
     // Network burial term: Init("./config/new_esp.cfg", *inputs.profileLines).
