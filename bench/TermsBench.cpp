@@ -2,7 +2,8 @@
 // the DOPE main term, on assembled conformations of 50, 100, 200 and 400
 // residues, with the memory each term's tables take (heap in use after
 // creating the term minus before) and the time its creation took, table
-// loading included (a table another term already holds costs nothing again).
+// loading included (a table another term already holds costs nothing again);
+// for the pairwise DOPE term also the memory of its engine's per-chain arrays.
 //
 // The conformations are compact helix bundles: 16-residue ideal helices
 // (1.5 Å rise, 2.3 Å radius, 100° a residue) on a square grid 10 Å apart,
@@ -10,6 +11,7 @@
 // tables, so each residue carries the atoms a term meets in a run. The terms
 // read their tables from examples/config, as the example run does.
 #include "driver/EnergyTerms.h"
+#include "potentials/dope/ScoringByDopePW.h"
 #include "scoring/ScoringByTavikBurial.h"
 #include "scoring/ScoringByTavikStiff.h"
 #include "scoring/ScoringFunction.h"
@@ -201,6 +203,9 @@ void evaluations(benchmark::State& state, BuiltTerm* t, int L) {
     state.counters["table_MB"] = t->tableMB;
     state.counters["load_s"] = t->loadSeconds;
     state.counters["residues"] = L;
+    // The pairwise engine's per-conformation arrays, sized by the chain at hand.
+    if (const auto* pw = dynamic_cast<const ScoringByDopePW*>(t->term.get()))
+        state.counters["engine_MB"] = pw->dpw_ac.memoryBytes() / 1.0e6;
 }
 
 }  // namespace

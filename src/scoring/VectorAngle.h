@@ -25,3 +25,26 @@ std::optional<BALL::TVector3<double>> unitVector(const BALL::TVector3<double>& v
 // when either vector has zero length or a value is not finite.
 std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b,
                                   double pi = kPotentialPi);
+
+// The two steps of vectorAngle: the cosine (nothing when either vector has
+// zero length or a value is not finite), and its angle in degrees.
+std::optional<float> vectorCosine(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b);
+double angleOfCosine(float cosine, double pi = kPotentialPi);
+
+// Whether vectorAngle(a, b, pi) is below (or above) a number of degrees,
+// read from the cosine where it lies clearly on one side, so that most
+// tests take no arc cosine; the same answer as comparing the angle itself.
+// An undefined angle is neither below nor above.
+class AngleThreshold {
+public:
+    explicit AngleThreshold(double degrees, double pi = kPotentialPi);
+    bool below(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const;
+    bool above(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const;
+
+private:
+    // -1: the angle is below for certain, 1: above, 0: decide on the angle.
+    int side(float cosine) const;
+
+    double mDegrees, mPi;
+    float mCosine;
+};

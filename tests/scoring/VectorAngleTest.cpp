@@ -70,4 +70,33 @@ TEST(VectorAngle, DoubleUnitVectorHasAShortestLength) {
     EXPECT_DOUBLE_EQ(u->z, 0.8);
 }
 
+TEST(VectorAngle, ThresholdAgreesWithTheAngle) {
+    // Vectors at angles swept across each threshold in steps finer than the
+    // cosine margin, in several orientations, plus parallel, antiparallel
+    // and undefined ones: the threshold answers as the angle does.
+    for (double threshold : {30.0, 90.0, 140.0}) {
+        const AngleThreshold t(threshold, 3.141592653589793);
+        int decided = 0;
+        for (int k = -3000; k <= 3000; ++k) {
+            const double degrees = threshold + k * 1e-4;
+            const double r = degrees * M_PI / 180.0;
+            const V a(1.0f, 0.25f * (k % 3), -0.5f);
+            // b at the given angle from a, in the plane of a and a perpendicular.
+            const V an = a / a.getLength();
+            V p(-an.y, an.x, 0.0f);
+            p /= p.getLength();
+            const V b = an * static_cast<float>(std::cos(r)) * 3.0f + p * static_cast<float>(std::sin(r)) * 3.0f;
+            const double angle = *vectorAngle(a, b, 3.141592653589793);
+            EXPECT_EQ(t.below(a, b), angle < threshold) << threshold << " " << degrees;
+            EXPECT_EQ(t.above(a, b), angle > threshold) << threshold << " " << degrees;
+            decided += angle < threshold || angle > threshold;
+        }
+        EXPECT_GT(decided, 5000);
+        EXPECT_TRUE(t.below(V(1, 0, 0), V(2, 0, 0)));
+        EXPECT_TRUE(t.above(V(1, 0, 0), V(-2, 0, 0)));
+        EXPECT_FALSE(t.below(V(0, 0, 0), V(1, 0, 0)));
+        EXPECT_FALSE(t.above(V(0, 0, 0), V(1, 0, 0)));
+    }
+}
+
 }  // namespace

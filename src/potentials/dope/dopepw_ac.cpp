@@ -263,6 +263,7 @@ int dopepw_ac::finish_dopepw() {
     std::vector<int>().swap(mAtomResidue);
     std::vector<Residue>().swap(mResidues);
     std::vector<ScoringAtom>().swap(mScoring);
+    std::vector<Site>().swap(mSites);
     std::vector<std::int8_t>().swap(mTerms);
     std::vector<Partner>().swap(mPartners);
     mPairs = BackbonePairTables();
@@ -280,7 +281,7 @@ void dopepw_ac::print_pair_data(int at1, int at2, std::ostream& out) const {
 std::size_t dopepw_ac::memoryBytes() const {
     return sizeof *this + atoms.capacity() * sizeof(const ATOM*) + niprop.capacity() + sequence.capacity() +
            mAtomResidue.capacity() * sizeof(int) + mResidues.capacity() * sizeof(Residue) +
-           mScoring.capacity() * sizeof(ScoringAtom) + mTerms.capacity() + mPartners.capacity() * sizeof(Partner) +
+           mScoring.capacity() * sizeof(ScoringAtom) + mSites.capacity() * sizeof(Site) + mTerms.capacity() + mPartners.capacity() * sizeof(Partner) +
            mPairs.memoryBytes();
 }
 

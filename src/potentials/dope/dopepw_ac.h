@@ -16,6 +16,8 @@
 #include "potentials/dope/BackbonePairTables.h"
 #include "potentials/dope/DopePWTermTable.h"
 
+#include <BALL/MATHS/vector3.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -119,12 +121,20 @@ private:
         double x, y, z;
         int type;
     };
+    // The backbone vectors of a residue in single precision, for the angles
+    // of the classification.
+    struct Site {
+        BALL::TVector3<float> N, CA, C;
+        BALL::TVector3<float> CO, NH, NC, side;  // C - O, N - HN, N - C, CA - CB
+        bool hasCO, hasNH, hasNC, hasSide;
+    };
     struct Partner {
         int residue;
         int term;
         double cutoffSq;
     };
 
+    void buildSites();
     void classifyPair(int i, int j);
     double screened(int t, const double* row, double f, bool withCB, int s) const;
 
@@ -132,6 +142,7 @@ private:
     std::vector<Residue> mResidues;
     std::vector<int> mAtomResidue;  // residue position of each registered atom
     std::vector<ScoringAtom> mScoring;
+    std::vector<Site> mSites;
     BackbonePairTables mPairs;
     std::vector<std::int8_t> mTerms;  // [i * nres + j]: term, or -1
     std::vector<Partner> mPartners;   // per residue of the energy sum, reused

@@ -3,7 +3,6 @@
 // the term of every residue pair that scores.
 #include "potentials/dope/dopepw_ac.h"
 
-#include "common/AtomDistance.h"
 #include "common/FatalError.h"
 #include "scoring/VectorAngle.h"
 
@@ -13,36 +12,33 @@ namespace {
 
 typedef std::optional<double> Angle;
 typedef BackbonePairTables Tables;
+typedef BALL::TVector3<float> Vec;
 
 const double kEnginePi = 3.141592653589793;
+const AngleThreshold kRightAngle(90.0, kEnginePi);
+const AngleThreshold kAligned(30.0, kEnginePi);  // two vectors side by side
+const AngleThreshold kFacing(140.0, kEnginePi);  // two vectors head to head
 
-// A tail -> head vector, each coordinate taken to single precision first.
-BALL::TVector3<float> vectorOf(const ATOM& head, const ATOM& tail) {
-    return BALL::TVector3<float>(static_cast<float>(head.x) - static_cast<float>(tail.x),
-                                 static_cast<float>(head.y) - static_cast<float>(tail.y),
-                                 static_cast<float>(head.z) - static_cast<float>(tail.z));
-}
-
-Angle angle(const ATOM* head1, const ATOM* tail1, const ATOM* head2, const ATOM* tail2) {
-    Angle a;
-    dopepw_ac::four_atom_angle(a, head1, tail1, head2, tail2);
-    return a;
-}
+Vec position(const ATOM& a) { return Vec(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)); }
 
 // How far two vectors stand from across the line between their residues:
-// near 0 when both are perpendicular to it, about 127 when both lie along it.
-Angle perpendicularDeviation(Angle a, Angle b) {
+// near 0 when both are perpendicular to it, about 127 when both lie along
+// it. Nothing when either angle is undefined.
+Angle perpendicularDeviation(const Vec& u, const Vec& uLine, const Vec& v, const Vec& vLine) {
+    const Angle a = vectorAngle(u, uLine, kEnginePi), b = vectorAngle(v, vLine, kEnginePi);
     if (!a || !b) return std::nullopt;
     return std::sqrt((*a - 90.0) * (*a - 90.0) + (*b - 90.0) * (*b - 90.0));
 }
 
-// An undefined angle meets no condition.
+// An undefined deviation meets no condition.
 bool above(Angle a, double x) { return a && *a > x; }
-bool below(Angle a, double x) { return a && *a < x; }
 
 bool hydrogenBond(const ATOM* o, const ATOM* hn) {
     if (!o || !hn) return false;
-    const double d = atomDistance(*o, *hn);
+    const double dx = o->x - hn->x, dy = o->y - hn->y, dz = o->z - hn->z;
+    const double d2 = dx * dx + dy * dy + dz * dz;
+    if (!(d2 < 2.6 * 2.6 * 1.0001)) return false;  // far beyond, or not finite
+    const double d = std::sqrt(d2);
     return d > 1.7 && d < 2.6;
 }
 
@@ -53,13 +49,36 @@ int dopepw_ac::four_atom_angle(std::optional<double>& result, const ATOM* head1,
     if (!head1 || !tail1 || !head2 || !tail2)
         result.reset();
     else
-        result = vectorAngle(vectorOf(*head1, *tail1), vectorOf(*head2, *tail2), kEnginePi);
+        result = vectorAngle(position(*head1) - position(*tail1), position(*head2) - position(*tail2), kEnginePi);
     return 0;
+}
+
+void dopepw_ac::buildSites() {
+    mSites.resize(mResidues.size());
+    for (std::size_t i = 0; i < mResidues.size(); ++i) {
+        const Residue& R = mResidues[i];
+        Site& s = mSites[i];
+        // Coordinates in single precision first, then the differences.
+        const Vec zero(0.0f, 0.0f, 0.0f);
+        s.N = R.n ? position(*R.n) : zero;
+        s.CA = R.ca ? position(*R.ca) : zero;
+        s.C = R.c ? position(*R.c) : zero;
+        s.hasCO = R.c && R.o;
+        s.hasNH = R.n && R.hn;
+        s.hasNC = R.n && R.c;
+        s.hasSide = R.ca && R.cb;
+        s.CO = s.hasCO ? s.C - position(*R.o) : zero;
+        s.NH = s.hasNH ? s.N - position(*R.hn) : zero;
+        s.NC = s.hasNC ? s.N - s.C : zero;
+        s.side = s.hasSide ? s.CA - position(*R.cb) : zero;
+    }
 }
 
 void dopepw_ac::classifyPair(int i, int j) {
     const Residue& A = mResidues[i];
     const Residue& B = mResidues[j];
+    const Site& a = mSites[i];
+    const Site& b = mSites[j];
     mPairs.setAll(i, j, 0);
 
     if (hydrogenBond(A.o, B.hn)) {
@@ -71,34 +90,29 @@ void dopepw_ac::classifyPair(int i, int j) {
         _num_HB += 1.0;
     }
 
-    const Angle sheet = angle(A.n, A.c, B.n, B.c);
-    mPairs.set(Tables::Pap, i, j, below(sheet, 90.0) ? 1 : 2);
+    // An undefined direction is not parallel.
+    mPairs.set(Tables::Pap, i, j, a.hasNC && b.hasNC && kRightAngle.below(a.NC, b.NC) ? 1 : 2);
 
-    const Angle co0C01 = angle(A.c, A.o, A.c, B.c);
-    const Angle co1C10 = angle(B.c, B.o, B.c, A.c);
-    const Angle coco = angle(A.c, A.o, B.c, B.o);
-    const Angle co0CN01 = angle(A.c, A.o, A.c, B.n);
-    const Angle cocoPropWash = perpendicularDeviation(co0C01, co1C10);
-
-    Angle ohPropWash = 0.0, co0HN1;
-    if (B.hn) {
-        ohPropWash = perpendicularDeviation(co0CN01, angle(B.n, B.hn, B.n, A.c));
-        co0HN1 = angle(A.c, A.o, B.n, B.hn);
+    // Each flag: the two bond vectors side by side or head to head, and both
+    // lying along the line between the residues (deviation above 90). The
+    // angle between the bonds is tested first, as it rules most pairs out.
+    bool cocoAlign = false, nhnhAlign = false, nhcoAlign = false, conhAlign = false;
+    if (a.hasCO && b.hasCO && kAligned.below(a.CO, b.CO)) {
+        const Vec line = a.C - b.C;  // C(i) - C(j)
+        cocoAlign = above(perpendicularDeviation(a.CO, line, b.CO, -line), 90.0);
     }
-    Angle hoPropWash = 0.0, nhnhPropWash = 0.0, hn0CO1, nhNH;
-    if (A.hn) {
-        hoPropWash = perpendicularDeviation(angle(A.n, A.hn, A.n, B.c), angle(B.c, B.o, B.c, A.n));
-        hn0CO1 = angle(A.n, A.hn, B.c, B.o);
-        if (B.hn) {
-            nhnhPropWash = perpendicularDeviation(angle(A.n, A.hn, A.n, B.n), angle(B.n, B.hn, B.n, A.n));
-            nhNH = angle(A.n, A.hn, B.n, B.hn);
-        }
+    if (a.hasNH && b.hasNH && kAligned.below(a.NH, b.NH)) {
+        const Vec line = a.N - b.N;
+        nhnhAlign = above(perpendicularDeviation(a.NH, line, b.NH, -line), 90.0);
     }
-
-    const bool cocoAlign = above(cocoPropWash, 90.0) && below(coco, 30.0);
-    const bool nhnhAlign = above(nhnhPropWash, 90.0) && below(nhNH, 30.0);
-    const bool nhcoAlign = above(hoPropWash, 90.0) && above(hn0CO1, 140.0);
-    const bool conhAlign = above(ohPropWash, 90.0) && above(co0HN1, 140.0);
+    if (a.hasNH && b.hasCO && kFacing.above(a.NH, b.CO)) {
+        const Vec line = a.N - b.C;  // N(i) - C(j)
+        nhcoAlign = above(perpendicularDeviation(a.NH, line, b.CO, -line), 90.0);
+    }
+    if (a.hasCO && b.hasNH && kFacing.above(a.CO, b.NH)) {
+        const Vec line = a.C - b.N;  // C(i) - N(j)
+        conhAlign = above(perpendicularDeviation(a.CO, line, b.NH, -line), 90.0);
+    }
     mPairs.set(Tables::COCOAlign, i, j, cocoAlign);
     mPairs.set(Tables::NHNHAlign, i, j, nhnhAlign);
     mPairs.set(Tables::NHCOAlign, i, j, nhcoAlign);
@@ -106,8 +120,9 @@ void dopepw_ac::classifyPair(int i, int j) {
     mPairs.set(Tables::PAlign, i, j, cocoAlign && nhnhAlign);
     mPairs.set(Tables::APAlign, i, j, nhcoAlign && conhAlign);
 
-    if (A.cb && B.cb) {
-        const Angle propWash = perpendicularDeviation(angle(A.ca, A.cb, A.ca, B.ca), angle(B.ca, B.cb, B.ca, A.ca));
+    if (a.hasSide && b.hasSide) {
+        const Vec line = a.CA - b.CA;
+        const Angle propWash = perpendicularDeviation(a.side, line, b.side, -line);
         if (above(propWash, 70.0))
             mPairs.set(Tables::PropWash, i, j, 2);
         else if (above(propWash, 40.0))
@@ -122,6 +137,7 @@ int dopepw_ac::pre_dopepw_calc() {
         mTerms.assign(static_cast<std::size_t>(n) * n, -1);
     }
     _num_HB = 0.0;
+    buildSites();
     for (int i = 0; i < n; ++i)
         for (int j = i + 2; j < n; ++j) classifyPair(i, j);
     // An O(k-4) -> HN(k) bond makes residue k helical from k = 5 on.
