@@ -32,7 +32,7 @@ TEST(DopePW, SettingsTablesAndTripleList) {
     dopetest::ScratchDir d;
     const std::string ap = d.write("ap.par", flat("VAL", "CA", "ALA", "N", -2.0) + flat("ALA", "CB", "ALA", "CA", 1.0));
     const std::string p = d.write("p.par", flat("GLY", "O", "VAL", "CA", -1.0));
-    const std::string esp = d.write("esp.txt", "5 1 2\n7 0 x3\n9 9");  // no line end after the last triple
+    const std::string esp = d.write("esp.txt", "5 1 2\n7 0 x3\n9 9 9");  // no line end after the last triple
     Potential s("PW_0EEap_ncont_Energy parameter file = " + ap + "\nPW_0EEp_ncont_Energy parameter file = " + p +
                 "\nPW_0EEp_ncont_Energy coefficient = 0.5\nPW_2A_ncont_Energy steric_only = yes\n"
                 "ESP file = " +
@@ -57,12 +57,12 @@ TEST(DopePW, SettingsTablesAndTripleList) {
     EXPECT_EQ(pw.Burial_sphere_rad, 7.0);
     EXPECT_EQ(pw.dist_cutoff_ncont, 30.0);
     EXPECT_EQ(pw.secseq, std::string(449, 'E'));
-    // Rows in file order; a token reads as its leading digits; the last
-    // triple counts although no line end follows it.
-    const std::vector<std::array<int, 3>> rows = {{5, 1, 2}, {7, 0, 0}};
-    ASSERT_EQ(pw.ESP_energy.size(), 2u);
-    EXPECT_EQ(pw.ESP_energy[0], rows[0]);
-    EXPECT_EQ(pw.ESP_energy[1], rows[1]);
+    // Rows in file order from A on; a token reads as its leading digits;
+    // the last triple counts although no line end follows it.
+    EXPECT_EQ(pw.ESP_energy.at('A', 0), 5);
+    EXPECT_EQ(pw.ESP_energy.at('A', 2), 2);
+    EXPECT_EQ(pw.ESP_energy.at('R', 2), 0);
+    EXPECT_EQ(pw.ESP_energy.at('N', 1), 9);
 
     // Nothing loaded: no table memory, a constructed potential with its defaults.
     DopePW fresh;

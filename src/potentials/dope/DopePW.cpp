@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 const char* const DopePW::kStems[DopePW::kTables] = {
@@ -84,25 +83,11 @@ int DopePW::ReadConfigFile(const std::string& cfgName, std::ostream& log) {
 
 void DopePW::Init(const std::string& cfgFile, std::ostream& log) {
     ReadConfigFile(cfgFile, log);
-    mTables.clear();
-    int unplaced = 0;
-    for (int t = 0; t < kTables; ++t)
-        if (!par_file[t].empty()) unplaced += mTables.load(t, par_file[t], n_bins, log);
-    if (unplaced > 0)
-        log << cfgFile << ": warning: the tables name more than " << kResidueRoom << " residues or " << kAtomRoom
-            << " atoms together; " << unplaced << " residue-atom kind(s) read 0" << std::endl;
+    mTables.loadAll(par_file, n_bins, cfgFile, log);
     secseq.assign(449, 'E');
 
-    if (esp_par_file.empty()) return;
-    std::ifstream in(esp_par_file);
-    std::string token[3];
-    // Three tokens at a time, each read as its leading decimal integer; a
-    // final incomplete triple is dropped.
-    while (in >> token[0] >> token[1] >> token[2]) {
-        std::array<int, 3> row;
-        for (int c = 0; c < 3; ++c) row[c] = static_cast<int>(std::strtol(token[c].c_str(), nullptr, 10));
-        ESP_energy.push_back(row);
-    }
+    if (!esp_par_file.empty() && !ESP_energy.readFile(esp_par_file))
+        log << esp_par_file << ": warning: cannot open the ESP triple list; every entry is 0" << std::endl;
 }
 
 void DopePW::Init(const std::string& cfgFile) { Init(cfgFile, std::cerr); }

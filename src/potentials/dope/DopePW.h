@@ -10,8 +10,8 @@
 
 #include "potentials/dope/DOPE.h"
 #include "potentials/dope/DopeTableSet.h"
+#include "potentials/dope/EspTripleList.h"
 
-#include <array>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -99,8 +99,8 @@ public:
     ResiduePairMatrix ON_hbond_vec;  // 1: the O of i within 3.2 Å of the N of j
     ResiduePairMatrix NO_hbond_vec;  // the same contacts seen from the N side
     std::vector<int> continuity_vec;
-    std::string secseq;                          // "A" marks a residue for the parallel short-range rule
-    std::vector<std::array<int, 3>> ESP_energy;  // the ESP triple list, in file order
+    std::string secseq;        // "A" marks a residue for the parallel short-range rule
+    EspTripleList ESP_energy;  // stored, not consulted
 
     std::string esp_par_file;
     // Stored from their keys, not consulted.

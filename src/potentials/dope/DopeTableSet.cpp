@@ -1,6 +1,7 @@
 #include "potentials/dope/DopeTableSet.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -23,13 +24,20 @@ int enter(std::vector<std::string>& names, const std::string& name, std::size_t 
 DopeTableSet::DopeTableSet(int tables, int residueRoom, int atomRoom)
     : mResidueRoom(residueRoom), mAtomRoom(atomRoom), mTables(tables), mKindOf(tables) {}
 
-void DopeTableSet::clear() {
+void DopeTableSet::loadAll(const std::string* names, int nBins, const std::string& source, std::ostream& log) {
     for (std::size_t t = 0; t < mTables.size(); ++t) {
         mTables[t].reset();
         std::vector<int>().swap(mKindOf[t]);
     }
     mResidueNames.clear();
     mAtomNames.clear();
+    int unplaced = 0;
+    for (std::size_t t = 0; t < mTables.size(); ++t)
+        if (names[t].find_first_not_of(' ') != std::string::npos)
+            unplaced += load(static_cast<int>(t), names[t], nBins, log);
+    if (unplaced > 0)
+        log << source << ": warning: the tables name more than " << mResidueRoom << " residues or " << mAtomRoom
+            << " atoms together; " << unplaced << " residue-atom kind(s) read 0" << std::endl;
 }
 
 int DopeTableSet::load(int t, const std::string& path, int nBins, std::ostream& log) {
@@ -58,7 +66,7 @@ int DopeTableSet::residueCode(const std::string& name) const { return codeOf(mRe
 int DopeTableSet::atomCode(const std::string& name) const { return codeOf(mAtomNames, name); }
 
 std::size_t DopeTableSet::memoryBytes() const {
-    std::size_t bytes = sizeof *this;
+    std::size_t bytes = 0;
     for (std::size_t t = 0; t < mTables.size(); ++t)
         if (mTables[t]) bytes += mTables[t]->memoryBytes() + mKindOf[t].capacity() * sizeof(int);
     return bytes;

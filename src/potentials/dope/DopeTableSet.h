@@ -16,13 +16,13 @@ class DopeTableSet {
 public:
     DopeTableSet(int tables, int residueRoom, int atomRoom);
 
-    // Forgets every table and code.
-    void clear();
-    // Loads table t from a table file (records of nBins values, not
-    // mirrored), entering its names into the shared codes. Returns how many
-    // of its (residue, atom) kinds found no room among the shared codes and
-    // so read 0.
-    int load(int t, const std::string& path, int nBins, std::ostream& log);
+    // Forgets every table and code, then loads, in order, every table t
+    // whose file name names[t] holds more than blanks (records of nBins
+    // values, not mirrored), entering the names of each into the shared
+    // codes. When the tables together name more residues or atoms than the
+    // codes have room for, one warning naming source goes to log and the
+    // kinds without a code read 0.
+    void loadAll(const std::string* names, int nBins, const std::string& source, std::ostream& log);
 
     bool isLoaded(int t) const { return mTables[t] != nullptr; }
     // Shared codes; -1 for a name no table gave.
@@ -37,10 +37,14 @@ public:
     }
     // The bins of a pair of kinds of table t, both from kind() and not -1.
     const double* energies(int t, int kind1, int kind2) const { return mTables[t]->energies(kind1, kind2); }
-    // Bytes the loaded tables take (a table shared with another term counts in full).
+    // Bytes the loaded tables and the kind maps take (a table shared with
+    // another term counts in full), beyond the object itself.
     std::size_t memoryBytes() const;
 
 private:
+    // Loads table t; returns how many of its kinds found no code.
+    int load(int t, const std::string& path, int nBins, std::ostream& log);
+
     int mResidueRoom, mAtomRoom;
     std::vector<std::shared_ptr<const DopeTable>> mTables;
     std::vector<std::vector<int>> mKindOf;  // per table: [residue * atomRoom + atom] -> kind or -1

@@ -2,7 +2,6 @@
 
 #include "common/PotentialSettings.h"
 
-#include <algorithm>
 #include <climits>
 #include <iostream>
 
@@ -12,24 +11,6 @@ const char* const DopeX::kStems[DopeX::kTables] = {
     "AllOtherCDis3",   "AllOtherCDis4",   "EECDgt4p_CABp",  "EECDgt4p_CABap",    "EECDgt4p_CAB0",
     "EECDgt4ap_CABp",  "EECDgt4ap_CABap", "EECDgt4ap_CAB0", "AllOtherCDgt4_CABp", "AllOtherCDgt4_CABap",
     "AllOtherCDgt4_CAB0"};
-
-namespace {
-
-// Codes are positions in a list of names in order of first appearance.
-int codeOf(const std::vector<std::string>& names, const std::string& name) {
-    const auto it = std::find(names.begin(), names.end(), name);
-    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
-}
-
-// The code of a name, entering it when there is room; -1 when there is none.
-int enter(std::vector<std::string>& names, const std::string& name, std::size_t room) {
-    const int code = codeOf(names, name);
-    if (code >= 0 || names.size() >= room) return code;
-    names.push_back(name);
-    return static_cast<int>(names.size()) - 1;
-}
-
-}  // namespace
 
 DopeX::DopeX() {
     max_atom_code = kAtomRoom - 1;
@@ -77,35 +58,9 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
     ReadConfigFile(path, log);
     log << "DopeX::Init max_atom_code=" << max_atom_code << " n_bins=" << n_bins << " num_bin=" << num_bin
         << std::endl;
-    mResidueNames.clear();
-    mAtomNames.clear();
-    int unplaced = 0;
-    for (int t = 0; t < kTables; ++t) {
-        mTables[t].reset();
-        mKindOf[t].clear();
-        // The default name, a blank, names no table: only the tables the
-        // settings name take memory (all 21 at 60 bins would be 400 MB dense).
-        if (par_file[t].find_first_not_of(' ') == std::string::npos) continue;
-        mTables[t] = DopeTable::load(par_file[t], n_bins, false, kAtomRoom, log);
-        mKindOf[t].assign(kResidueRoom * kAtomRoom, -1);
-        const DopeTable& table = *mTables[t];
-        const std::vector<std::string> residues = table.residueNames(), atoms = table.atomNames();
-        for (const std::string& r : residues) {
-            const int aa = enter(mResidueNames, r, kResidueRoom);
-            for (const std::string& a : atoms) {
-                const int at = enter(mAtomNames, a, kAtomRoom);
-                const int kind = table.kind(r, a);
-                if (kind < 0) continue;
-                if (aa < 0 || at < 0)
-                    ++unplaced;
-                else
-                    mKindOf[t][aa * kAtomRoom + at] = kind;
-            }
-        }
-    }
-    if (unplaced > 0)
-        log << path << ": warning: the tables name more than " << kResidueRoom << " residues or " << kAtomRoom
-            << " atoms together; " << unplaced << " residue-atom kind(s) read 0" << std::endl;
+    // The default name, a blank, names no table: only the tables the
+    // settings name take memory (all 21 at 60 bins would be 400 MB dense).
+    mTables.loadAll(par_file, n_bins, path, log);
 
     log << "start loading esp.par files: " << esp_par_file << std::endl;
     if (!ESP_energy.readFile(esp_par_file))
@@ -114,9 +69,9 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
 
 void DopeX::Init(const std::string& path) { Init(path, std::cerr); }
 
-int DopeX::GetResidueCode(const std::string& name) const { return codeOf(mResidueNames, name); }
+int DopeX::GetResidueCode(const std::string& name) const { return mTables.residueCode(name); }
 
-int DopeX::GetAtomCode(const std::string& name) const { return codeOf(mAtomNames, name); }
+int DopeX::GetAtomCode(const std::string& name) const { return mTables.atomCode(name); }
 
 int DopeX::TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int ss1_3, int ss2) {
     auto all = [&](int code, int upTo) {
@@ -147,7 +102,7 @@ int DopeX::TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int 
 
 double DopeX::PairEnergy(int table, int kind1, int kind2, double dist) const {
     if (kind1 < 0 || kind2 < 0 || !(dist > 0.0) || !(dist < dist_cutoff)) return 0.0;
-    const double* row = mTables[table]->energies(kind1, kind2);
+    const double* row = mTables.energies(table, kind1, kind2);
     const double r = dist / (dist_cutoff / num_bin) - 0.5;
     if (!(r < n_bins)) return 0.0;
     const int k = r < 1.0 ? 0 : static_cast<int>(r);
@@ -176,12 +131,7 @@ double DopeX::DOPEenergy(int aa1, int at1, int aa2, int at2, int bin, int cd, in
     if (table < 0) return 0.0;
     const int kind1 = Kind(table, aa1, at1), kind2 = Kind(table, aa2, at2);
     if (kind1 < 0 || kind2 < 0) return 0.0;
-    return BinValue(table, mTables[table]->energies(kind1, kind2), bin);
+    return BinValue(table, mTables.energies(table, kind1, kind2), bin);
 }
 
-std::size_t DopeX::MemoryBytes() const {
-    std::size_t bytes = sizeof *this;
-    for (int t = 0; t < kTables; ++t)
-        if (mTables[t]) bytes += mTables[t]->memoryBytes() + mKindOf[t].capacity() * sizeof(int);
-    return bytes;
-}
+std::size_t DopeX::MemoryBytes() const { return sizeof *this + mTables.memoryBytes(); }

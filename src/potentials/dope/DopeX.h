@@ -7,6 +7,7 @@
 #pragma once
 
 #include "potentials/dope/DOPE.h"
+#include "potentials/dope/DopeTableSet.h"
 #include "potentials/dope/DopeTermSettings.h"
 #include "potentials/dope/EspTripleList.h"
 
@@ -70,13 +71,11 @@ public:
     static int TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int ss1_3, int ss2);
     // The kind of a (residue code, atom code) pair in a table; -1 when the
     // table holds nothing for it.
-    int Kind(int table, int aa, int at) const {
-        return aa < 0 || at < 0 || !mTables[table] ? -1 : mKindOf[table][aa * kAtomRoom + at];
-    }
+    int Kind(int table, int aa, int at) const { return mTables.kind(table, aa, at); }
     // The interpolated, coefficient-scaled energy at dist of two kinds of a table.
     double PairEnergy(int table, int kind1, int kind2, double dist) const;
 
-    bool IsLoaded(int table) const { return mTables[table] != nullptr; }
+    bool IsLoaded(int table) const { return mTables.isLoaded(table); }
     // Bytes the loaded tables take (a table shared with another term counts in full).
     std::size_t MemoryBytes() const;
 
@@ -96,8 +95,5 @@ private:
         return v > 0.0 ? v : v * coefficient[table];
     }
 
-    std::shared_ptr<const DopeTable> mTables[kTables];
-    std::vector<int> mKindOf[kTables];  // [residue code * kAtomRoom + atom code] -> kind or -1
-    std::vector<std::string> mResidueNames;
-    std::vector<std::string> mAtomNames;
+    DopeTableSet mTables{kTables, kResidueRoom, kAtomRoom};
 };

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class dopepw_ac {
@@ -84,6 +85,8 @@ public:
     const BackbonePairTables& pair_tables() const { return mPairs; }
     int natoms() const { return static_cast<int>(atoms.size()); }
     int nres() const { return static_cast<int>(mResidues.size()); }
+    // The registered atoms of residue i: indices first to end - 1.
+    std::pair<int, int> residue_atoms(int i) const { return {mResidues[i].firstAtom, mResidues[i].endAtom}; }
     // The atom pairs of residues more than two apart (HN pairs included).
     long long update_pair_count() const;
     // Bytes the per-structure arrays take (the tables, shared with any other
