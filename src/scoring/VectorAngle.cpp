@@ -15,13 +15,6 @@ std::optional<BALL::TVector3<double>> unitVector(const BALL::TVector3<double>& v
     return v / length;
 }
 
-std::optional<float> vectorCosine(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) {
-    const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
-    const float squares = (a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z);
-    if (!(squares > 0.0f) || !std::isfinite(squares) || !std::isfinite(dot)) return std::nullopt;
-    return dot / std::sqrt(squares);
-}
-
 double angleOfCosine(float cosine, double pi) {
     // Rounding can carry the cosine of (anti)parallel vectors past 1 in
     // magnitude: parallel stays 0 degrees, antiparallel is 180, not 0.
@@ -40,28 +33,3 @@ std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TV
 
 AngleThreshold::AngleThreshold(double degrees, double pi)
     : mDegrees(degrees), mPi(pi), mCosine(static_cast<float>(std::cos(degrees * pi / 180.0))) {}
-
-int AngleThreshold::side(float cosine) const {
-    // Beyond ±1 through rounding the angle is 0 or 180 degrees. Elsewhere it
-    // falls as the cosine grows; a cosine 1e-4 from the threshold's is far
-    // more than the arc cosine's rounding away from it.
-    if (cosine > 1.0f) return mDegrees > 0.0 ? -1 : 0;
-    if (cosine < -1.0f) return mDegrees < 180.0 ? 1 : 0;
-    if (cosine > mCosine + 1e-4f) return -1;
-    if (cosine < mCosine - 1e-4f) return 1;
-    return 0;
-}
-
-bool AngleThreshold::below(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const {
-    const std::optional<float> cosine = vectorCosine(a, b);
-    if (!cosine) return false;
-    const int s = side(*cosine);
-    return s != 0 ? s < 0 : angleOfCosine(*cosine, mPi) < mDegrees;
-}
-
-bool AngleThreshold::above(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const {
-    const std::optional<float> cosine = vectorCosine(a, b);
-    if (!cosine) return false;
-    const int s = side(*cosine);
-    return s != 0 ? s > 0 : angleOfCosine(*cosine, mPi) > mDegrees;
-}

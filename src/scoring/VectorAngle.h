@@ -5,6 +5,7 @@
 
 #include <BALL/MATHS/vector3.h>
 
+#include <cmath>
 #include <optional>
 
 // π as the potentials write it; the incremental pairwise engine uses
@@ -27,8 +28,14 @@ std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TV
                                   double pi = kPotentialPi);
 
 // The two steps of vectorAngle: the cosine (nothing when either vector has
-// zero length or a value is not finite), and its angle in degrees.
-std::optional<float> vectorCosine(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b);
+// zero length or a value is not finite), and its angle in degrees. Inline:
+// the pair classifications take several cosines for every residue pair.
+inline std::optional<float> vectorCosine(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) {
+    const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
+    const float squares = (a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z);
+    if (!(squares > 0.0f) || !std::isfinite(squares) || !std::isfinite(dot)) return std::nullopt;
+    return dot / std::sqrt(squares);
+}
 double angleOfCosine(float cosine, double pi = kPotentialPi);
 
 // Whether vectorAngle(a, b, pi) is below (or above) a number of degrees,
@@ -38,12 +45,31 @@ double angleOfCosine(float cosine, double pi = kPotentialPi);
 class AngleThreshold {
 public:
     explicit AngleThreshold(double degrees, double pi = kPotentialPi);
-    bool below(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const;
-    bool above(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const;
+    bool below(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const {
+        const std::optional<float> cosine = vectorCosine(a, b);
+        if (!cosine) return false;
+        const int s = side(*cosine);
+        return s != 0 ? s < 0 : angleOfCosine(*cosine, mPi) < mDegrees;
+    }
+    bool above(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const {
+        const std::optional<float> cosine = vectorCosine(a, b);
+        if (!cosine) return false;
+        const int s = side(*cosine);
+        return s != 0 ? s > 0 : angleOfCosine(*cosine, mPi) > mDegrees;
+    }
 
 private:
     // -1: the angle is below for certain, 1: above, 0: decide on the angle.
-    int side(float cosine) const;
+    // Beyond ±1 through rounding the angle is 0 or 180 degrees. Elsewhere it
+    // falls as the cosine grows; a cosine 1e-4 from the threshold's is far
+    // more than the arc cosine's rounding away from it.
+    int side(float cosine) const {
+        if (cosine > 1.0f) return mDegrees > 0.0 ? -1 : 0;
+        if (cosine < -1.0f) return mDegrees < 180.0 ? 1 : 0;
+        if (cosine > mCosine + 1e-4f) return -1;
+        if (cosine < mCosine - 1e-4f) return 1;
+        return 0;
+    }
 
     double mDegrees, mPi;
     float mCosine;

@@ -182,6 +182,108 @@ TEST(PairwiseEngine, EnergyIsTheSumOverEveryAtomPair) {
     EXPECT_EQ(shortSeq, everyPairSum(e.engine, chain, sequenceOf(chain).substr(0, 30) + std::string(16, 'X')));
 }
 
+// The residue-pair tables of one pair by the classification's rules written
+// out plainly, every angle by four_atom_angle.
+std::vector<int> plainPairClasses(const RESIDUE& ri, const RESIDUE& rj) {
+    auto atom = [](const RESIDUE& r, const char* name) -> const ATOM* {
+        const ATOM* a = r.findAtom(name);
+        return a && a->present() ? a : nullptr;
+    };
+    const ATOM *Ni = atom(ri, "N"), *CAi = atom(ri, "CA"), *Ci = atom(ri, "C"), *Oi = atom(ri, "O"),
+               *CBi = atom(ri, "CB"), *HNi = atom(ri, "HN");
+    const ATOM *Nj = atom(rj, "N"), *CAj = atom(rj, "CA"), *Cj = atom(rj, "C"), *Oj = atom(rj, "O"),
+               *CBj = atom(rj, "CB"), *HNj = atom(rj, "HN");
+    auto angle = [](const ATOM* h1, const ATOM* t1, const ATOM* h2, const ATOM* t2) {
+        std::optional<double> a;
+        dopepw_ac::four_atom_angle(a, h1, t1, h2, t2);
+        return a;
+    };
+    auto dev = [](std::optional<double> a, std::optional<double> b) -> std::optional<double> {
+        if (!a || !b) return std::nullopt;
+        return std::sqrt((*a - 90) * (*a - 90) + (*b - 90) * (*b - 90));
+    };
+    auto gt = [](std::optional<double> a, double x) { return a && *a > x; };
+    auto lt = [](std::optional<double> a, double x) { return a && *a < x; };
+    auto bond = [](const ATOM* o, const ATOM* h) {
+        if (!o || !h) return 0;
+        const double d = atomDistance(*o, *h);
+        return d > 1.7 && d < 2.6 ? 1 : 0;
+    };
+    std::vector<int> t(Tables::kTables, 0);
+    t[Tables::OHHBond] = bond(Oi, HNj);
+    t[Tables::HOHBond] = bond(Oj, HNi);
+    t[Tables::Pap] = lt(angle(Ni, Ci, Nj, Cj), 90) ? 1 : 2;
+    const auto cocoPW = dev(angle(Ci, Oi, Ci, Cj), angle(Cj, Oj, Cj, Ci));
+    const auto coco = angle(Ci, Oi, Cj, Oj);
+    std::optional<double> ohPW = 0.0, co0HN1, hoPW = 0.0, nhnhPW = 0.0, hn0CO1, nhNH;
+    if (HNj) {
+        ohPW = dev(angle(Ci, Oi, Ci, Nj), angle(Nj, HNj, Nj, Ci));
+        co0HN1 = angle(Ci, Oi, Nj, HNj);
+    }
+    if (HNi) {
+        hoPW = dev(angle(Ni, HNi, Ni, Cj), angle(Cj, Oj, Cj, Ni));
+        hn0CO1 = angle(Ni, HNi, Cj, Oj);
+        if (HNj) {
+            nhnhPW = dev(angle(Ni, HNi, Ni, Nj), angle(Nj, HNj, Nj, Ni));
+            nhNH = angle(Ni, HNi, Nj, HNj);
+        }
+    }
+    t[Tables::COCOAlign] = gt(cocoPW, 90) && lt(coco, 30);
+    t[Tables::PAlign] = gt(cocoPW, 90) && lt(coco, 30) && gt(nhnhPW, 90) && lt(nhNH, 30);
+    t[Tables::APAlign] = gt(hoPW, 90) && gt(co0HN1, 140) && gt(ohPW, 90) && gt(hn0CO1, 140);
+    t[Tables::NHNHAlign] = gt(nhnhPW, 90) && lt(nhNH, 30);
+    t[Tables::NHCOAlign] = gt(hoPW, 90) && gt(hn0CO1, 140);
+    t[Tables::CONHAlign] = gt(ohPW, 90) && gt(co0HN1, 140);
+    if (CBi && CBj) {
+        const auto pw = dev(angle(CAi, CBi, CAi, CAj), angle(CAj, CBj, CAj, CAi));
+        if (pw && *pw > 0 && *pw <= 40) t[Tables::PropWash] = 0;
+        if (pw && *pw > 40 && *pw <= 70) t[Tables::PropWash] = 1;
+        if (pw && *pw > 70) t[Tables::PropWash] = 2;
+    }
+    return t;
+}
+
+TEST(PairwiseEngine, PairTablesFollowTheRulesOnVariedGeometry) {
+    // A chain of helix, strand and turns with every backbone atom nudged by
+    // up to 0.3 Å (a fixed pseudo-random pattern), two HN and a CB missing,
+    // and the hand-built sheets.
+    std::vector<double> phi, psi;
+    for (int i = 0; i < 40; ++i) {
+        phi.push_back(i < 12 ? -60.0 : i < 24 ? -125.0 + 3 * (i % 4) : 60.0 + 17 * (i % 5));
+        psi.push_back(i < 12 ? -45.0 : i < 24 ? 135.0 - 5 * (i % 3) : 40.0 - 23 * (i % 7));
+    }
+    std::vector<RESIDUE> chain = peptide("MKLVEAGSTDRNIPQFYWHCMKLVEAGSTDRNIPQFYWHC", phi, psi);
+    unsigned seed = 12345;
+    for (RESIDUE& r : chain)
+        for (ATOM& a : r.arrAtoms) {
+            seed = seed * 1103515245u + 12345u;
+            a.x += ((seed >> 8) % 601 - 300) * 1e-3;
+            seed = seed * 1103515245u + 12345u;
+            a.y += ((seed >> 8) % 601 - 300) * 1e-3;
+        }
+    chain[7].deleteAtom("HN");
+    chain[30].deleteAtom("HN");
+    chain[15].deleteAtom("CB");
+    std::vector<RESIDUE> hairpin = twoStrands(true), strands = twoStrands(false);
+    Engine e("");
+    int classified = 0;
+    for (std::vector<RESIDUE>* prot : {&chain, &hairpin, &strands}) {
+        e.energy(*prot);
+        const Tables& p = e.engine.pair_tables();
+        const int n = static_cast<int>(prot->size());
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 2; j < n; ++j) {
+                const std::vector<int> plain = plainPairClasses((*prot)[i], (*prot)[j]);
+                for (int t = 0; t < Tables::kTables; ++t) {
+                    if (t == Tables::EE) continue;
+                    ASSERT_EQ(p.at(Tables::Table(t), i, j), plain[t]) << i << " " << j << " " << t;
+                }
+                classified += plain[Tables::PropWash] > 0 || plain[Tables::COCOAlign] || plain[Tables::NHCOAlign];
+            }
+    }
+    EXPECT_GT(classified, 50);
+}
+
 TEST(PairwiseEngine, RegistrationSkipsAbsentAtomsAndSideChainCentres) {
     Engine e("");
     std::vector<RESIDUE> prot = peptide("AGK", -60.0, -40.0);

@@ -4,13 +4,13 @@
 #include "potentials/dope/dopepw_ac.h"
 
 #include "common/FatalError.h"
+#include "potentials/dope/PerpendicularDeviation.h"
 #include "scoring/VectorAngle.h"
 
 #include <cmath>
 
 namespace {
 
-typedef std::optional<double> Angle;
 typedef BackbonePairTables Tables;
 typedef BALL::TVector3<float> Vec;
 
@@ -21,17 +21,13 @@ const AngleThreshold kFacing(140.0, kEnginePi);  // two vectors head to head
 
 Vec position(const ATOM& a) { return Vec(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)); }
 
-// How far two vectors stand from across the line between their residues:
-// near 0 when both are perpendicular to it, about 127 when both lie along
-// it. Nothing when either angle is undefined.
-Angle perpendicularDeviation(const Vec& u, const Vec& uLine, const Vec& v, const Vec& vLine) {
-    const Angle a = vectorAngle(u, uLine, kEnginePi), b = vectorAngle(v, vLine, kEnginePi);
-    if (!a || !b) return std::nullopt;
-    return std::sqrt((*a - 90.0) * (*a - 90.0) + (*b - 90.0) * (*b - 90.0));
+// Whether the perpendicular deviation of u and v from the line between
+// their residues exceeds degrees (uLine and vLine: that line seen from each
+// residue); an undefined angle meets no condition.
+bool deviationAbove(const Vec& u, const Vec& uLine, const Vec& v, const Vec& vLine, double degrees) {
+    const std::optional<float> a = vectorCosine(u, uLine), b = vectorCosine(v, vLine);
+    return a && b && PerpendicularDeviation(*a, *b, kEnginePi).above(degrees);
 }
-
-// An undefined deviation meets no condition.
-bool above(Angle a, double x) { return a && *a > x; }
 
 bool hydrogenBond(const ATOM* o, const ATOM* hn) {
     if (!o || !hn) return false;
@@ -99,19 +95,19 @@ void dopepw_ac::classifyPair(int i, int j) {
     bool cocoAlign = false, nhnhAlign = false, nhcoAlign = false, conhAlign = false;
     if (a.hasCO && b.hasCO && kAligned.below(a.CO, b.CO)) {
         const Vec line = a.C - b.C;  // C(i) - C(j)
-        cocoAlign = above(perpendicularDeviation(a.CO, line, b.CO, -line), 90.0);
+        cocoAlign = deviationAbove(a.CO, line, b.CO, -line, 90.0);
     }
     if (a.hasNH && b.hasNH && kAligned.below(a.NH, b.NH)) {
         const Vec line = a.N - b.N;
-        nhnhAlign = above(perpendicularDeviation(a.NH, line, b.NH, -line), 90.0);
+        nhnhAlign = deviationAbove(a.NH, line, b.NH, -line, 90.0);
     }
     if (a.hasNH && b.hasCO && kFacing.above(a.NH, b.CO)) {
         const Vec line = a.N - b.C;  // N(i) - C(j)
-        nhcoAlign = above(perpendicularDeviation(a.NH, line, b.CO, -line), 90.0);
+        nhcoAlign = deviationAbove(a.NH, line, b.CO, -line, 90.0);
     }
     if (a.hasCO && b.hasNH && kFacing.above(a.CO, b.NH)) {
         const Vec line = a.C - b.N;  // C(i) - N(j)
-        conhAlign = above(perpendicularDeviation(a.CO, line, b.NH, -line), 90.0);
+        conhAlign = deviationAbove(a.CO, line, b.NH, -line, 90.0);
     }
     mPairs.set(Tables::COCOAlign, i, j, cocoAlign);
     mPairs.set(Tables::NHNHAlign, i, j, nhnhAlign);
@@ -120,13 +116,17 @@ void dopepw_ac::classifyPair(int i, int j) {
     mPairs.set(Tables::PAlign, i, j, cocoAlign && nhnhAlign);
     mPairs.set(Tables::APAlign, i, j, nhcoAlign && conhAlign);
 
+    // Propeller-wash class of the two Cβ: 0 up to 40, 1 up to 70, 2 beyond.
     if (a.hasSide && b.hasSide) {
         const Vec line = a.CA - b.CA;
-        const Angle propWash = perpendicularDeviation(a.side, line, b.side, -line);
-        if (above(propWash, 70.0))
-            mPairs.set(Tables::PropWash, i, j, 2);
-        else if (above(propWash, 40.0))
-            mPairs.set(Tables::PropWash, i, j, 1);
+        const std::optional<float> u = vectorCosine(a.side, line), v = vectorCosine(b.side, -line);
+        if (u && v) {
+            const PerpendicularDeviation propWash(*u, *v, kEnginePi);
+            if (propWash.above(70.0))
+                mPairs.set(Tables::PropWash, i, j, 2);
+            else if (propWash.above(40.0))
+                mPairs.set(Tables::PropWash, i, j, 1);
+        }
     }
 }
 
