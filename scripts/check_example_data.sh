@@ -26,8 +26,8 @@ python3 "$root/scripts/derive_tables.py" --tables "$tables" --assembly "$scratch
 python3 "$root/scripts/derive_templates.py" --out "$scratch/data/template.pdb"
 
 status=0
-# The context DOPE and hydrogen-bond families write one file per table.
-family_tables=$(cd "$root/examples" && ls config/dopeX-*.par config/BMK-*.par)
+# The context DOPE, hydrogen-bond and pairwise DOPE families write one file per table.
+family_tables=$(cd "$root/examples" && ls config/dopeX-*.par config/BMK-*.par config/dope-PW-*.tab)
 for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fragments.lib \
          config/dope.par config/dope-CB.par config/dope-CB-analysis.cfg tessarin-dope.conf tessarin-dopebeta.conf \
          config/CA13.comm config/CA14.comm config/CA14h.comm config/CA14s.comm \
@@ -35,6 +35,7 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          config/contact_profile.comm tessarin-tavik.conf config/dfire.1 \
          tessarin-ddfire.conf data/template.pdb \
          config/dope-OD.cfg config/BMKhbond-B.cfg $family_tables tessarin-dopex-bmk.conf \
+         config/dope-PW-analysis.cfg tessarin-dopepw.conf \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
          model2/option.txt model2/templates.txt model2/model.txt \
          protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb; do

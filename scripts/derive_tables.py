@@ -157,7 +157,16 @@ def derive_dopex_bmk(tables, corpus, assembly, out):
                             dopex + "\n" + bmk)
 
 
-FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk]
+def derive_dopepw(tables, corpus, assembly, out):
+    """dope-PW-analysis.cfg with the pairwise engine's eight term tables
+    dope-PW-*.tab, and the run configuration tessarin-dopepw.conf."""
+    weight = family_weight(run_family(tables, "dopepw", corpus, assembly, out), "ENERGY_WEIGHT_DOPE_PW", "dopepw")
+    write_run_configuration(out, "tessarin-dopepw.conf", "the pairwise DOPE term",
+                            "# The weight gives the native chains of the table corpus about one unit of\n"
+                            "# the search's temperature scale per residue (examples/README.md).\n", weight)
+
+
+FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk, derive_dopepw]
 
 
 def main():

@@ -58,7 +58,8 @@ const std::string kOneLetter = "ARNDCQEGHILKMFPSTWYV";
 std::string threeLetter(char c) { return std::string(kThreeLetter + 4 * kOneLetter.find(c), 3); }
 
 // A scratch folder with the example's configurations (tessarin.conf, the
-// Tavik terms' tessarin-tavik.conf and tessarin-dopex-bmk.conf) shortened to
+// Tavik terms' tessarin-tavik.conf, tessarin-dopex-bmk.conf and
+// tessarin-dopepw.conf) shortened to
 // 10 steps per temperature, removed at the end.
 class Scratch {
 public:
@@ -71,6 +72,8 @@ public:
         std::ofstream(path + "/short2.conf") << slurp(examples() + "tessarin2.conf") << "\nANNEAL_STEPS = 10\n";
         std::ofstream(path + "/dopex-bmk-short.conf") << slurp(examples() + "tessarin-dopex-bmk.conf")
                                                       << "\nANNEAL_STEPS = 10\n";
+        std::ofstream(path + "/dopepw-short.conf") << slurp(examples() + "tessarin-dopepw.conf")
+                                                   << "\nANNEAL_STEPS = 10\n";
     }
     ~Scratch() {
         const std::string command = "rm -rf '" + path + "'";
@@ -304,6 +307,27 @@ TEST(ExampleFold, MetropolisRunWithDopeXAndBmkWeightsRunsToTheEnd) {
         const std::size_t penalty = log.find("BMKPenalty=", at);
         ASSERT_NE(penalty, std::string::npos) << log.substr(at, 80);
         EXPECT_GT(std::atof(log.c_str() + penalty + 11), 0.0) << log.substr(at, 80);
+    }
+    EXPECT_EQ(lines, 2u) << log;
+}
+
+TEST(ExampleFold, MetropolisRunWithTheDopePWWeightRunsToTheEnd) {
+    Scratch scratch;
+    ASSERT_EQ(scratch.fold(5, "a", "dopepw-short.conf"), 0) << scratch.log("a");
+    EXPECT_EQ(scratch.decoys("a").size(), 2u) << scratch.log("a");
+    // One energy line per decoy, "energy= E; HB=h; ...": h is the pairwise
+    // term's hydrogen-bond count, a whole number, reaching the optimizer.
+    const std::string log = scratch.log("a");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("energy= "); at != std::string::npos; at = log.find("energy= ", at + 1)) {
+        ++lines;
+        const double e = std::atof(log.c_str() + at + 8);
+        EXPECT_TRUE(std::isfinite(e) && e != 0.0) << log.substr(at, 80);
+        const std::size_t hb = log.find("HB=", at);
+        ASSERT_NE(hb, std::string::npos) << log.substr(at, 80);
+        const double count = std::atof(log.c_str() + hb + 3);
+        EXPECT_EQ(count, std::floor(count)) << log.substr(at, 80);
+        EXPECT_GT(count, 0.0) << log.substr(at, 80);
     }
     EXPECT_EQ(lines, 2u) << log;
 }

@@ -34,3 +34,5 @@ void deriveDfireTables(const TableOptions& options, std::ostream& log);
 void deriveDopeXTables(const TableOptions& options, std::ostream& log);
 // Backbone hydrogen bonds: BMKhbond-B.cfg and its twelve tables.
 void deriveBmkTables(const TableOptions& options, std::ostream& log);
+// Pairwise DOPE engine: dope-PW-analysis.cfg and its eight term tables.
+void deriveDopePWTables(const TableOptions& options, std::ostream& log);

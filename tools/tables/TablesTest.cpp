@@ -1,6 +1,6 @@
 // The table tool: energies from counts worked by hand, the corpus reader's
-// refusals, and the DOPE, dDFIRE, context DOPE and hydrogen-bond families on
-// one real chain against counts taken in the test.
+// refusals, and the DOPE, dDFIRE, context DOPE, hydrogen-bond and pairwise
+// DOPE families on one real chain against counts taken in the test.
 #include "Corpus.h"
 #include "PairPotential.h"
 #include "TableFamily.h"
@@ -11,6 +11,7 @@
 #include "potentials/dDFIRE.h"
 #include "potentials/dope/DopeTable.h"
 #include "potentials/dope/DopeX.h"
+#include "potentials/dope/dopepw_ac.h"
 #include "potentials/restype.h"
 #include "structure/BackboneFixture.h"
 
@@ -381,6 +382,51 @@ TEST(BmkFamily, BondsOfOneChainAndTheirRows) {
     EXPECT_LT(1.425 + 0.05 * best, 2.2);
     EXPECT_LT(p.HBond_Min_Energy, 0.0);
     EXPECT_NE(out.find("ENERGY_WEIGHT_BMK = "), std::string::npos);
+}
+
+TEST(DopePWFamily, EveryPairCountedOnceInTheEnginesTerm) {
+    const OneChainCorpus c;
+    std::string out;
+    const std::string log = c.derive(deriveDopePWTables, out);
+    EXPECT_NE(out.find("ENERGY_WEIGHT_DOPE_PW = "), std::string::npos) << out;
+
+    // Per term "residue pairs / atom pairs": together every residue pair
+    // three or more apart, and every CA and CB pair of them below 15 Å.
+    long long residuePairs = 0, atomPairs = 0;
+    std::istringstream words(log.substr(log.find("per term:") + 9));
+    for (int t = 0; t < 8; ++t) {
+        std::string term, slash;
+        long long r = 0, a = 0;
+        ASSERT_TRUE(words >> term >> r >> slash >> a) << log;
+        EXPECT_EQ(term, std::to_string(t) + ":");
+        residuePairs += r;
+        atomPairs += a;
+    }
+    const std::vector<RESIDUE> res = c.assembled();
+    const long long n = static_cast<long long>(res.size());
+    EXPECT_EQ(residuePairs, (n - 2) * (n - 3) / 2);
+    long long expected = 0;
+    for (std::size_t i = 0; i < res.size(); ++i)
+        for (std::size_t j = i + 3; j < res.size(); ++j)
+            for (const char* a : {"CA", "CB"})
+                for (const char* b : {"CA", "CB"}) {
+                    const ATOM* x = res[i].findAtom(a);
+                    const ATOM* y = res[j].findAtom(b);
+                    if (x && y && x->present() && y->present() && bbqtest::distance(*x, *y) < 15.0) ++expected;
+                }
+    EXPECT_EQ(atomPairs, expected) << log;
+
+    // The settings, read as a run reads them: every cut-off 15 Å, eight
+    // tables of CA and CB rows for all twenty residue kinds (no glycine CB).
+    dopepw_ac engine;
+    std::ostringstream messages, dump;
+    c.inFolder([&] { engine.init_dopepw("./config/dope-PW-analysis.cfg", messages, dump); });
+    EXPECT_EQ(messages.str().find("warning"), std::string::npos) << messages.str();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(engine.distancecutoffs[t], 15.0);
+    const int G = kDopeOrder.code('G'), W = kDopeOrder.code('W');
+    EXPECT_EQ(engine.pair_energy(5, W, W, dopepw_ac::CA, dopepw_ac::CA, 0.5, 10), 3.0);  // excluded volume
+    EXPECT_EQ(engine.pair_energy(0, G, W, dopepw_ac::CB, dopepw_ac::CA, 0.5, 10), 0.0);  // no such row
+    EXPECT_GT(engine.tableBytes(), 8 * 39 * 39 * 30 * sizeof(double));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ const TableFamily kFamilies[] = {
     {"dfire", "dfire.1 (reads amino.dat from the output folder)", deriveDfireTables},
     {"dopex", "dope-OD.cfg, dopeX-*.par, dopeX-esp.par", deriveDopeXTables},
     {"bmk", "BMKhbond-B.cfg, BMK-*.par", deriveBmkTables},
+    {"dopepw", "dope-PW-analysis.cfg, dope-PW-*.tab", deriveDopePWTables},
 };
 
 int usage() {
