@@ -1,6 +1,7 @@
 #include "potentials/dope/ScoringByDopePW.h"
 
 #include "common/AtomDistance.h"
+#include "potentials/dope/BackboneAtoms.h"
 #include "scoring/VectorAngle.h"
 
 #include <cmath>
@@ -8,11 +9,6 @@
 #include <optional>
 
 namespace {
-
-const ATOM* presentAtom(const RESIDUE& r, const char* name) {
-    const ATOM* a = r.findAtom(name);
-    return a && a->present() ? a : nullptr;
-}
 
 // The angle between head1 - tail1 and head2 - tail2; nothing when a vector
 // has zero length.
@@ -59,37 +55,31 @@ double ScoringByDopePW::CalculateBurial(const std::string&, const std::string& s
         dopePW.continuity_vec[k] = segment;
     }
 
+    std::vector<BackboneAtoms> atoms;
+    for (const RESIDUE& r : structure) atoms.emplace_back(r);
     for (int i = 0; i < n; ++i) {
         const RESIDUE& ri = structure[i];
-        const ATOM* CAi = presentAtom(ri, "CA");
-        const ATOM* Oi = presentAtom(ri, "O");
-        const ATOM* Ni = presentAtom(ri, "N");
-        const ATOM* Ci = presentAtom(ri, "C");
-        if (!Ci || !Oi || !Ni) continue;
+        const BackboneAtoms& a = atoms[i];
+        if (!a.C || !a.O || !a.N) continue;
         for (int j = 0; j < n; ++j) {
             if (std::abs(i - j) < min_CB_CB_dist) continue;
             const RESIDUE& rj = structure[j];
-            const ATOM* CAj = presentAtom(rj, "CA");
-            const ATOM* Nj = presentAtom(rj, "N");
-            const ATOM* Cj = presentAtom(rj, "C");
-            if (!Cj || !Nj) continue;
+            const BackboneAtoms& b = atoms[j];
+            if (!b.C || !b.N) continue;
             // An undefined direction counts as not parallel.
-            const std::optional<double> theta = angle(*Ci, *Ni, *Cj, *Nj);
+            const std::optional<double> theta = angle(*a.C, *a.N, *b.C, *b.N);
             dopePW.pap_vec.set(i, j, theta && *theta < 90.0 ? 1 : 2);
 
-            if (ri.name == "GLY" || rj.name == "GLY") continue;
-            const ATOM* CBi = presentAtom(ri, "CB");
-            const ATOM* CBj = presentAtom(rj, "CB");
-            if (!CBi || !CBj || !CAi || !CAj) continue;
-            const std::optional<double> a1 = angle(*CBi, *CAi, *CAj, *CAi);
-            const std::optional<double> a2 = angle(*CBj, *CAj, *CAi, *CAj);
-            if (!a1 || !a2 || !(atomDistance(*CBi, *CBj) <= Burial_sphere_rad)) continue;
+            if (ri.name == "GLY" || rj.name == "GLY" || !a.CB || !b.CB || !a.CA || !b.CA) continue;
+            const std::optional<double> a1 = angle(*a.CB, *a.CA, *b.CA, *a.CA);
+            const std::optional<double> a2 = angle(*b.CB, *b.CA, *a.CA, *b.CA);
+            if (!a1 || !a2 || !(atomDistance(*a.CB, *b.CB) <= Burial_sphere_rad)) continue;
             const double dev = std::sqrt((*a1 - 90.0) * (*a1 - 90.0) + (*a2 - 90.0) * (*a2 - 90.0));
             dopePW.dope_vec.set(i, j, dev <= 40.0 ? 0 : dev <= 70.0 ? 1 : 2);
         }
         for (int j = 0; j < n; ++j) {
-            const ATOM* Nj = presentAtom(structure[j], "N");
-            if (Nj && atomDistance(*Oi, *Nj) < 3.2) {
+            const ATOM* Nj = atoms[j].N;
+            if (Nj && atomDistance(*a.O, *Nj) < 3.2) {
                 dopePW.ON_hbond_vec.set(i, j, 1);
                 dopePW.NO_hbond_vec.set(j, i, 1);
             }

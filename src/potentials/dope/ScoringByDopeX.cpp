@@ -9,11 +9,6 @@
 
 namespace {
 
-const ATOM* presentAtom(const RESIDUE& r, const char* name) {
-    const ATOM* a = r.findAtom(name);
-    return a && a->present() ? a : nullptr;
-}
-
 // Atom pairs at or beyond this distance never add to the sum, whatever the
 // potential's cut-off.
 const double kPairBound = 15.0;
@@ -44,12 +39,7 @@ void ScoringByDopeX::resolveSites(const std::string& sequence, const std::vector
     for (std::size_t i = 0; i < structure.size(); ++i) {
         const RESIDUE& r = structure[i];
         Site& s = mSites[i];
-        s.CA = presentAtom(r, "CA");
-        s.CB = presentAtom(r, "CB");
-        s.C = presentAtom(r, "C");
-        s.N = presentAtom(r, "N");
-        s.O = presentAtom(r, "O");
-        s.HN = presentAtom(r, "HN");
+        static_cast<BackboneAtoms&>(s) = BackboneAtoms(r);
         if (s.C && s.N) s.u = getPosition(*s.C) - getPosition(*s.N);
         if (s.CB && s.CA) s.w = getPosition(*s.CB) - getPosition(*s.CA);
         s.letter = i < sequence.size() ? sequence[i] : oneLetterCode(r.name);

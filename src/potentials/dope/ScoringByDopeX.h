@@ -6,6 +6,7 @@
 // window, in the context of the predicted secondary structure.
 #pragma once
 
+#include "potentials/dope/BackboneAtoms.h"
 #include "potentials/dope/DopeX.h"
 #include "scoring/ScoringFunction.h"
 
@@ -50,13 +51,7 @@ public:
 private:
     // The atoms of one residue the classification reads (null where absent),
     // its one-letter code and ESP columns.
-    struct Site {
-        const ATOM* CA;
-        const ATOM* CB;
-        const ATOM* C;
-        const ATOM* N;
-        const ATOM* O;
-        const ATOM* HN;
+    struct Site : BackboneAtoms {
         Vector3 u;  // N -> C, when both are present
         Vector3 w;  // CA -> CB, when both are present
         char letter;

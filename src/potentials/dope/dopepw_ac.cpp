@@ -21,11 +21,6 @@ std::uint8_t atomType(const std::string& name) {
     return dopepw_ac::kNoType;
 }
 
-const ATOM* presentAtom(const RESIDUE& r, const char* name) {
-    const ATOM* a = r.findAtom(name);
-    return a && a->present() ? a : nullptr;
-}
-
 double distance(double x1, double y1, double z1, double x2, double y2, double z2) {
     const double dx = x1 - x2, dy = y1 - y2, dz = z1 - z2;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -110,12 +105,7 @@ int dopepw_ac::set_system_for_dopepw(std::vector<RESIDUE>* structure, const std:
     for (int i = 0; i < n; ++i) {
         RESIDUE& r = (*structure)[i];
         Residue& R = mResidues[i];
-        R.n = presentAtom(r, "N");
-        R.ca = presentAtom(r, "CA");
-        R.c = presentAtom(r, "C");
-        R.o = presentAtom(r, "O");
-        R.cb = presentAtom(r, "CB");
-        R.hn = presentAtom(r, "HN");
+        static_cast<BackboneAtoms&>(R) = BackboneAtoms(r);
         R.code = i < static_cast<int>(seq.size()) ? kDopeOrder.code(seq[i]) : -1;
         R.firstAtom = static_cast<int>(atoms.size());
         R.firstScoring = static_cast<int>(mScoring.size());

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "common/Residue.h"
+#include "potentials/dope/BackboneAtoms.h"
 #include "potentials/dope/BackbonePairTables.h"
 #include "potentials/dope/DopePWTermTable.h"
 
@@ -113,8 +114,7 @@ public:
 private:
     // A residue of the registered structure: its atoms by name (null when
     // absent), its residue code (-1 without one) and the atoms that can score.
-    struct Residue {
-        const ATOM *n, *ca, *c, *o, *cb, *hn;
+    struct Residue : BackboneAtoms {
         int code;
         int firstAtom, endAtom;        // registered atoms
         int firstScoring, endScoring;  // into mScoring

@@ -56,17 +56,17 @@ void dopepw_ac::buildSites() {
         Site& s = mSites[i];
         // Coordinates in single precision first, then the differences.
         const Vec zero(0.0f, 0.0f, 0.0f);
-        s.N = R.n ? position(*R.n) : zero;
-        s.CA = R.ca ? position(*R.ca) : zero;
-        s.C = R.c ? position(*R.c) : zero;
-        s.hasCO = R.c && R.o;
-        s.hasNH = R.n && R.hn;
-        s.hasNC = R.n && R.c;
-        s.hasSide = R.ca && R.cb;
-        s.CO = s.hasCO ? s.C - position(*R.o) : zero;
-        s.NH = s.hasNH ? s.N - position(*R.hn) : zero;
+        s.N = R.N ? position(*R.N) : zero;
+        s.CA = R.CA ? position(*R.CA) : zero;
+        s.C = R.C ? position(*R.C) : zero;
+        s.hasCO = R.C && R.O;
+        s.hasNH = R.N && R.HN;
+        s.hasNC = R.N && R.C;
+        s.hasSide = R.CA && R.CB;
+        s.CO = s.hasCO ? s.C - position(*R.O) : zero;
+        s.NH = s.hasNH ? s.N - position(*R.HN) : zero;
         s.NC = s.hasNC ? s.N - s.C : zero;
-        s.side = s.hasSide ? s.CA - position(*R.cb) : zero;
+        s.side = s.hasSide ? s.CA - position(*R.CB) : zero;
     }
 }
 
@@ -77,11 +77,11 @@ void dopepw_ac::classifyPair(int i, int j) {
     const Site& b = mSites[j];
     mPairs.setAll(i, j, 0);
 
-    if (hydrogenBond(A.o, B.hn)) {
+    if (hydrogenBond(A.O, B.HN)) {
         mPairs.set(Tables::OHHBond, i, j, 1);
         _num_HB += 1.0;
     }
-    if (hydrogenBond(B.o, A.hn)) {
+    if (hydrogenBond(B.O, A.HN)) {
         mPairs.set(Tables::HOHBond, i, j, 1);
         _num_HB += 1.0;
     }
