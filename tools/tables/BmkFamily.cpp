@@ -145,11 +145,8 @@ std::vector<double> reference(const Quantity& Q) {
 void writeRow(const std::string& path, const std::vector<double>& energies) {
     std::ofstream out(path);
     if (!out) failInput(path, "cannot create the table file");
-    for (std::size_t b = 0; b < energies.size(); ++b) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f", energies[b]);
-        out << (std::string(text) == "-0.000" ? "0.000" : text) << ((b + 1) % 8 == 0 || b + 1 == energies.size() ? "\n" : " ");
-    }
+    for (std::size_t b = 0; b < energies.size(); ++b)
+        out << energyText(energies[b], 3) << ((b + 1) % 8 == 0 || b + 1 == energies.size() ? "\n" : " ");
     if (!out.flush()) failInput(path, "cannot write the table file");
 }
 

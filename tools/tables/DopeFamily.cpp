@@ -74,12 +74,6 @@ struct PairCounts {
     }
 };
 
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", v);
-    return std::string(text) == "-0.000" ? "0.000" : text;
-}
-
 // Residues in the DOPE order, so that codes by first appearance are that
 // order: a record of two kinds of residue is written once (the reader
 // mirrors it), one of a single kind in both atom orders.
@@ -96,7 +90,7 @@ void writeTable(const std::string& path, const PairCounts& pc) {
                     if ((l1 == 'G' && a1 == 4) || (l2 == 'G' && a2 == 4)) continue;
                     out << threeLetterName(l1) << " " << kAtoms[a1] << " " << threeLetterName(l2) << " " << kAtoms[a2];
                     const std::vector<double>& e = energies[(r1 * kAtomCount + a1) * kKinds + r2 * kAtomCount + a2];
-                    for (double v : e) out << " " << number(v);
+                    for (double v : e) out << " " << energyText(v, 3);
                     out << "\n";
                 }
     if (!out.flush()) failInput(path, "cannot write the table file");

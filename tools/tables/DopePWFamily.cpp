@@ -129,11 +129,8 @@ void writeTable(const std::string& path, const std::vector<std::vector<double>>&
                         continue;
                     // Residue code 1, atom type 1, residue code 2, atom type 2, the bins.
                     out << r1 << " " << kTypes[a1] << " " << r2 << " " << kTypes[a2];
-                    for (double e : energies[(r1 * kTypeCount + a1) * kKinds + r2 * kTypeCount + a2]) {
-                        char text[16];
-                        std::snprintf(text, sizeof text, "%.2f", e);
-                        out << " " << (std::string(text) == "-0.00" ? "0.00" : text);
-                    }
+                    for (double e : energies[(r1 * kTypeCount + a1) * kKinds + r2 * kTypeCount + a2])
+                        out << " " << energyText(e, 2);
                     out << "\n";
                 }
     if (!out.flush()) failInput(path, "cannot write the table file");

@@ -132,9 +132,7 @@ void writeTable(const std::string& path, const std::vector<std::vector<double>>&
                             out << " 0";
                             continue;
                         }
-                        char text[16];
-                        std::snprintf(text, sizeof text, "%.2f", e[b]);
-                        out << " " << (std::string(text) == "-0.00" ? "0.00" : text);
+                        out << " " << energyText(e[b], 2);
                     }
                     out << "\n";
                 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 std::vector<double> pooledReference(const std::vector<std::vector<double>>& counts) {
     const std::size_t bins = counts.empty() ? 0 : counts[0].size();
@@ -60,4 +61,11 @@ std::vector<std::vector<double>> relativeEnergies(const std::vector<std::vector<
     for (std::size_t k = 0; k < counts.size(); ++k)
         energies.push_back(energiesAgainst(counts[k], reference, priors[k], recipe));
     return energies;
+}
+
+std::string energyText(double value, int decimals) {
+    char text[512];  // room for any double in %f
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    const std::string t = text;
+    return t.find_first_not_of("-0.") == std::string::npos && t[0] == '-' ? t.substr(1) : t;
 }

@@ -10,6 +10,7 @@
 // value clamped to [-ceiling, ceiling].
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct PairPotentialRecipe {
@@ -36,3 +37,7 @@ std::vector<double> pooledReference(const std::vector<std::vector<double>>& coun
 // pseudocounts spread as prior.
 std::vector<double> energiesAgainst(const std::vector<double>& n, const std::vector<double>& reference,
                                     const std::vector<double>& prior, const PairPotentialRecipe& recipe);
+
+// An energy as the tables write it: fixed-point with the given number of
+// decimals, a value that rounds to -0 written as 0.
+std::string energyText(double value, int decimals);
