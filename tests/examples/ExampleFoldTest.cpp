@@ -57,6 +57,22 @@ const std::string kOneLetter = "ARNDCQEGHILKMFPSTWYV";
 
 std::string threeLetter(char c) { return std::string(kThreeLetter + 4 * kOneLetter.find(c), 3); }
 
+// Every decoy's final energy line "energy= E; HB=h; ..." of a run's log:
+// E is finite and not 0, and check(line) holds. Returns how many there are.
+template <class Check>
+int forEachEnergyLine(const std::string& log, Check check) {
+    int lines = 0;
+    for (std::size_t at = log.find("energy= "); at != std::string::npos; at = log.find("energy= ", at + 1)) {
+        if (at > 0 && log[at - 1] != '\n') continue;  // "new_energy=" and the like
+        ++lines;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        const double e = std::atof(line.c_str() + 8);
+        EXPECT_TRUE(std::isfinite(e) && e != 0.0) << line;
+        check(line);
+    }
+    return lines;
+}
+
 // A scratch folder with the example's configurations (tessarin.conf, the
 // Tavik terms' tessarin-tavik.conf, tessarin-dopex-bmk.conf and
 // tessarin-dopepw.conf) shortened to
@@ -264,13 +280,7 @@ TEST(ExampleFold, TavikTermsRunToTheEnd) {
     EXPECT_EQ(log.find("cannot open"), std::string::npos) << log.substr(0, 2000);
     for (const char* table : {"CA13.comm", "CA14h.comm", "CA15s.comm", "contact3.comm"})
         EXPECT_NE(log.find(std::string("./config/") + table), std::string::npos) << table;
-    int finals = 0;
-    for (std::size_t at = log.find("\nenergy= "); at != std::string::npos; at = log.find("\nenergy= ", at + 1)) {
-        ++finals;
-        const double e = std::atof(log.c_str() + at + 9);
-        EXPECT_TRUE(std::isfinite(e) && e != 0.0) << log.substr(at, 60);
-    }
-    EXPECT_EQ(finals, 2);
+    EXPECT_EQ(forEachEnergyLine(log, [](const std::string&) {}), 2);
 }
 
 // The dDFIRE term scores a whole search of the example with its shipped
@@ -299,16 +309,12 @@ TEST(ExampleFold, MetropolisRunWithDopeXAndBmkWeightsRunsToTheEnd) {
     // burial penalty is the hydrogen-bond term's side value reaching the
     // optimizer; the energy holds both terms.
     const std::string log = scratch.log("a");
-    std::size_t lines = 0;
-    for (std::size_t at = log.find("energy= "); at != std::string::npos; at = log.find("energy= ", at + 1)) {
-        ++lines;
-        const double e = std::atof(log.c_str() + at + 8);
-        EXPECT_TRUE(std::isfinite(e) && e != 0.0) << log.substr(at, 80);
-        const std::size_t penalty = log.find("BMKPenalty=", at);
-        ASSERT_NE(penalty, std::string::npos) << log.substr(at, 80);
-        EXPECT_GT(std::atof(log.c_str() + penalty + 11), 0.0) << log.substr(at, 80);
-    }
-    EXPECT_EQ(lines, 2u) << log;
+    const int lines = forEachEnergyLine(log, [](const std::string& line) {
+        const std::size_t penalty = line.find("BMKPenalty=");
+        ASSERT_NE(penalty, std::string::npos) << line;
+        EXPECT_GT(std::atof(line.c_str() + penalty + 11), 0.0) << line;
+    });
+    EXPECT_EQ(lines, 2) << log;
 }
 
 TEST(ExampleFold, MetropolisRunWithTheDopePWWeightRunsToTheEnd) {
@@ -318,18 +324,14 @@ TEST(ExampleFold, MetropolisRunWithTheDopePWWeightRunsToTheEnd) {
     // One energy line per decoy, "energy= E; HB=h; ...": h is the pairwise
     // term's hydrogen-bond count, a whole number, reaching the optimizer.
     const std::string log = scratch.log("a");
-    std::size_t lines = 0;
-    for (std::size_t at = log.find("energy= "); at != std::string::npos; at = log.find("energy= ", at + 1)) {
-        ++lines;
-        const double e = std::atof(log.c_str() + at + 8);
-        EXPECT_TRUE(std::isfinite(e) && e != 0.0) << log.substr(at, 80);
-        const std::size_t hb = log.find("HB=", at);
-        ASSERT_NE(hb, std::string::npos) << log.substr(at, 80);
-        const double count = std::atof(log.c_str() + hb + 3);
-        EXPECT_EQ(count, std::floor(count)) << log.substr(at, 80);
-        EXPECT_GT(count, 0.0) << log.substr(at, 80);
-    }
-    EXPECT_EQ(lines, 2u) << log;
+    const int lines = forEachEnergyLine(log, [](const std::string& line) {
+        const std::size_t hb = line.find("HB=");
+        ASSERT_NE(hb, std::string::npos) << line;
+        const double count = std::atof(line.c_str() + hb + 3);
+        EXPECT_EQ(count, std::floor(count)) << line;
+        EXPECT_GT(count, 0.0) << line;
+    });
+    EXPECT_EQ(lines, 2) << log;
 }
 
 }  // namespace
