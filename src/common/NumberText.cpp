@@ -23,3 +23,10 @@ bool parseDouble(const std::string& token, double& value) {
     value = v;
     return true;
 }
+
+int truncatedToInt(double x) {
+    if (!(x == x)) return 0;
+    if (x >= INT_MAX) return INT_MAX;
+    if (x <= INT_MIN) return INT_MIN;
+    return static_cast<int>(x);
+}

@@ -8,3 +8,5 @@
 bool parseInt(const std::string& token, int& value);
 // False on an empty token, trailing text or a value that is not finite.
 bool parseDouble(const std::string& token, double& value);
+// x truncated toward zero, saturating at the int range; 0 for NaN.
+int truncatedToInt(double x);

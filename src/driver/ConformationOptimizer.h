@@ -267,6 +267,7 @@ protected:
     std::vector<std::unique_ptr<ScoringFunction>> mOwnedTerms;  // every term this optimizer made
 
     std::vector<std::string> mPSPSeq;  // 80-character profile blocks, one per residue
+    std::string mPSPFile;              // the ".psp" file they were read from
 
     std::string mProteinName;
     int mProteinSize = 0;

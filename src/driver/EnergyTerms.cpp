@@ -6,10 +6,14 @@
 #include "driver/Constants.h"
 #include "potentials/ScoringBydDFIRE.h"
 #include "potentials/dope/ScoringByDOPE.h"
+#include "potentials/dope/ScoringByDOPEBack.h"
 #include "potentials/dope/ScoringByDopeBeta.h"
 #include "potentials/dope/ScoringByDopeX.h"
 #include "potentials/ScoringByBMKHBBond.h"
 #include "potentials/dope/ScoringByDopePW.h"
+#include "potentials/ScoringByESP.h"
+#include "potentials/ScoringByNewESP.h"
+#include "potentials/ScoringByTSP1.h"
 #include "scoring/ScoringByRadius.h"
 #include "scoring/ScoringByTavikElectro.h"
 #include "scoring/ScoringByTavikHB.h"
@@ -64,17 +68,14 @@ EnergyTermRegistry buildRegistry() {
     r.rows.push_back(radius);
 
     r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE, initialisedWith<ScoringByDOPE>("./config/dope.par")));
-    // DopeBack: Init("./config/dope-CB-back.cfg").
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_BACK));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_BACK, initialisedWith<ScoringByDOPEBack>("./config/dope-CB-back.cfg")));
     r.rows.push_back(term(STR_ENERGY_WEIGHT_BMK, [](EnergyTermInputs& inputs) {
         auto t = std::make_unique<ScoringByBMKHBBond>();
         t->Init("./config/BMKhbond-B.cfg", inputs.confidences ? *inputs.confidences : std::vector<int>());
         return std::unique_ptr<ScoringFunction>(std::move(t));
     }));
-    // Torsion grid: Init("./config/tsp1-3A.cfg").
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TSP));
-    // Burial table: Init("./config/esp_dravin.par").
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TSP, initialisedWith<ScoringByTSP1>("./config/tsp1-3A.cfg")));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP, initialisedWith<ScoringByESP>("./config/esp_dravin.par")));
     EnergyTermRow dopeBeta =
         term(STR_ENERGY_WEIGHT_DOPE_BETA, initialisedWith<ScoringByDopeBeta>("./config/dope-CB-analysis.cfg"));
     dopeBeta.setsDopeMainTerm = true;
@@ -102,8 +103,13 @@ EnergyTermRegistry buildRegistry() {
         term(STR_ENERGY_WEIGHT_DOPE_PW, initialisedWith<ScoringByDopePW>("./config/dope-PW-analysis.cfg"));
     dopePW.setsDopeMainTerm = true;
     r.rows.push_back(dopePW);
-    // Network burial term: Init("./config/new_esp.cfg", *inputs.profileLines).
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP_NEW));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP_NEW, [](EnergyTermInputs& inputs) {
+        auto t = std::make_unique<ScoringByNewESP>();
+        if (!inputs.profileFile.empty()) t->profileFile = inputs.profileFile;
+        std::vector<std::string> none;
+        t->Init("./config/new_esp.cfg", inputs.profileLines ? *inputs.profileLines : none);
+        return std::unique_ptr<ScoringFunction>(std::move(t));
+    }));
 
     r.defaultMainTerm = [] { return std::unique_ptr<ScoringFunction>(new ScoringByRadius()); };
     r.dopeMainTerm = [] {

@@ -15,6 +15,7 @@ class ScoringFunction;
 struct EnergyTermInputs {
     const std::vector<int>* confidences = nullptr;    // one per residue
     std::vector<std::string>* profileLines = nullptr;  // 80-character profile blocks
+    std::string profileFile;                           // where they came from, for messages
 };
 
 // Creates a term with its empty constructor and runs its Init.

@@ -1,9 +1,9 @@
 #include "potentials/dope/ScoringByDopeBeta.h"
 
 #include "common/AtomDistance.h"
+#include "common/NumberText.h"
 #include "common/ResidueCodes.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,14 +17,6 @@ bool backboneOrBeta(const std::string& name) {
 
 // Burial thresholds in the DOPE residue order A R N D C Q E G H I L K M F P S T W Y V.
 const int kThresholds[20] = {8, 6, 7, 7, 9, 6, 5, 100, 6, 10, 9, 6, 9, 9, 7, 6, 7, 8, 8, 10};
-
-// x truncated toward zero, saturating at the int range; 0 for NaN.
-int truncated(double x) {
-    if (!(x == x)) return 0;
-    if (x >= INT_MAX) return INT_MAX;
-    if (x <= INT_MIN) return INT_MIN;
-    return static_cast<int>(x);
-}
 
 }  // namespace
 
@@ -81,7 +73,7 @@ double ScoringByDopeBeta::evaluate(std::vector<RESIDUE>& structure, int, int) {
 
     CalculateBurial(structure);
     const double penalty = CalculatePenalty(structure);
-    mBurialPenaltyCount = truncated(penalty);
+    mBurialPenaltyCount = truncatedToInt(penalty);
     // The penalty already carries the coefficient once.
     return sum + penalty * Penalty_coeff;
 }

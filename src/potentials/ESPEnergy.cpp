@@ -1,0 +1,90 @@
+#include "potentials/ESPEnergy.h"
+
+#include "common/FieldReader.h"
+#include "common/NumberText.h"
+#include "common/ResidueCodes.h"
+#include "common/TableCache.h"
+
+#include <fstream>
+#include <iostream>
+
+int ESPEnergy::Init(const std::string& fn, std::ostream& log) { return LoadFromFile(fn, log); }
+
+int ESPEnergy::Init(const std::string& fn) { return Init(fn, std::cerr); }
+
+int ESPEnergy::LoadFromFile(const std::string& fn, std::ostream& log) {
+    log << "ESP loadfile " << fn << std::endl;
+    mTable = sharedTable<Table>(tableKey(fn, "esp"), [&]() -> std::shared_ptr<const Table> {
+        std::ifstream in(fn);
+        if (!in) {
+            log << fn << ": warning: cannot open the ESP table file; its energies are 0" << std::endl;
+            return std::make_shared<const Table>();
+        }
+        return read(in, fn, log);
+    });
+    log << "read esp done." << std::endl;
+    return 0;
+}
+
+std::shared_ptr<ESPEnergy::Table> ESPEnergy::read(std::istream& in, const std::string& source, std::ostream& log) {
+    auto table = std::make_shared<Table>();
+    FieldReader fields(in);
+    std::string name, field;
+    double values[kColumns];
+    int skipped = 0;
+    while (fields.next(name)) {
+        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": ";
+        int count = 0, read = 0;
+        bool haveCount = fields.next(field);
+        std::string bad;
+        if (haveCount && !parseInt(field, count)) bad = field;
+        for (; haveCount && bad.empty() && read < kColumns && fields.next(field); ++read)
+            if (!parseDouble(field, values[read])) bad = field;
+        if (!bad.empty()) {
+            log << where << "unreadable field \"" << bad << "\" in the record of " << name
+                << "; the records before it are kept" << std::endl;
+            break;
+        }
+        if (!haveCount || read < kColumns) {
+            log << where << "truncated record of " << name << ": expected a count and " << kColumns
+                << " energies, found " << (haveCount ? 1 : 0) << " and " << read
+                << "; the records before it are kept" << std::endl;
+            break;
+        }
+        const int code = AANameToCode(name);
+        if (code < 0 || count < 1 || count > kCounts) {
+            ++skipped;
+            continue;
+        }
+        for (int c = 0; c < kColumns; ++c) table->values[(code * kCounts + count - 1) * kColumns + c] = values[c];
+    }
+    if (skipped > 0)
+        log << source << ": warning: " << skipped
+            << " record(s) naming a residue outside the twenty or a count outside 1.." << kCounts << " skipped"
+            << std::endl;
+    return table;
+}
+
+int ESPEnergy::AANameToCode(const std::string& aa) { return kAlphabeticalOrder.code(aa); }
+
+int ESPEnergy::RadiusColumn(double rg) {
+    if (!(rg >= 7.0 && rg < 40.0)) return -1;
+    const int r = static_cast<int>(rg);
+    if (r < 9) return 0;
+    if (r <= 34) return r - 9;
+    if (r <= 36) return 25;
+    return 26;
+}
+
+double ESPEnergy::Energy(const std::string& aa, int n, double rg, std::ostream& log) const {
+    const int code = AANameToCode(aa);
+    if (n == 0) {
+        // The radius as the column formula sees it, r - 9.
+        log << "ESP:Energy(" << code << ", " << 0 << ", " << static_cast<long long>(truncatedToInt(rg)) - 9 << ")"
+            << std::endl;
+        return 0.0;
+    }
+    if (code < 0 || n < 0 || n > kCounts) return 0.0;
+    const int column = RadiusColumn(rg);
+    return column < 0 ? 0.0 : mTable->at(code, n, column);
+}

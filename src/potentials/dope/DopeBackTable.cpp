@@ -1,0 +1,153 @@
+#include "potentials/dope/DopeBackTable.h"
+
+#include "common/FieldReader.h"
+#include "common/NumberText.h"
+#include "common/ResidueCodes.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+namespace {
+
+const int kAtomRoom = DopeBackAtomCoding::kAtomRoom;
+
+// Where a record of a group's file with basins b1 and b2 goes: its class,
+// and whether the record's second residue comes first in the cell.
+enum Destination { kStored, kStop, kMismatch };
+Destination destination(int group, int b1, int b2, int& cls, bool& swapped) {
+    swapped = false;
+    switch (group) {
+    case 0:
+        if (b1 == 1 && b2 == 1) return cls = 0, kStored;
+        if (b1 == 1 && b2 == 2) return cls = 1, kStored;
+        if (b1 == 2 && b2 == 2) return cls = 2, kStored;
+        return kStop;
+    case 1:
+        if (b1 == 1 && b2 == 4) return cls = 3, kStored;
+        if (b1 == 2 && b2 == 4) return cls = 4, kStored;
+        return kStop;
+    case 2:
+        if (b1 == 4 && b2 == 4) return cls = 5, kStored;
+        return kStop;
+    default:
+        if (b1 != 1 && b1 != 2 && b1 != 3) return kStop;
+        if (b1 == 1 && b2 == 3) return cls = 6, kStored;
+        if (b1 == 2 && b2 == 3) return cls = 7, kStored;
+        if (b1 == 3 && b2 == 3) return cls = 9, kStored;
+        if (b1 == 3 && b2 == 4) return cls = 8, swapped = true, kStored;  // the helix residue first
+        return kMismatch;
+    }
+}
+
+const char* stopMessage(int group) {
+    switch (group) {
+    case 0: return "Incorrectly Formatted Sheet-Sheet Input File";
+    case 1: return "Incorrectly Formatted Sheet-Helix Input File";
+    case 2: return "Incorrectly Formatted Helix-Helix Input File";
+    default: return "Incorrectly Formatted Input File";
+    }
+}
+
+}  // namespace
+
+DopeBackTable::DopeBackTable(int nBins)
+    : mBins(nBins > 0 ? nBins : 1), mKindOf(static_cast<std::size_t>(kResidueRoom) * kAtomRoom, -1) {}
+
+std::size_t DopeBackTable::memoryBytes() const {
+    return sizeof *this + mValues.capacity() * sizeof(double) + (mCell.capacity() + mKindOf.capacity()) * sizeof(int);
+}
+
+DopeBackTable::Reader::Reader(int nBins, const DopeBackAtomCoding& coding, std::ostream& log)
+    : mBins(nBins > 0 ? nBins : 1), mCoding(coding), mLog(log),
+      mKindOf(static_cast<std::size_t>(kResidueRoom) * kAtomRoom, -1) {}
+
+void DopeBackTable::Reader::read(std::istream& in, const std::string& source, int group) {
+    FieldReader fields(in);
+    std::string field[6];
+    std::vector<double> values(static_cast<std::size_t>(mBins));
+    int outsideResidues = 0, mismatched = 0;
+
+    while (fields.next(field[0])) {
+        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": ";
+        int found = 1;
+        while (found < 6 && fields.next(field[found])) ++found;
+        int basin1 = 0, basin2 = 0;
+        int read = 0;
+        std::string bad;
+        if (found == 6) {
+            if (!parseInt(field[2], basin1))
+                bad = field[2];
+            else if (!parseInt(field[5], basin2))
+                bad = field[5];
+            std::string v;
+            for (; bad.empty() && read < mBins && fields.next(v); ++read)
+                if (!parseDouble(v, values[read])) bad = v;
+        }
+        if (!bad.empty()) {
+            mLog << where << "unreadable field \"" << bad << "\" in the record of " << field[0] << " " << field[1]
+                 << " " << field[3] << " " << field[4] << "; the records before it are kept" << std::endl;
+            break;
+        }
+        if (found < 6 || read < mBins) {
+            mLog << where << "truncated record: expected 6 header fields and " << mBins << " values, found " << found
+                 << " fields and " << read << " values; the records before it are kept" << std::endl;
+            break;
+        }
+
+        const int r1 = kDopeOrder.code(field[0]), r2 = kDopeOrder.code(field[3]);
+        if (r1 < 0 || r2 < 0) {
+            ++outsideResidues;
+            continue;
+        }
+        const int a1 = mCoding.code(r1, field[1]), a2 = mCoding.code(r2, field[4]);
+        if (a1 < 0 || a2 < 0 || basin1 == -1 || basin2 == -1) continue;
+
+        int cls = -1;
+        bool swapped = false;
+        const Destination d = destination(group, basin1, basin2, cls, swapped);
+        if (d == kStop) {
+            mLog << stopMessage(group) << std::endl;
+            break;
+        }
+        if (d == kMismatch) {
+            ++mismatched;
+            continue;
+        }
+        int kinds[2];
+        const int codes[2][2] = {{r1, a1}, {r2, a2}};
+        for (int s = 0; s < 2; ++s) {
+            int& k = mKindOf[static_cast<std::size_t>(codes[s][0]) * kAtomRoom + codes[s][1]];
+            if (k < 0) k = mKinds++;
+            kinds[s] = k;
+        }
+        if (swapped) std::swap(kinds[0], kinds[1]);
+        mRecords.push_back({cls, kinds[0], kinds[1], mValues.size()});
+        mValues.insert(mValues.end(), values.begin(), values.end());
+    }
+    if (outsideResidues > 0)
+        mLog << source << ": warning: " << outsideResidues
+             << " record(s) naming a residue outside the twenty amino acids skipped" << std::endl;
+    if (mismatched > 0)
+        mLog << source << ": warning: " << mismatched
+             << " record(s) whose second basin does not go with the first skipped" << std::endl;
+}
+
+std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() const {
+    auto table = std::make_shared<DopeBackTable>(mBins);
+    DopeBackTable& t = *table;
+    t.mKinds = mKinds;
+    t.mKindOf = mKindOf;
+    t.mCell.assign(static_cast<std::size_t>(kClasses) * mKinds * mKinds, -1);
+    for (const Record& r : mRecords) {
+        int& at = t.mCell[(static_cast<std::size_t>(r.cls) * mKinds + r.kind1) * mKinds + r.kind2];
+        if (at < 0) {
+            at = static_cast<int>(t.mValues.size() / mBins);
+            t.mValues.resize(t.mValues.size() + mBins);
+        }
+        std::copy(mValues.begin() + r.values, mValues.begin() + r.values + mBins,
+                  t.mValues.begin() + static_cast<std::size_t>(at) * mBins);
+    }
+    t.mValues.shrink_to_fit();
+    return table;
+}

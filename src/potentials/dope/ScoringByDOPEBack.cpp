@@ -1,0 +1,117 @@
+#include "potentials/dope/ScoringByDOPEBack.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+// A residue pair stops at its first atom pair this far apart or farther.
+const double kResiduePairReach = 25.0;
+
+}  // namespace
+
+int ScoringByDOPEBack::Init(std::string dat_file1) {
+    dope_back.Init(dat_file1);
+    for (int k = 0; k < 4; ++k) interaction_coeff[k] = dope_back.interaction_coeff[k];
+    std::cerr << "interaction_coeff:" << interaction_coeff[0] << ";" << interaction_coeff[1] << ";"
+              << interaction_coeff[2] << ";" << interaction_coeff[3] << std::endl;
+    add_bonded = dope_back.add_bonded;
+    energy_coeff = dope_back.energy_coeff;
+    return 1;
+}
+
+double ScoringByDOPEBack::evaluate(std::string&, std::string&, std::vector<RESIDUE>& structure, int) {
+    return evaluate(structure);
+}
+
+void ScoringByDOPEBack::resolve(const std::vector<RESIDUE>& structure) {
+    const DopeBackTable& table = dope_back.table();
+    const DopeBackAtomCoding coding = dope_back.coding();
+    mAtoms.clear();
+    mResidues.clear();
+    for (const RESIDUE& r : structure) {
+        const int aa = DopeBack::GetResidueCode(r.name);
+        bool hasC = false;
+        mResidues.push_back({static_cast<int>(mAtoms.size()), r.ramaBasin, r.seq, false});
+        for (const ATOM& a : r.arrAtoms) {
+            if (!a.present()) continue;
+            hasC = hasC || a.name == "C";
+            const bool ca = a.name == "CA";
+            mAtoms.push_back({a.x, a.y, a.z, table.kind(aa, coding.code(aa, a.name)), ca || a.name == "C",
+                              ca || a.name == "N"});
+        }
+        mResidues.back().hasC = hasC;
+    }
+    mResidues.push_back({static_cast<int>(mAtoms.size()), 0, 0, false});
+}
+
+double ScoringByDOPEBack::residuePair(int i, int j, int interaction, bool swapped) const {
+    const Residue& ri = mResidues[i];
+    const Residue& rj = mResidues[j];
+    if (!rj.hasC) return 0.0;
+    const int cd = std::abs(ri.seq - rj.seq);
+    if (cd < dope_back.min_chain_dist || cd > dope_back.max_chain_dist) return 0.0;
+    const bool skipBonded = add_bonded && cd == 1;
+    const bool iFirst = ri.seq < rj.seq;
+    const DopeBackTable& table = dope_back.table();
+    const int nBins = table.nBins();
+    const double reachSq = kResiduePairReach * kResiduePairReach;
+    double sum = 0.0;
+    const Atom* atoms = mAtoms.data();
+    for (const Atom* a = atoms + ri.first; a != atoms + mResidues[i + 1].first; ++a)
+        for (const Atom* b = atoms + rj.first; b != atoms + mResidues[j + 1].first; ++b) {
+            const double dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (!(d2 > 0.0)) continue;
+            // sqrt is monotone and exact at 625, so only this band needs it to decide.
+            if (d2 >= reachSq - 1.0 && std::sqrt(d2) >= kResiduePairReach) return sum;
+            if (skipBonded && (iFirst ? a->peptideC && b->peptideN : b->peptideC && a->peptideN)) continue;
+            const double* e = swapped ? table.cell(interaction, b->kind, a->kind) : table.cell(interaction, a->kind, b->kind);
+            if (e) sum += DopeBackTable::interpolate(e, nBins, std::sqrt(d2));
+        }
+    return sum;
+}
+
+double ScoringByDOPEBack::evaluate(std::vector<RESIDUE>& structure) {
+    resolve(structure);
+    const int n = static_cast<int>(structure.size());
+    double classSum[DopeBackTable::kClasses] = {};
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            bool swapped;
+            const int cls = DopeBack::InteractionClass(mResidues[i].basin, mResidues[j].basin, swapped);
+            if (cls < 0 || interaction_coeff[DopeBack::Group(cls)] == 0.0) continue;
+            classSum[cls] += residuePair(i, j, cls, swapped);
+        }
+    double INT[DopeBackTable::kClasses];
+    for (int c = 0; c < DopeBackTable::kClasses; ++c) INT[c] = classSum[c] * energy_coeff;
+    const double A = interaction_coeff[0] != 0.0 ? INT[0] + INT[1] + INT[2] : 0.0;
+    const double B = interaction_coeff[1] != 0.0 ? INT[3] + INT[4] : 0.0;
+    const double C = interaction_coeff[2] != 0.0 ? INT[5] : 0.0;
+    const double D = interaction_coeff[3] != 0.0 ? INT[6] + INT[7] + INT[8] + INT[9] : 0.0;
+    return C * interaction_coeff[2] + (A * interaction_coeff[0] + B * interaction_coeff[1]) + D * interaction_coeff[3];
+}
+
+double ScoringByDOPEBack::INTenergy(const std::vector<RESIDUE>& structure, int interaction) {
+    resolve(structure);
+    const int n = static_cast<int>(structure.size());
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            bool swapped;
+            if (DopeBack::InteractionClass(mResidues[i].basin, mResidues[j].basin, swapped) != interaction) continue;
+            sum += residuePair(i, j, interaction, swapped);
+        }
+    return sum * energy_coeff;
+}
+
+double ScoringByDOPEBack::calcResidueDOPEBack(const RESIDUE& r1, const RESIDUE& r2, int interaction) const {
+    ScoringByDOPEBack pair;
+    pair.dope_back = dope_back;
+    pair.add_bonded = add_bonded;
+    pair.resolve({r1, r2});
+    bool swapped;
+    if (DopeBack::InteractionClass(r1.ramaBasin, r2.ramaBasin, swapped) != interaction) return 0.0;
+    return pair.residuePair(0, 1, interaction, swapped);
+}

@@ -1,0 +1,60 @@
+// ScoringByDOPEBack: the basin-class DOPE term. For each group of
+// interaction classes whose factor is not 0, the factor times the sum over
+// residue pairs i < j and their atom pairs of DopeBack's pair energy, scaled
+// by the energy coefficient.
+//
+// A residue pair's basins give it one class, so one pass over the pairs adds
+// each pair into its class's sum (the same sums as one pass per class).
+#pragma once
+
+#include "potentials/dope/DopeBack.h"
+#include "scoring/ScoringFunction.h"
+
+#include <string>
+#include <vector>
+
+class ScoringByDOPEBack : public ScoringFunction {
+public:
+    ScoringByDOPEBack() = default;
+
+    // The potential's settings and tables, then copies of its factors;
+    // returns 1.
+    int Init(std::string dat_file1) override;
+
+    using ScoringFunction::evaluate;
+    double evaluate(std::vector<RESIDUE>& structure) override;
+    // The sequence, secondary structure and start are not used.
+    double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int start) override;
+
+    // The energy of one interaction class over the conformation, times energy_coeff.
+    double INTenergy(const std::vector<RESIDUE>& structure, int interaction);
+    // The energy of one class between two residues: every atom pair in
+    // stored order, stopping at the first pair 25 Å or more apart; 0 when
+    // the second residue has no C atom.
+    double calcResidueDOPEBack(const RESIDUE& r1, const RESIDUE& r2, int interaction) const;
+
+    DopeBack dope_back;
+    double interaction_coeff[4] = {1.0, 1.0, 1.0, 1.0};
+    double energy_coeff = 1.0;
+    bool add_bonded = false;
+
+private:
+    struct Atom {
+        double x, y, z;
+        int kind;  // -1: no table cell names it
+        bool peptideC, peptideN;  // "C" or "CA"; "N" or "CA": the atoms a peptide bond joins
+    };
+    struct Residue {
+        int first;  // atoms [first, next residue's first)
+        int basin;
+        int seq;
+        bool hasC;
+    };
+    // Every present atom of every residue, in stored order.
+    void resolve(const std::vector<RESIDUE>& structure);
+    // The class sum of resolved residues i and j (i's cell side first unless swapped).
+    double residuePair(int i, int j, int interaction, bool swapped) const;
+
+    std::vector<Atom> mAtoms;
+    std::vector<Residue> mResidues;
+};
