@@ -11,6 +11,7 @@
 // tables, so each residue carries the atoms a term meets in a run. The terms
 // read their tables from examples/config, as the example run does.
 #include "driver/EnergyTerms.h"
+#include "driver/SyntheticProfile.h"  // tests/driver
 #include "potentials/dope/ScoringByDopePW.h"
 #include "scoring/ScoringByTavikBurial.h"
 #include "scoring/ScoringByTavikStiff.h"
@@ -168,7 +169,8 @@ struct NullBuffer : std::streambuf {
 void build() {
     const EnergyTermRegistry& r = defaultEnergyTermRegistry();
     static std::vector<int> confidences(8192, 9);
-    static std::vector<std::string> profile;
+    // One profile line per residue of the largest conformation.
+    static std::vector<std::string> profile = syntheticProfileLines(400);
     auto add = [](const std::string& name, const std::function<std::unique_ptr<ScoringFunction>()>& make) {
         const std::size_t before = heapInUse();
         const auto t0 = std::chrono::steady_clock::now();

@@ -8,8 +8,9 @@
 #   examples/run.sh [BUILD_DIR [OUT_DIR]]    BUILD_DIR default build/, OUT_DIR default out/example/
 #   RUNS=10 (default) gives 20 decoys; CONF names the run configuration in
 #   this folder (default tessarin.conf; tessarin-dope.conf,
-#   tessarin-dopebeta.conf, tessarin-ddfire.conf, tessarin-dopex-bmk.conf and
-#   tessarin-dopepw.conf add energy terms,
+#   tessarin-dopebeta.conf, tessarin-ddfire.conf, tessarin-dopepw.conf,
+#   tessarin-dopeback.conf, tessarin-esp.conf and tessarin-tsp.conf add an
+#   energy term, tessarin-dopex-bmk.conf two,
 #   tessarin-tavik.conf the Tavik contact terms). PROGRAM=tessarin2 folds with
 #   tessarin2, by default on tessarin2.conf (the second-order label model of
 #   model2/).

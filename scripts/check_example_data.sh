@@ -36,6 +36,10 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          tessarin-ddfire.conf data/template.pdb \
          config/dope-OD.cfg config/BMKhbond-B.cfg $family_tables tessarin-dopex-bmk.conf \
          config/dope-PW-analysis.cfg tessarin-dopepw.conf \
+         config/dope-CB-back.cfg config/dope-CB-back-sheet-sheet.par config/dope-CB-back-sheet-helix.par \
+         config/dope-CB-back-helix-helix.par config/dope-CB-back-other.par tessarin-dopeback.conf \
+         config/esp_dravin.par config/new_esp.cfg tessarin-esp.conf \
+         config/tsp1-3A.cfg config/tsp1-mode1.par tessarin-tsp.conf \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
          model2/option.txt model2/templates.txt model2/model.txt \
          protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb; do

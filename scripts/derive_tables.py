@@ -157,16 +157,45 @@ def derive_dopex_bmk(tables, corpus, assembly, out):
                             dopex + "\n" + bmk)
 
 
+def per_residue_configuration(tables, family, corpus, assembly, out, key, name, what):
+    """Runs a family whose subcommand prints the per-residue weight of one
+    term, and writes the run configuration name with that weight."""
+    write_run_configuration(out, name, what,
+                            "# The weight gives the native chains of the table corpus about one unit of\n"
+                            "# the search's temperature scale per residue (examples/README.md).\n",
+                            family_weight(run_family(tables, family, corpus, assembly, out), key, family))
+
+
 def derive_dopepw(tables, corpus, assembly, out):
     """dope-PW-analysis.cfg with the pairwise engine's eight term tables
     dope-PW-*.tab, and the run configuration tessarin-dopepw.conf."""
-    weight = family_weight(run_family(tables, "dopepw", corpus, assembly, out), "ENERGY_WEIGHT_DOPE_PW", "dopepw")
-    write_run_configuration(out, "tessarin-dopepw.conf", "the pairwise DOPE term",
-                            "# The weight gives the native chains of the table corpus about one unit of\n"
-                            "# the search's temperature scale per residue (examples/README.md).\n", weight)
+    per_residue_configuration(tables, "dopepw", corpus, assembly, out, "ENERGY_WEIGHT_DOPE_PW",
+                              "tessarin-dopepw.conf", "the pairwise DOPE term")
 
 
-FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk, derive_dopepw]
+def derive_dopeback(tables, corpus, assembly, out):
+    """dope-CB-back.cfg with its four basin tables dope-CB-back-*.par, and the
+    run configuration tessarin-dopeback.conf."""
+    per_residue_configuration(tables, "dopeback", corpus, assembly, out, "ENERGY_WEIGHT_DOPE_BACK",
+                              "tessarin-dopeback.conf", "the basin-class DOPE term")
+
+
+def derive_esp(tables, corpus, assembly, out):
+    """esp_dravin.par and new_esp.cfg (its network weights synthetic), and the
+    run configuration tessarin-esp.conf (the table burial term)."""
+    per_residue_configuration(tables, "esp", corpus, assembly, out, "ENERGY_WEIGHT_ESP", "tessarin-esp.conf",
+                              "the table burial term")
+
+
+def derive_tsp(tables, corpus, assembly, out):
+    """tsp1-3A.cfg and its mode-1 table tsp1-mode1.par, and the run
+    configuration tessarin-tsp.conf."""
+    per_residue_configuration(tables, "tsp", corpus, assembly, out, "ENERGY_WEIGHT_TSP", "tessarin-tsp.conf",
+                              "the torsion grid term")
+
+
+FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk, derive_dopepw, derive_dopeback, derive_esp,
+            derive_tsp]
 
 
 def main():

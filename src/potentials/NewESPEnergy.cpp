@@ -69,17 +69,20 @@ void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>&
     m_len = static_cast<int>(profile.size());
     log << "psp file has totally lines of " << m_len << std::endl;
 
-    weights.assign(static_cast<std::size_t>(NUM_PARAMS), 0.0);
+    // Grown as read, so a count the line does not hold allocates nothing.
+    weights.clear();
     if (!readLine(in, line)) fail(lineNo, "the file ends before its line of " + std::to_string(NUM_PARAMS) + " weights");
     ++lineNo;
     {
         std::istringstream values(line);
         std::string f;
-        int read = 0;
-        for (; read < NUM_PARAMS && values >> f; ++read)
-            if (!parseDouble(f, weights[read])) fail(lineNo, "unreadable weight \"" + f + "\"");
-        if (read < NUM_PARAMS)
-            fail(lineNo, "holds " + std::to_string(read) + " of the " + std::to_string(NUM_PARAMS) + " weights");
+        double w;
+        while (static_cast<int>(weights.size()) < NUM_PARAMS && values >> f) {
+            if (!parseDouble(f, w)) fail(lineNo, "unreadable weight \"" + f + "\"");
+            weights.push_back(w);
+        }
+        if (static_cast<int>(weights.size()) < NUM_PARAMS)
+            fail(lineNo, "holds " + std::to_string(weights.size()) + " of the " + std::to_string(NUM_PARAMS) + " weights");
     }
 
     p_ref.assign(static_cast<std::size_t>(NUM_BIN) * kReferenceColumns, 0.0);

@@ -3,6 +3,7 @@
 // within 8.5 Å of its own and by the radius of gyration of the Cα trace.
 #pragma once
 
+#include "potentials/CalphaNeighbours.h"
 #include "potentials/ESPEnergy.h"
 #include "scoring/ScoringFunction.h"
 
@@ -24,6 +25,5 @@ public:
     ESPEnergy esp;
 
 private:
-    std::vector<const ATOM*> mCA;  // per residue, its present CA or null
-    std::vector<Vector3> mTrace;   // the present CA, single precision
+    CalphaNeighbours mCalpha;
 };

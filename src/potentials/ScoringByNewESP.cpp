@@ -1,16 +1,7 @@
 #include "potentials/ScoringByNewESP.h"
 
-#include "common/AtomDistance.h"
-
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
-
-namespace {
-
-const double kNeighbourReach = 8.5;
-
-}  // namespace
 
 int ScoringByNewESP::Init(std::string dat_file1, std::vector<std::string>& data) {
     mName = "ESP_NEW";
@@ -27,25 +18,15 @@ double ScoringByNewESP::evaluate(std::string&, std::string&, std::vector<RESIDUE
 
 double ScoringByNewESP::evaluate(std::vector<RESIDUE>& structure, int, int) {
     const int n = static_cast<int>(structure.size());
-    mCA.resize(structure.size());
-    mTrace.clear();
-    for (int i = 0; i < n; ++i) {
-        const ATOM* ca = structure[i].findAtom("CA");
-        mCA[i] = ca && ca->present() ? ca : nullptr;
-        if (mCA[i]) mTrace.push_back(getPosition(*ca));
-    }
-    const double radius = CalculateRadius(mTrace);
+    const double radius = mCalpha.collect(structure);
     if (radius > estimated_rg) return radius * 100.0;
 
     // Residues past the profile's window have no network input: they score 0.
     const int last = std::min(n - 3, new_esp.m_len - 3);
+    if (last < 2) return 0.0;
+    mCalpha.count();
     double total = 0.0;
-    for (int i = 2; i <= last; ++i) {
-        if (!mCA[i]) continue;
-        int k = 0;
-        for (int j = 0; j < n; ++j)
-            if (std::abs(i - j) >= 2 && mCA[j] && atomDistance(*mCA[i], *mCA[j]) <= kNeighbourReach) ++k;
-        total += new_esp.Energy(i, radius, k);
-    }
+    for (int i = 2; i <= last; ++i)
+        if (mCalpha.hasCA(i)) total += new_esp.Energy(i, radius, mCalpha.neighbours(i));
     return total;
 }

@@ -5,6 +5,7 @@
 // radius instead.
 #pragma once
 
+#include "potentials/CalphaNeighbours.h"
 #include "potentials/NewESPEnergy.h"
 #include "scoring/ScoringFunction.h"
 
@@ -30,6 +31,5 @@ public:
     std::string profileFile = "the protein's profile (.psp)";
 
 private:
-    std::vector<const ATOM*> mCA;
-    std::vector<Vector3> mTrace;
+    CalphaNeighbours mCalpha;
 };

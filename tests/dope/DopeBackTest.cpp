@@ -195,6 +195,11 @@ TEST(DopeBack, StopsMessagesAndBinCounts) {
     EXPECT_EQ(twenty.potential.PairEnergy("ALA", 1, "CA", "ALA", 1, "CA", 5, 9.75, 0), 20.0);
     EXPECT_EQ(twenty.potential.PairEnergy("ALA", 1, "CA", "ALA", 1, "CA", 5, 10.25, 0), 0.0);
 
+    // A bin count far beyond what the file holds allocates nothing for it.
+    Back huge("Number of bins=2000000000\n", files);
+    EXPECT_NE(huge.log.find("g0:1: truncated record: expected 6 header fields and 2000000000 values, found 6 fields and 20"),
+              std::string::npos);
+
     // No bins: no table is read, every energy is 0.
     Back none("Number of bins=0\n", files);
     EXPECT_NE(none.log.find("back.cfg: warning: Number of bins is 0; no basin table is read"), std::string::npos);

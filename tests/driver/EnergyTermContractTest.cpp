@@ -9,6 +9,7 @@
 // assembled with the shipped tables, and the terms read theirs from
 // examples/config, as a run of the example does.
 #include "driver/EnergyTerms.h"
+#include "SyntheticProfile.h"
 #include "scoring/ScoringFunction.h"
 #include "structure/BackboneAssembler.h"
 #include "structure/BackboneFixture.h"
@@ -36,7 +37,7 @@ std::vector<ContractTerm> contractTerms() {
         if (row.make)
             terms.push_back({row.key, [&row] {
                                  static std::vector<int> confidences(8192, 9);
-                                 static std::vector<std::string> profile;
+                                 static std::vector<std::string> profile = syntheticProfileLines(200);
                                  EnergyTermInputs inputs;
                                  inputs.confidences = &confidences;
                                  inputs.profileLines = &profile;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,6 +280,30 @@ TEST(ExampleFold, TavikTermsRunToTheEnd) {
     // energy of tessarin.conf stays 0).
     EXPECT_EQ(log.find("cannot open"), std::string::npos) << log.substr(0, 2000);
     for (const char* table : {"CA13.comm", "CA14h.comm", "CA15s.comm", "contact3.comm"})
+        EXPECT_NE(log.find(std::string("./config/") + table), std::string::npos) << table;
+    EXPECT_EQ(forEachEnergyLine(log, [](const std::string&) {}), 2);
+}
+
+// The weight lines of a run configuration of the example.
+std::string weightLines(const std::string& conf) {
+    std::string out;
+    std::istringstream in(slurp(examples() + conf));
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 14, "ENERGY_WEIGHT_") == 0) out += line + "\n";
+    return out;
+}
+
+TEST(ExampleFold, BasinDopeBurialAndTorsionTermsRunToTheEnd) {
+    Scratch scratch;
+    std::ofstream(scratch.path + "/three.conf") << slurp(examples() + "tessarin.conf") << "\nANNEAL_STEPS = 10\n"
+                                                << weightLines("tessarin-dopeback.conf") << weightLines("tessarin-esp.conf")
+                                                << weightLines("tessarin-tsp.conf");
+    ASSERT_EQ(scratch.fold(6, "e", "three.conf"), 0) << scratch.log("e");
+    EXPECT_EQ(scratch.decoys("e").size(), 2u);
+    const std::string log = scratch.log("e");
+    EXPECT_EQ(log.find("warning"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find("failed!"), std::string::npos) << log.substr(0, 2000);
+    for (const char* table : {"dope-CB-back-other.par", "esp_dravin.par"})
         EXPECT_NE(log.find(std::string("./config/") + table), std::string::npos) << table;
     EXPECT_EQ(forEachEnergyLine(log, [](const std::string&) {}), 2);
 }

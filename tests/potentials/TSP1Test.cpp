@@ -112,6 +112,12 @@ TEST(TSP1Energy, TableRecords) {
         {grid("A", 4, 1.0) + "L 1 2 3\n", "tsp.par:6: truncated record of L: expected 16 values, found 3"},
         {grid("A", 4, 1.0) + "L 1 2 x\n", "tsp.par:6: unreadable value \"x\" in the record of L"},
     };
+    {
+        // A grid far larger than the file holds allocates nothing for it.
+        Potential q("Potential mode = 1\nNumber of bins = 1000000\n", grid("A", 4, 1.0));
+        EXPECT_NE(q.log.find("tsp.par:1: truncated record of A: expected 1000000000000 values, found 16"),
+                  std::string::npos) << q.log;
+    }
     for (const auto& b : bad) {
         Potential q("Potential mode = 1\nNumber of bins = 4\n", b.table);
         EXPECT_NE(q.log.find(b.message), std::string::npos) << q.log;

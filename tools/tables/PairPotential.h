@@ -10,6 +10,7 @@
 // value clamped to [-ceiling, ceiling].
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,3 +42,19 @@ std::vector<double> energiesAgainst(const std::vector<double>& n, const std::vec
 // An energy as the tables write it: fixed-point with the given number of
 // decimals, a value that rounds to -0 written as 0.
 std::string energyText(double value, int decimals);
+
+// The first bin of n seen often enough (onsetCount observations up to it);
+// the bins before it are excluded volume. 0 with too few counts or an
+// onsetCount of 0.
+std::size_t onsetBin(const std::vector<double>& n, const PairPotentialRecipe& recipe);
+
+// The energies resolved further into classes (the basin classes of a
+// residue pair): counts[class][kind][bin] -> energies[class][kind][bin]. A
+// class's distribution of a kind shrinks toward that kind's distribution
+// pooled over the classes rather than toward the reference:
+//   q(b) = (n_kind(b) + sigma f(b)) / (N_kind + sigma),
+//   p(b) = (n_class,kind(b) + sigma q(b)) / (N_class,kind + sigma),
+// so a rarely seen class tends to the class-blind energy of its kind; the
+// excluded-volume onset is the pooled kind's. f pools every class and kind.
+std::vector<std::vector<std::vector<double>>> classResolvedEnergies(
+    const std::vector<std::vector<std::vector<double>>>& counts, const PairPotentialRecipe& recipe);

@@ -36,3 +36,9 @@ void deriveDopeXTables(const TableOptions& options, std::ostream& log);
 void deriveBmkTables(const TableOptions& options, std::ostream& log);
 // Pairwise DOPE engine: dope-PW-analysis.cfg and its eight term tables.
 void deriveDopePWTables(const TableOptions& options, std::ostream& log);
+// Basin-class DOPE: dope-CB-back.cfg and its four basin tables.
+void deriveDopeBackTables(const TableOptions& options, std::ostream& log);
+// Burial: esp_dravin.par, and new_esp.cfg with synthetic network weights.
+void deriveEspTables(const TableOptions& options, std::ostream& log);
+// Torsion grid: tsp1-3A.cfg and its mode-1 table tsp1-mode1.par.
+void deriveTspTables(const TableOptions& options, std::ostream& log);

@@ -21,6 +21,9 @@ const TableFamily kFamilies[] = {
     {"dopex", "dope-OD.cfg, dopeX-*.par, dopeX-esp.par", deriveDopeXTables},
     {"bmk", "BMKhbond-B.cfg, BMK-*.par", deriveBmkTables},
     {"dopepw", "dope-PW-analysis.cfg, dope-PW-*.tab", deriveDopePWTables},
+    {"dopeback", "dope-CB-back.cfg and its four basin tables dope-CB-back-*.par", deriveDopeBackTables},
+    {"esp", "esp_dravin.par, new_esp.cfg (synthetic network weights)", deriveEspTables},
+    {"tsp", "tsp1-3A.cfg, tsp1-mode1.par", deriveTspTables},
 };
 
 int usage() {

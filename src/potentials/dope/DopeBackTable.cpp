@@ -65,7 +65,7 @@ DopeBackTable::Reader::Reader(int nBins, const DopeBackAtomCoding& coding, std::
 void DopeBackTable::Reader::read(std::istream& in, const std::string& source, int group) {
     FieldReader fields(in);
     std::string field[6];
-    std::vector<double> values(static_cast<std::size_t>(mBins));
+    std::vector<double> values;  // grown as read: a bin count the file does not hold allocates nothing
     int outsideResidues = 0, mismatched = 0;
 
     while (fields.next(field[0])) {
@@ -73,17 +73,23 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
         int found = 1;
         while (found < 6 && fields.next(field[found])) ++found;
         int basin1 = 0, basin2 = 0;
-        int read = 0;
         std::string bad;
+        values.clear();
         if (found == 6) {
             if (!parseInt(field[2], basin1))
                 bad = field[2];
             else if (!parseInt(field[5], basin2))
                 bad = field[5];
             std::string v;
-            for (; bad.empty() && read < mBins && fields.next(v); ++read)
-                if (!parseDouble(v, values[read])) bad = v;
+            double x;
+            while (bad.empty() && static_cast<int>(values.size()) < mBins && fields.next(v)) {
+                if (parseDouble(v, x))
+                    values.push_back(x);
+                else
+                    bad = v;
+            }
         }
+        const int read = static_cast<int>(values.size());
         if (!bad.empty()) {
             mLog << where << "unreadable field \"" << bad << "\" in the record of " << field[0] << " " << field[1]
                  << " " << field[3] << " " << field[4] << "; the records before it are kept" << std::endl;

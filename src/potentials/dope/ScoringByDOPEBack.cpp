@@ -1,5 +1,6 @@
 #include "potentials/dope/ScoringByDOPEBack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -25,25 +26,36 @@ double ScoringByDOPEBack::evaluate(std::string&, std::string&, std::vector<RESID
     return evaluate(structure);
 }
 
+double ScoringByDOPEBack::squaredDistance(const Atom& a, const Atom& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 void ScoringByDOPEBack::resolve(const std::vector<RESIDUE>& structure) {
     const DopeBackTable& table = dope_back.table();
     const DopeBackAtomCoding coding = dope_back.coding();
     mAtoms.clear();
+    mKinded.clear();
     mResidues.clear();
     for (const RESIDUE& r : structure) {
+        Residue res{static_cast<int>(mAtoms.size()), static_cast<int>(mKinded.size()), r.ramaBasin, r.seq, false, -1, 0.0};
         const int aa = DopeBack::GetResidueCode(r.name);
-        bool hasC = false;
-        mResidues.push_back({static_cast<int>(mAtoms.size()), r.ramaBasin, r.seq, false});
         for (const ATOM& a : r.arrAtoms) {
             if (!a.present()) continue;
-            hasC = hasC || a.name == "C";
-            const bool ca = a.name == "CA";
-            mAtoms.push_back({a.x, a.y, a.z, table.kind(aa, coding.code(aa, a.name)), ca || a.name == "C",
-                              ca || a.name == "N"});
+            res.hasC = res.hasC || a.name == "C";
+            const bool isCA = a.name == "CA";
+            if (isCA && res.ca < 0) res.ca = static_cast<int>(mAtoms.size());
+            const Atom atom{a.x, a.y, a.z, table.kind(aa, coding.code(aa, a.name)), isCA || a.name == "C",
+                            isCA || a.name == "N"};
+            mAtoms.push_back(atom);
+            if (atom.kind >= 0) mKinded.push_back(atom);
         }
-        mResidues.back().hasC = hasC;
+        if (res.ca >= 0)
+            for (std::size_t k = static_cast<std::size_t>(res.first); k < mAtoms.size(); ++k)
+                res.extent = std::max(res.extent, std::sqrt(squaredDistance(mAtoms[k], mAtoms[res.ca])));
+        mResidues.push_back(res);
     }
-    mResidues.push_back({static_cast<int>(mAtoms.size()), 0, 0, false});
+    mResidues.push_back({static_cast<int>(mAtoms.size()), static_cast<int>(mKinded.size()), 0, 0, false, -1, 0.0});
 }
 
 double ScoringByDOPEBack::residuePair(int i, int j, int interaction, bool swapped) const {
@@ -56,18 +68,35 @@ double ScoringByDOPEBack::residuePair(int i, int j, int interaction, bool swappe
     const bool iFirst = ri.seq < rj.seq;
     const DopeBackTable& table = dope_back.table();
     const int nBins = table.nBins();
+
+    // Atoms without a kind add nothing; they matter only where an atom pair
+    // may reach 25 Å and end the walk. When the Cα distance and the two
+    // residues' extents rule that out, the walk takes the atoms with a kind
+    // alone, in the same order, and adds the same values.
+    const Atom* atoms = mAtoms.data();
+    const Atom *aBegin = atoms + ri.first, *aEnd = atoms + mResidues[i + 1].first;
+    const Atom *bBegin = atoms + rj.first, *bEnd = atoms + mResidues[j + 1].first;
+    if (ri.ca >= 0 && rj.ca >= 0 &&
+        std::sqrt(squaredDistance(atoms[ri.ca], atoms[rj.ca])) + ri.extent + rj.extent < kResiduePairReach - 1e-6) {
+        const Atom* kinded = mKinded.data();
+        aBegin = kinded + ri.firstKinded;
+        aEnd = kinded + mResidues[i + 1].firstKinded;
+        bBegin = kinded + rj.firstKinded;
+        bEnd = kinded + mResidues[j + 1].firstKinded;
+    }
+
     const double reachSq = kResiduePairReach * kResiduePairReach;
     double sum = 0.0;
-    const Atom* atoms = mAtoms.data();
-    for (const Atom* a = atoms + ri.first; a != atoms + mResidues[i + 1].first; ++a)
-        for (const Atom* b = atoms + rj.first; b != atoms + mResidues[j + 1].first; ++b) {
-            const double dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
-            const double d2 = dx * dx + dy * dy + dz * dz;
+    for (const Atom* a = aBegin; a != aEnd; ++a)
+        for (const Atom* b = bBegin; b != bEnd; ++b) {
+            const double d2 = squaredDistance(*a, *b);
             if (!(d2 > 0.0)) continue;
             // sqrt is monotone and exact at 625, so only this band needs it to decide.
             if (d2 >= reachSq - 1.0 && std::sqrt(d2) >= kResiduePairReach) return sum;
+            if (a->kind < 0 || b->kind < 0) continue;
             if (skipBonded && (iFirst ? a->peptideC && b->peptideN : b->peptideC && a->peptideN)) continue;
-            const double* e = swapped ? table.cell(interaction, b->kind, a->kind) : table.cell(interaction, a->kind, b->kind);
+            const double* e =
+                swapped ? table.cell(interaction, b->kind, a->kind) : table.cell(interaction, a->kind, b->kind);
             if (e) sum += DopeBackTable::interpolate(e, nBins, std::sqrt(d2));
         }
     return sum;

@@ -45,16 +45,21 @@ private:
         bool peptideC, peptideN;  // "C" or "CA"; "N" or "CA": the atoms a peptide bond joins
     };
     struct Residue {
-        int first;  // atoms [first, next residue's first)
+        int first;        // atoms [first, next residue's first)
+        int firstKinded;  // the atoms with a kind, in the same order: [firstKinded, next residue's)
         int basin;
         int seq;
         bool hasC;
+        int ca;         // its present CA in mAtoms, or -1
+        double extent;  // the largest distance of one of its atoms from its CA
     };
+    static double squaredDistance(const Atom& a, const Atom& b);
     // Every present atom of every residue, in stored order.
     void resolve(const std::vector<RESIDUE>& structure);
     // The class sum of resolved residues i and j (i's cell side first unless swapped).
     double residuePair(int i, int j, int interaction, bool swapped) const;
 
     std::vector<Atom> mAtoms;
+    std::vector<Atom> mKinded;
     std::vector<Residue> mResidues;
 };

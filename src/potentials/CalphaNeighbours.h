@@ -1,0 +1,26 @@
+// The Cα view the burial terms score a conformation by: each residue's
+// present Cα, the radius of gyration of those Cα in single precision, and
+// per residue the number of Cα at least two residues away within 8.5 Å of
+// its own. Arrays are sized by the chain and reused.
+#pragma once
+
+#include "common/Residue.h"
+#include "scoring/ScoringFunction.h"
+
+#include <vector>
+
+class CalphaNeighbours {
+public:
+    // Collects the Cα and returns the radius of gyration of those present.
+    double collect(const std::vector<RESIDUE>& structure);
+    // Counts the neighbours of every residue with a Cα (collect first).
+    void count();
+
+    bool hasCA(int i) const { return mCA[i] != nullptr; }
+    int neighbours(int i) const { return mCount[i]; }
+
+private:
+    std::vector<const ATOM*> mCA;  // per residue, its present CA or null
+    std::vector<Vector3> mTrace;   // the present CA, single precision
+    std::vector<int> mCount;
+};
