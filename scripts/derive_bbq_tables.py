@@ -15,11 +15,19 @@ two groups more than FLIP_SEPARATION apart, the member nearest the mean of
 the larger group. A glycine member brings a virtual Cβ built from its own
 backbone.
 
-A record is left out when one of its bonds leaves the sound range
-(BOND_LENGTHS, within BOND_TOLERANCE); that includes N i+1 to Cα i+1, with
-Cα i+1 where a chain of 3.8 Å Cα steps puts it at either edge of the bin's
-R13. Cis peptides and damaged coordinates would otherwise break a trans
-chain; the reader's nearest-bin fallback serves those bins instead.
+A record's bonds (BOND_LENGTHS, within BOND_TOLERANCE) must hold wherever
+the record serves: Cα-C, C=O, C-N and Cα-Cβ are its own, and N i+1 to Cα
+i+1 depends on where a chain of 3.8 Å Cα steps puts Cα i+1, anywhere in the
+bin's R13. A bin's record is therefore the member chosen as above among
+those whose bonds hold over the whole bin; a bin with no such member (cis
+peptides, damaged coordinates) has none of its own. The reader serves a bin
+without a record from the nearest record, whose N may then sit at another
+R13: every bin a clash-free chain of 3.8 Å steps can reach is checked with
+the record (or records, at equal distance) the reader would give it, and a
+bin that would get unsound bonds gets a record of its own, copied from the
+member of the nearest bin that holds over it (repeated until every such bin
+is served soundly). The record's count is that of its own bin, 0 where no
+quadrilateral of the input falls.
 
 Side-chain centres: per residue type, the centroid of the side-chain heavy
 atoms (Cβ onward) of complete side chains, in the frame X = unit(Cα i+1 -
@@ -57,12 +65,13 @@ MAX_CA_STEP = 4.2
 # O of a peptide plane turned over lies 2.5-4 Å from where it was; the O
 # positions of one orientation spread over less than 1.5 Å.
 FLIP_SEPARATION = 2.0
-# Ideal bond lengths (Å) and the deviation a record may show: tighter than
-# the 0.15 Å a rebuilt chain is held to, leaving room for a query that falls
-# anywhere in the bin and for the three decimals of a decoy file.
+# Ideal bond lengths (Å) and the deviation a record may show wherever it
+# serves: tighter than the 0.15 Å a rebuilt chain is held to, leaving room for
+# the three decimals of a decoy file and the single precision of a trace.
 BOND_LENGTHS = {"CA-C": 1.52, "C-O": 1.23, "C-N": 1.33, "N-CA": 1.46, "CA-CB": 1.53}
 BOND_TOLERANCE = 0.10
 CA_STEP = 3.8  # trans Cα-Cα distance of the chains the table rebuilds
+CLASH_DISTANCE = 4.0  # the search keeps Cα two or more apart at least this far
 
 BACKBONE = {"N", "CA", "C", "O", "OXT"}
 SIDE_CHAIN_SIZE = {
@@ -272,69 +281,210 @@ def two_groups(points):
     return centres, groups
 
 
-def representative(members):
-    """The member that stands for a bin: nearest the mean of the bin, or of
-    the larger group when the bin mixes both peptide-plane orientations."""
+def dominant_group(members):
+    """The members of the larger peptide-plane orientation (all of them when
+    the bin holds one) and the mean C, O, N and Cβ of that group."""
     group = members
     if len(members) > 1:
         centres, groups = two_groups([m[1] for m in members])
         if 0 in groups and 1 in groups and dist(*centres) > FLIP_SEPARATION:
             larger = 0 if groups.count(0) >= groups.count(1) else 1
             group = [m for m, g in zip(members, groups) if g == larger]
-    means = [mean([m[a] for m in group]) for a in range(4)]
-
-    def spread(m):
-        return sum(dist(m[a], means[a]) ** 2 for a in range(4))
-    return min(group, key=spread)  # the first of equals: input order decides
+    return group, [mean([m[a] for m in group]) for a in range(4)]
 
 
-def next_ca(y_bin, edge):
-    """Cα i+1 in the local frame of a chain of CA_STEP steps whose R13 lies
-    at the lower (edge 0) or upper (edge 1) end of the bin y_bin."""
-    r13 = (y_bin + edge) * BIN_WIDTH
+def representative(members, y_bin):
+    """The member that stands for a bin of members whose bonds hold over the
+    R13 of bin y_bin (None when none does): of the larger orientation where
+    it can, the one nearest that orientation's mean."""
+    group, means = dominant_group(members)
+    in_group = set(id(m) for m in group)
+
+    def rank(m):
+        return (id(m) not in in_group, sum(dist(m[a], means[a]) ** 2 for a in range(4)))
+    sound = [m for m in members if holds(m, y_bin)]
+    return min(sound, key=rank) if sound else None  # the first of equals: input order decides
+
+
+def ca_half_angle(r13):
+    """Half the supplement of the Cα angle of a chain of CA_STEP steps whose
+    R13 is r13: Cα i-1 -> i and i -> i+1 make this angle with e0."""
     cos_angle = max(-1.0, min(1.0, 1.0 - r13 * r13 / (2.0 * CA_STEP * CA_STEP)))
-    half = (math.pi - math.acos(cos_angle)) / 2.0
-    # Cα i-1 -> i and i -> i+1 make equal angles with e0, on either side of e1.
+    return (math.pi - math.acos(cos_angle)) / 2.0
+
+
+def next_ca(half):
+    """Cα i+1 in the local frame, on either side of e1 from Cα i-1."""
     return (CA_STEP * math.cos(half), -CA_STEP * math.sin(half), 0.0)
 
 
-def sound(key, record):
-    c, o, n, cb = record
+def r13_range(y_bin):
+    return y_bin * BIN_WIDTH, min((y_bin + 1) * BIN_WIDTH, 2.0 * CA_STEP)
+
+
+def n_ca_range(n, y_bin):
+    """Shortest and longest N i+1 - Cα i+1 of a record's N over every chain of
+    CA_STEP steps whose R13 falls in bin y_bin. The frame is built on Cα i-1,
+    i and i+1 alone, so R24 and R14 move no atom: Cα i+1 runs along an arc
+    about Cα i as R13 does, and the distance to N is extreme at the arc's ends
+    or where the arc passes nearest to or farthest from N."""
+    low, high = r13_range(y_bin)
+    first, last = ca_half_angle(high), ca_half_angle(low)
+    halves = [first, last]
+    turn = math.atan2(-n[1], n[0])
+    for h in (turn - math.pi, turn, turn + math.pi):
+        if first < h < last:
+            halves.append(h)
+    lengths = [dist(n, next_ca(h)) for h in halves]
+    return min(lengths), max(lengths)
+
+
+def written(p):
+    return tuple(float("%.3f" % v) for v in p)
+
+
+def within(bond, length):
+    return abs(length - BOND_LENGTHS[bond]) <= BOND_TOLERANCE
+
+
+def holds(record, y_bin):
+    """Whether every bond a record implies, as written to the table, is sound
+    wherever a chain of CA_STEP steps in bin y_bin of R13 puts Cα i+1."""
+    c, o, n, cb = (written(p) for p in record)
     origin = (0.0, 0.0, 0.0)
-    y_bin = (key // 64) % 64 + 20
-    lengths = [("CA-C", dist(origin, c)), ("C-O", dist(c, o)), ("C-N", dist(c, n)),
-               ("CA-CB", dist(origin, cb)),
-               ("N-CA", dist(n, next_ca(y_bin, 0))), ("N-CA", dist(n, next_ca(y_bin, 1)))]
-    return all(abs(length - BOND_LENGTHS[bond]) <= BOND_TOLERANCE for bond, length in lengths)
+    return (within("CA-C", dist(origin, c)) and within("C-O", dist(c, o)) and within("C-N", dist(c, n))
+            and within("CA-CB", dist(origin, cb)) and reaches(record, y_bin))
+
+
+def reaches(record, y_bin):
+    """Whether a record's N, as written, lies at a sound distance from Cα i+1
+    wherever a chain of CA_STEP steps in bin y_bin of R13 puts that Cα."""
+    return all(within("N-CA", d) for d in n_ca_range(written(record[2]), y_bin))
+
+
+# --- bins a chain reaches ----------------------------------------------------
+
+def r14_range(r13, r24):
+    """Shortest (cis) and longest (trans) R14 of a chain of CA_STEP steps."""
+    b = CA_STEP
+    t1 = math.pi - 2.0 * ca_half_angle(r13)
+    t2 = math.pi - 2.0 * ca_half_angle(r24)
+    along = b * math.cos(t1) - b + b * math.cos(t2)
+
+    def r14(side):
+        return math.sqrt(along * along + (b * math.sin(t1) - side * b * math.sin(t2)) ** 2)
+    return r14(1.0), r14(-1.0)
+
+
+def reachable_bins():
+    """Every (x, y, z) bin of a quadrilateral of CA_STEP steps whose Cα two
+    and three apart keep the clash distance (R13, R24, R14 of 4 Å or more),
+    either handedness. The chain ends' virtual Cα keep the steps, so their
+    quadrilaterals are among these."""
+    lowest = int(CLASH_DISTANCE / BIN_WIDTH)
+    highest = int(round(2.0 * CA_STEP / BIN_WIDTH)) - 1  # a straight chain has no frame
+    steps = [i / 10.0 for i in range(11)]
+    found = []
+    for y in range(lowest, highest + 1):
+        for x in range(lowest, highest + 1):
+            short, long_ = float("inf"), 0.0
+            for f in steps:
+                for g in steps:
+                    r13 = min((y + f) * BIN_WIDTH, 2.0 * CA_STEP)
+                    r24 = min((x + g) * BIN_WIDTH, 2.0 * CA_STEP)
+                    cis, trans = r14_range(r13, r24)
+                    short, long_ = min(short, cis), max(long_, trans)
+            for z in range(max(lowest, int(short / BIN_WIDTH)), int(long_ / BIN_WIDTH) + 1):
+                found.extend([(x, y, z), (x, y, -z)])
+    return sorted(found, key=lambda b: bbq_key(*b))
+
+
+# --- the table ---------------------------------------------------------------
+
+def decode_key(k):
+    d = k // 4096
+    return k % 64 + 20, (k // 64) % 64 + 20, d + 20 if d <= 100 else 108 - d
+
+
+def nearest_bins(b, taken, offsets):
+    """Every taken bin at the least Euclidean distance from bin b (the
+    reader's nearest-record search, whatever it does with ties)."""
+    best = None
+    found = []
+    for d2, o in offsets:
+        if best is not None and d2 > best:
+            break
+        p = (b[0] + o[0], b[1] + o[1], b[2] + o[2])
+        if p in taken:
+            best = d2
+            found.append(p)
+    if not found:  # far from every record: search them all
+        d2 = min(sum((p[i] - b[i]) ** 2 for i in range(3)) for p in taken)
+        found = [p for p in taken if sum((p[i] - b[i]) ** 2 for i in range(3)) == d2]
+    return found
+
+
+def serve(b, pool):
+    """A record for bin b taken from the nearest bin (by bin distance, then
+    key) holding a member whose bonds hold over b's R13."""
+    for _, k, members in sorted(((sum((decode_key(k)[i] - b[i]) ** 2 for i in range(3)), k, m)
+                                 for k, m in pool.items()), key=lambda t: (t[0], t[1])):
+        record = representative(members, b[1])
+        if record is not None:
+            return record
+    return None
+
+
+def build_table(bins):
+    """Records by key: each bin's representative whose bonds hold over the
+    bin's R13, then, for every bin a chain reaches whose nearest record does
+    not hold there, a record of its own from the nearest bin that has one,
+    until every reachable bin is served soundly. Returns the records and the
+    numbers of bins left without a record of their own as unsound and of
+    records served from another bin."""
+    pool = {k: [m for m in members if m[3] is not None] for k, members in bins.items()}
+    pool = {k: m for k, m in pool.items() if m}
+    records = {}
+    for k, members in pool.items():
+        record = representative(members, decode_key(k)[1])
+        if record is not None:
+            records[k] = record
+    unsound = len(pool) - len(records)
+    reach = 12
+    offsets = sorted(((dx * dx + dy * dy + dz * dz, (dx, dy, dz))
+                      for dx in range(-reach, reach + 1) for dy in range(-reach, reach + 1)
+                      for dz in range(-reach, reach + 1)), key=lambda t: t[0])
+    reachable = reachable_bins()
+    borrowed = 0
+    while True:
+        taken = {decode_key(k): k for k in records}
+        failing = [b for b in reachable if b not in taken and not all(
+            reaches(records[taken[p]], b[1]) for p in nearest_bins(b, taken, offsets))]
+        if not failing:
+            return records, unsound, borrowed
+        for b in failing:
+            record = serve(b, pool)
+            if record is None:
+                sys.exit("derive_bbq_tables: no member of any bin holds its bonds over bin %s" % (b,))
+            records[bbq_key(*b)] = record
+            borrowed += 1
 
 
 def write_bbq(bins, path):
-    """Writes one record per bin that has a sound representative; returns the
-    numbers of records written and of bins left out as unsound."""
-    records = {}
-    unsound = 0
-    for k, members in bins.items():
-        candidates = [m for m in members if m[3] is not None]
-        if not candidates:
-            continue
-        record = representative(candidates)
-        if sound(k, record):
-            records[k] = record
-        else:
-            unsound += 1
-    keys = sorted(records)
-    if len(keys) > MAX_RECORDS:
-        # keep the best-populated bins; the reader holds no more
-        keys = sorted(sorted(keys, key=lambda k: (-len(bins[k]), k))[:MAX_RECORDS])
+    """Writes the table; returns the numbers of records written, of bins left
+    out as unsound and of records served from another bin."""
+    records, unsound, borrowed = build_table(bins)
+    if len(records) > MAX_RECORDS:
+        sys.exit("derive_bbq_tables: %d records; the reader holds %d" % (len(records), MAX_RECORDS))
     with open(path, "w", newline="\n") as f:
-        for k in keys:
+        for k in sorted(records):
             fields = [str(k)]
             for label, p in zip(("C", "O", "N", "CB"), records[k]):
                 fields.append(label)
                 fields.extend("%.3f" % v for v in p)
-            fields.append(str(len(bins[k])))
+            fields.append(str(len(bins.get(k, []))))
             f.write(" ".join(fields) + "\n")
-    return len(keys), unsound
+    return len(records), unsound, borrowed
 
 
 # --- side-chain centres ------------------------------------------------------
@@ -404,11 +554,12 @@ def main():
                 collect_side_chains(run, centres)
 
     os.makedirs(args.out, exist_ok=True)
-    n, unsound = write_bbq(bins, os.path.join(args.out, "BBQ.dat"))
+    n, unsound, borrowed = write_bbq(bins, os.path.join(args.out, "BBQ.dat"))
     write_side_chains(centres, os.path.join(args.out, "sidechain.comm"))
     quads = sum(len(members) for members in bins.values())
-    print("%d files, %d quadrilaterals, %d of %d bins written (%d left out with unsound bonds);"
-          " %d side-chain types" % (len(files), quads, n, len(bins), unsound, len(centres)),
+    print("%d files, %d quadrilaterals in %d bins, %d records (%d bins without a sound member, %d records"
+          " from another bin); %d side-chain types" % (len(files), quads, len(bins), n, unsound, borrowed,
+                                                        len(centres)),
           file=sys.stderr)
 
 

@@ -3,6 +3,7 @@
 // families the shipped table never saw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -65,6 +66,16 @@ Quadrilateral quadrilateral(double sign) {
     Quadrilateral q;
     quadrilateral(5.5, 5.5, 6.1, sign, q);
     return q;
+}
+
+// R14 of a chain of 3.8 Å steps with the given R13 and R24 at torsion 0
+// (cis: sign +1) or 180 degrees (trans: sign -1), from the Cα angles.
+double r14Limit(double r13, double r24, double sign) {
+    const double b = 3.8;
+    const double c1 = 1 - r13 * r13 / (2 * b * b), c2 = 1 - r24 * r24 / (2 * b * b);
+    const double s1 = std::sqrt(1 - c1 * c1), s2 = std::sqrt(1 - c2 * c2);
+    const double along = b * c1 - b + b * c2, across = b * s1 - sign * b * s2;
+    return std::sqrt(along * along + across * across);
 }
 
 double handedness(const Quadrilateral& s) {
@@ -325,6 +336,66 @@ TEST_F(ShippedBbq, EveryRecordPlacesAPeptideWithSoundBonds) {
             ADD_FAILURE() << "record " << key << ": " << f;
     }
     EXPECT_LT(unbuildable, static_cast<int>(keys.size()) / 100);
+}
+
+TEST_F(ShippedBbq, EveryQuadrilateralOfAClashFreeTraceGetsSoundBonds) {
+    // Bin by bin, every quadrilateral a chain of 3.8 Å steps can form with
+    // its Cα two and three apart at least 4 Å apart (the clash distance), at
+    // the corners and the centre of the bin: a bin without a record of its
+    // own takes the nearest record, which must hold there too. Residue 1's
+    // bonds and the N-CA bond of residue 2 come from the record.
+    const double w = BBQ::binWidth;
+    const double edges[2] = {0.001, 0.999};
+    int bins = 0, faults = 0;
+    for (int y = 20; y < 38; ++y)
+        for (int x = 20; x < 38; ++x)
+            for (int z = 20; z < 58; ++z)
+                for (double side : {1.0, -1.0}) {
+                    bool reached = false;
+                    for (int corner = 0; corner <= 8; ++corner) {
+                        auto at = [&](int bin, int axis) {
+                            return (bin + (corner == 8 ? 0.5 : edges[(corner >> axis) & 1])) * w;
+                        };
+                        const double r13 = at(y, 0), r24 = at(x, 1);
+                        // the nearest R14 of the bin the chain can have
+                        const double r14 = std::min(std::max(at(z, 2), r14Limit(r13, r24, 1) + 1e-9),
+                                                    r14Limit(r13, r24, -1) - 1e-9);
+                        Quadrilateral q;
+                        if (BBQ::bin(r14) != z || !quadrilateral(r13, r24, r14, side, q)) continue;
+                        reached = true;
+                        std::vector<RESIDUE> chain;
+                        for (int i = 0; i < 4; ++i) chain.push_back(residue("ALA", i, q[i]));
+                        table->generate(chain);
+                        for (const backbonegeometry::BondFault& f : backbonegeometry::bondFaults(
+                                 {backboneOf(chain[1], {"CA", "C", "O"}), backboneOf(chain[2], {"N", "CA"})}))
+                            if (++faults <= 10)
+                                ADD_FAILURE() << "R13 " << r13 << ", R24 " << r24 << ", R14 " << -side * r14
+                                              << " (record " << table->calc_index(q) << "): " << f;
+                    }
+                    bins += reached;
+                }
+    EXPECT_EQ(faults, 0);
+    // Every R13 and R24 from 4 to 7.6 Å; R14 from 4 Å to the trans limit.
+    EXPECT_GT(bins, 11000);
+}
+
+TEST_F(ShippedBbq, ChainEndsGetSoundBondsAtEveryClashFreeAngle) {
+    // Three Cα: every residue is an end, placed from virtual Cα (planar
+    // quadrilaterals at the trans limit, outside the bins' interior).
+    int faults = 0;
+    for (int step = 0; step < 360; ++step) {  // a straight chain has no frame
+        const double r13 = 4.0 + step * 0.01;
+        std::vector<RESIDUE> chain = {residue("ALA", 0, at(0, 0, 0)),
+                                      residue("ALA", 1, at(r13 / 2, std::sqrt(3.8 * 3.8 - r13 * r13 / 4), 0)),
+                                      residue("ALA", 2, at(r13, 0, 0))};
+        table->generate(chain);
+        std::vector<backbonegeometry::ResidueAtoms> backbone;
+        for (const RESIDUE& r : chain) backbone.push_back(backboneOf(r, {"N", "CA", "C", "O"}));
+        ASSERT_EQ(backbone[2].size(), 4u) << "R13 " << r13;
+        for (const backbonegeometry::BondFault& f : backbonegeometry::bondFaults(backbone))
+            if (++faults <= 10) ADD_FAILURE() << "R13 " << r13 << ": " << f;
+    }
+    EXPECT_EQ(faults, 0);
 }
 
 TEST_F(ShippedBbq, AlaGlyAlaGetsTheBackboneAtomsOfEachPosition) {
