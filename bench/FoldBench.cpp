@@ -59,7 +59,6 @@ const std::string kSecondary = "CEEEECCEEECCCCCCEECCHHHHHHHHHHHCCC";
 class BenchOptimizer : public ThetaTauOptimizer {
 public:
     using ThetaTauOptimizer::moveSegment;
-    using ThetaTauOptimizer::mResidues;
     using ThetaTauOptimizer::mStructure;
     using ThetaTauOptimizer::removeClashes;
 };
@@ -185,7 +184,7 @@ struct StepMeter {
     unsigned long long calls[kSteps] = {};
 
     template <class F>
-    auto measure(Step step, F f) {
+    decltype(auto) measure(Step step, F f) {
         const unsigned long long before = gAllocations;
         const auto t0 = std::chrono::steady_clock::now();
         struct Done {
@@ -254,9 +253,7 @@ void BM_Metropolis(benchmark::State& state) {
     BenchOptimizer& opt = chain.opt;
     opt.mJumpFactor = 1.0;
     StepMeter meter;
-    opt.mResidues.clear();
-    opt.GetConformation(opt.proteinSequence(), opt.bestStructure(), opt.mResidues);
-    double energy = opt.calcEnergy2(opt.mResidues, 0);
+    double energy = opt.calcEnergy2(opt.assembledResidues(opt.bestStructure()), 0);
     int start = 0, end = L - 1;
     long moves = 0;
     for (auto _ : state) {
@@ -264,11 +261,10 @@ void BM_Metropolis(benchmark::State& state) {
         timedMove(opt, meter, start, end);
         ++moves;
         if (meter.measure(kClash, [&] { return opt.countClashes(); }) > 0) continue;
-        meter.measure(kAssembly, [&] {
-            opt.mResidues.clear();
-            opt.GetConformation(opt.proteinSequence(), opt.mStructure, opt.mResidues);
+        std::vector<RESIDUE>& residues = meter.measure(kAssembly, [&]() -> std::vector<RESIDUE>& {
+            return opt.assembledResidues(opt.mStructure);
         });
-        const double next = meter.measure(kEnergy, [&] { return opt.calcEnergy2(opt.mResidues, start); });
+        const double next = meter.measure(kEnergy, [&] { return opt.calcEnergy2(residues, start); });
         if (opt.MCSacceptMove(energy, next, 500.0)) {
             opt.KeepStructure();
             energy = next;

@@ -1,26 +1,49 @@
 #include "common/NumberText.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
-bool parseInt(const std::string& token, int& value) {
+// Tables hold hundreds of thousands of numbers: from_chars reads a plain
+// decimal token in place and gives the value strtol and strtod give; what it
+// does not take (leading blanks or '+', hexadecimal) goes to those.
+
+bool parseInt(std::string_view token, int& value) {
     if (token.empty()) return false;
+    const char* end = token.data() + token.size();
+    int v = 0;
+    const auto r = std::from_chars(token.data(), end, v);
+    if (r.ec == std::errc() && r.ptr == end) {
+        value = v;
+        return true;
+    }
+    const std::string text(token);
     errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(token.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
+    char* stop = nullptr;
+    const long l = std::strtol(text.c_str(), &stop, 10);
+    if (*stop != '\0' || errno == ERANGE || l < INT_MIN || l > INT_MAX) return false;
+    value = static_cast<int>(l);
     return true;
 }
 
-bool parseDouble(const std::string& token, double& value) {
+bool parseDouble(std::string_view token, double& value) {
     if (token.empty()) return false;
-    char* end = nullptr;
-    const double v = std::strtod(token.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v)) return false;
-    value = v;
+    const char* end = token.data() + token.size();
+    double v = 0.0;
+    const auto r = std::from_chars(token.data(), end, v);
+    if (r.ec == std::errc() && r.ptr == end) {
+        if (!std::isfinite(v)) return false;
+        value = v;
+        return true;
+    }
+    const std::string text(token);
+    char* stop = nullptr;
+    const double d = std::strtod(text.c_str(), &stop);
+    if (*stop != '\0' || !std::isfinite(d)) return false;
+    value = d;
     return true;
 }
 

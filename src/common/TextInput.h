@@ -1,12 +1,36 @@
 // Whole-line reading shared by every text reader: a line of any length, with
-// one trailing carriage return removed so CRLF files read like LF files.
+// one trailing carriage return removed so CRLF files read like LF files. And
+// the rest of a stream in one string, for readers of large tables.
 #pragma once
 
 #include <istream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 inline bool readLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+// Everything left in the stream. A file is read in one piece into a string
+// of its size; a stream that cannot tell its size is copied through.
+inline std::string readAll(std::istream& in) {
+    std::string text;
+    const std::istream::pos_type here = in.tellg();
+    if (here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = in.tellg();
+        in.seekg(here);
+        if (end != std::istream::pos_type(-1) && end >= here) {
+            text.resize(static_cast<std::size_t>(end - here));
+            in.read(&text[0], static_cast<std::streamsize>(text.size()));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+            return text;
+        }
+    }
+    in.clear();
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    return whole.str();
 }

@@ -107,6 +107,12 @@ public:
     // Appends one full residue per letter of seq, placed on the trace.
     void GetConformation(const std::string& seq, const std::vector<Vector3>& structure,
                          std::vector<RESIDUE>& protein);
+    // The same residues of the protein on trace, assembled incrementally
+    // from the kept state's (BackboneAssembler::assemble); valid until the
+    // next assembly, read-only for the energy terms.
+    std::vector<RESIDUE>& assembledResidues(const std::vector<Vector3>& trace);
+    // The residues of the last assembly.
+    std::vector<RESIDUE>& scoredResidues();
 
     // ---- native structure ----
     // mStructureNative and mNativeStart from a PDB file; 1, or -1 when the
@@ -227,7 +233,7 @@ protected:
     // and made current. report prints each round. Returns the fewest clashes.
     int removeClashes(int& start, int& end, bool report, int enough);
     // The weighted energy (calcEnergy2) and the main term's energy (calcEnergy)
-    // of a trace rebuilt into full residues (mResidues).
+    // of a trace rebuilt into full residues (scoredResidues).
     double weightedEnergyOf(const std::vector<Vector3>& trace, int start);
     double mainEnergyOf(const std::vector<Vector3>& trace, int start);
     // Whether a weighted term reports rg, ru and br (the names evaluate copies them from).
@@ -258,8 +264,8 @@ protected:
     // Where replica exchange takes the seed of each replica's round from, given
     // the previous one (tests set a fixed source).
     std::function<std::uint32_t(std::uint32_t)> mReplicaSeedSource = deviceClockSeed;
-    // Full residues of the chain being scored; reused from move to move.
-    std::vector<RESIDUE> mResidues;
+    // Full residues of the chain last scored (the assembler's); none before.
+    std::vector<RESIDUE>* mScoredResidues = nullptr;
 
     StructureBuilder* mStructureBuilder = nullptr;  // main's; not owned
     ScoringFunction* mScoringFunction = nullptr;    // main term; one of mOwnedTerms or the caller's

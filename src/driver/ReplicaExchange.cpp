@@ -143,7 +143,7 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
     auto mainEnergy = [&](int from) {
         markShapeUnset(term);
         const double e = mainEnergyOf(mStructure, from);
-        if (shapeUnset(term)) measureShape(term, mResidues);
+        if (shapeUnset(term)) measureShape(term, scoredResidues());
         return e;
     };
     double bestScore = mainEnergy(0);
@@ -184,7 +184,7 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
     // Every replica starts from the kept chain, with that chain's energy and shape.
     const double energy0 = weightedEnergyOf(mBestStructure, 0);
     if (measureAccepted) {
-        measureShape(shapeProbe, mResidues);
+        measureShape(shapeProbe, scoredResidues());
         new_rg = shapeProbe.rg;
         new_ru = shapeProbe.ru;
         new_br = shapeProbe.br;
@@ -220,7 +220,7 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
                 if (detectClashes()) continue;
                 const double new_energy = weightedEnergyOf(mStructure, start);
                 if (measureAccepted) {
-                    measureShape(shapeProbe, mResidues);
+                    measureShape(shapeProbe, scoredResidues());
                     new_rg = shapeProbe.rg;
                     new_ru = shapeProbe.ru;
                     new_br = shapeProbe.br;

@@ -34,15 +34,11 @@ double ConformationOptimizer::jumpFactorAfterAcceptance(double jumpFactor) {
 }
 
 double ConformationOptimizer::weightedEnergyOf(const std::vector<Vector3>& trace, int start) {
-    mResidues.clear();
-    GetConformation(mProteinSeq, trace, mResidues);
-    return calcEnergy2(mResidues, start);
+    return calcEnergy2(assembledResidues(trace), start);
 }
 
 double ConformationOptimizer::mainEnergyOf(const std::vector<Vector3>& trace, int start) {
-    mResidues.clear();
-    GetConformation(mProteinSeq, trace, mResidues);
-    return calcEnergy(mResidues, start);
+    return calcEnergy(assembledResidues(trace), start);
 }
 
 bool ConformationOptimizer::weightedTermsMeasureShape() const {

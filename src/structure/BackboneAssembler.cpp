@@ -37,22 +37,34 @@ bool positionOf(const RESIDUE& r, const char* name, Vector3& out) {
     return true;
 }
 
-std::string residueName(char letter) {
+}  // namespace
+
+std::string BackboneAssembler::residueName(char letter) {
     // Characters other than A..Y name no residue type the table knows.
     if (letter < 'A' || letter > 'Y') return std::string();
     return arrResidueName[letter - 'A'];
 }
 
-}  // namespace
+void BackboneAssembler::LoadBBQ(const std::string& database) { setBBQ(std::unique_ptr<BBQ>(new BBQ(database))); }
 
-void BackboneAssembler::LoadBBQ(const std::string& database) { mBBQ.reset(new BBQ(database)); }
+void BackboneAssembler::setBBQ(std::unique_ptr<BBQ> bbq) {
+    mBBQ = std::move(bbq);
+    ++mGeneration;
+}
 
 void BackboneAssembler::LoadRamaTypology(const std::string& fileName) {
-    mpRamaTyp.reset(new RamaTypology());
-    mpRamaTyp->LoadFromFile(fileName);
+    std::unique_ptr<RamaTypology> typology(new RamaTypology());
+    typology->LoadFromFile(fileName);
+    setRamaTypology(std::move(typology));
+}
+
+void BackboneAssembler::setRamaTypology(std::unique_ptr<RamaTypology> typology) {
+    mpRamaTyp = std::move(typology);
+    ++mGeneration;
 }
 
 bool BackboneAssembler::ReadSideChainComm(const std::string& fname) {
+    ++mGeneration;
     return ::ReadSideChainComm(fname, mSideChainCenters);
 }
 
@@ -94,6 +106,11 @@ bool BackboneAssembler::ConstructSG(const Vector3& CAp, const Vector3& CA, const
     if (aa == "GLY") return false;
     const auto entry = mSideChainCenters.find(aa);
     if (entry == mSideChainCenters.end()) return false;
+    return placeSideChainCentre(CAp, CA, CAn, entry->second, SG);
+}
+
+bool BackboneAssembler::placeSideChainCentre(const Vector3& CAp, const Vector3& CA, const Vector3& CAn,
+                                             const std::pair<Vector3, Vector3>& entry, Vector3& SG) {
     const Vector3 e1 = CAp - CA;
     const Vector3 e2 = CAn - CA;
     Vector3 X, Y;
@@ -102,20 +119,43 @@ bool BackboneAssembler::ConstructSG(const Vector3& CAp, const Vector3& CA, const
     const double cosine = (e1 * e2) / (e1.getLength() * e2.getLength());
     const double angle = std::acos(std::max(-1.0, std::min(1.0, cosine)));
     // Open (extended) Cα angle above 105 degrees, closed (compact) below.
-    const Vector3& c = angle > 1.8325941666666665 ? entry->second.first : entry->second.second;
+    const Vector3& c = angle > 1.8325941666666665 ? entry.first : entry.second;
     const Vector3 p = CA + X * c.x + Y * c.y + Z * c.z;
     if (!finite(p)) return false;
     SG = p;
     return true;
 }
 
-void BackboneAssembler::GetConformation(const std::string& seq, const std::vector<Vector3>& structure,
-                                        std::vector<RESIDUE>& protein) {
+void BackboneAssembler::checkInputs(const std::string& seq, const std::vector<Vector3>& structure) const {
     if (!mBBQ) throw FatalError("backbone assembly: no BBQ table has been loaded");
     if (!mpRamaTyp) throw FatalError("backbone assembly: no Ramachandran typology has been loaded");
     if (structure.size() < seq.size())
         throw FatalError("backbone assembly: a trace of " + std::to_string(structure.size()) +
                          " points for a sequence of " + std::to_string(seq.size()) + " residues");
+}
+
+std::vector<RESIDUE>& BackboneAssembler::assemble(const std::string& seq, const std::vector<Vector3>& structure,
+                                                  const std::vector<Vector3>* kept) {
+    checkInputs(seq, structure);
+    const std::size_t n = seq.size();
+    std::size_t shared[2];
+    for (int c = 0; c < 2; ++c) {
+        shared[c] = mChains[c].sharedPrefix(seq, structure, mGeneration);
+        if (shared[c] == n && n > 0) return mChains[c].residues();
+    }
+    int reference = shared[0] >= shared[1] ? 0 : 1;
+    if (kept != nullptr && n > 0) {
+        for (int c = 0; c < 2; ++c)
+            if (mChains[c].sharedPrefix(seq, *kept, mGeneration) == n) reference = c;
+    }
+    ChainAssembly& into = mChains[1 - reference];
+    into.update(*this, seq, structure, &mChains[reference]);
+    return into.residues();
+}
+
+void BackboneAssembler::GetConformation(const std::string& seq, const std::vector<Vector3>& structure,
+                                        std::vector<RESIDUE>& protein) {
+    checkInputs(seq, structure);
 
     const int n = static_cast<int>(seq.size());
     std::vector<RESIDUE> chain;

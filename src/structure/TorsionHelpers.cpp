@@ -51,12 +51,12 @@ int roundTorsionToTen(float radians) {
 
 std::pair<int, int> CalculateTorsionAngles(BasicAtomTriple& previous, BasicAtomTriple& current,
                                            BasicAtomTriple& next) {
-    const Vector3& c0 = previous.C->getPosition();
-    const Vector3& n = current.N->getPosition();
-    const Vector3& a = current.CA->getPosition();
-    const Vector3& c = current.C->getPosition();
-    const Vector3& n2 = next.N->getPosition();
+    return backboneTorsions(previous.C->getPosition(), current.N->getPosition(), current.CA->getPosition(),
+                            current.C->getPosition(), next.N->getPosition());
+}
 
+std::pair<int, int> backboneTorsions(const Vector3& c0, const Vector3& n, const Vector3& a, const Vector3& c,
+                                     const Vector3& n2) {
     const Vector3 a12 = n - c0;
     const Vector3 a23 = a - n;
     const Vector3 a34 = c - a;

@@ -32,6 +32,12 @@ double DihedralAngle(const BALL::TVector3<float>& v1, const BALL::TVector3<float
 std::pair<int, int> CalculateTorsionAngles(BasicAtomTriple& previous, BasicAtomTriple& current,
                                            BasicAtomTriple& next);
 
+// The same from positions: c0 the C of the previous residue, n, ca, c this
+// residue's backbone, n2 the N of the next one.
+std::pair<int, int> backboneTorsions(const BALL::TVector3<float>& c0, const BALL::TVector3<float>& n,
+                                     const BALL::TVector3<float>& ca, const BALL::TVector3<float>& c,
+                                     const BALL::TVector3<float>& n2);
+
 // An angle in radians rounded to a multiple of 10 degrees, halves away from zero.
 int roundTorsionToTen(float radians);
 

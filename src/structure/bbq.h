@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,18 @@ public:
     // False when the chain has fewer than 3 residues or a needed Cα is absent.
     static bool getSeg(Quadrilateral& seg, int pos, const std::vector<RESIDUE>& backbone);
 
+    // ---- placement without atom records, for the incremental assembly ----
+    typedef std::array<double, 3> Point;
+    // C, O and CB of a residue and the N of the one that follows it.
+    struct Placement {
+        Point C, O, CB, nextN;
+    };
+    // The placement generate() gives the residue at s[1] of the quadrilateral
+    // s, with the same arithmetic; false where generate() leaves the residue
+    // unplaced. The nearest record of each bin triple is remembered, so a
+    // quadrilateral seen before costs no tree search.
+    bool place(const Point (&s)[4], Placement& out);
+
     // Entries of dir whose names contain arg, appended to files; false when
     // none (or the directory cannot be opened).
     static bool lookup(std::vector<std::string>& files, const std::string& dir,
@@ -75,12 +89,20 @@ public:
 
     int size() const { return nPts; }
     const std::string& database() const { return mDatabase; }
-    // The table record a key resolves to, or null when the key has none.
-    const RESIDUE* entry(int key) const;
+    // The table record a key resolves to (its key in seq, its count in freq,
+    // atoms CA at the origin, C, O, CB and the next residue's N in the local
+    // frame), or nothing when the key has none.
+    std::optional<RESIDUE> entry(int key) const;
 
 private:
     void read(std::istream& in, const std::string& source, bool opened);
     void buildTree();
+    // Throws FatalError (status 1) when the table holds no records.
+    void requireRecords() const;
+    // Record of the table point nearest to the bins (x, y, z) by tree search.
+    int searchNearest(double x, double y, double z);
+    // The same, remembered per bin triple inside the range chains reach.
+    int nearestRecord(double x, double y, double z);
 
     struct PointsDeleter {
         void operator()(double** pts) const;
@@ -99,8 +121,18 @@ private:
     static constexpr int dim = 3;
     static constexpr double eps = 0.0;
 
-    std::vector<RESIDUE> table;    // one fragment per record, in file order
-    std::vector<int> table_index;  // key -> record; -1 where no record
+    struct FreeDeleter {
+        void operator()(int* p) const { std::free(p); }
+    };
+    // Record of a key, -1 where none.
+    int recordOf(int key) const;
+
+    // Per record, in file order: its key and count; its local C, O, CB and
+    // next N are in mLocal.
+    std::vector<int> mKeys;
+    std::vector<int> mCounts;
+    // key -> record + 1; 0 where no record (maxKey entries, zeroed lazily)
+    std::unique_ptr<int[], FreeDeleter> table_index;
     std::array<ATOM, 3> versor;    // rows e0, e1, e2 of the local frame
     std::array<ATOM, 3> versor_t;  // its transpose
     std::string mDatabase;
@@ -108,4 +140,14 @@ private:
     // Scratch of generate, kept so a rebuild does not allocate.
     std::vector<char> mPlaced;
     std::vector<std::array<double, 3>> mNextN;
+
+    // Local C, O, CB and next N of every record, in that order, read once
+    // so that placing a fragment looks no atom up by name.
+    std::vector<std::array<Point, 4>> mLocal;
+    // Nearest record + 1 per bin triple (x, y in [0, 64), z in [-64, 64)): 0
+    // until first asked. Cα-Cα distances of i to i+2 and i+3 stay below
+    // 12.8 Å in any chain of 3.8 Å bonds; bins outside go to the tree.
+    static constexpr int kCacheXY = 64;
+    static constexpr int kCacheZ = 128;
+    std::unique_ptr<int[], FreeDeleter> mNearest;
 };

@@ -161,8 +161,8 @@ TEST(BbqRead, RecordsMayBreakAnywhereAndEndInCrLf) {
                           record(BBQ::key(27, 27, -30), 9));
     BBQ bbq(in, "split.dat");
     ASSERT_EQ(bbq.size(), 2);
-    const RESIDUE* e = bbq.entry(41411);
-    ASSERT_NE(e, nullptr);
+    const std::optional<RESIDUE> e = bbq.entry(41411);
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->seq, 41411);
     EXPECT_EQ(e->freq, 17);
     const std::vector<std::string> order = {"CA", "C", "O", "CB", "N"};
@@ -188,7 +188,7 @@ TEST(BbqRead, SkipsKeysOutsideTheTableWithAWarning) {
     BBQ bbq(in, "range.dat");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(bbq.size(), 1);
-    EXPECT_NE(bbq.entry(41411), nullptr);
+    EXPECT_TRUE(bbq.entry(41411));
     EXPECT_NE(err.find("range.dat:1: key -4"), std::string::npos) << err;
     EXPECT_NE(err.find("range.dat:3: key 413696"), std::string::npos) << err;
     EXPECT_NE(err.find("range.dat:4: key 700000"), std::string::npos) << err;
@@ -321,7 +321,7 @@ TEST_F(ShippedBbq, EveryRecordPlacesAPeptideWithSoundBonds) {
         if (!built) {
             // No chain of 3.8 Å steps has these bins: the record's own bonds.
             ++unbuildable;
-            const RESIDUE* e = table->entry(key);
+            const std::optional<RESIDUE> e = table->entry(key);
             for (const backbonegeometry::BondFault& f :
                  backbonegeometry::bondFaults({backboneOf(*e, {"CA", "C", "O"}), backboneOf(*e, {"N"})}))
                 ADD_FAILURE() << "record " << key << ": " << f;
