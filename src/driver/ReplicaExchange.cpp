@@ -161,7 +161,7 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
         const bool improved = bestScore > newScore;
         if (improved) {
             std::cerr << " trial#" << count << ";  bestScore=" << bestScore << "; newScore=" << newScore
-                      << "; br=" << term.br << "; ru=" << term.ru << "; rg=" << term.rg << std::endl;
+                      << "; br=" << term.br << "; ru=" << term.ru << "; rg=" << term.rg << '\n';
             bestRg = term.rg;
             KeepStructure();
             bestScore = newScore;

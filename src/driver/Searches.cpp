@@ -56,7 +56,7 @@ int ConformationOptimizer::removeClashes(int& start, int& end, bool report, int 
             KeepStructure();
             minNumClashes = n;
         }
-        if (report) std::cerr << "numClashes=" << n << "; and minNumClashes=" << minNumClashes << std::endl;
+        if (report) std::cerr << "numClashes=" << n << "; and minNumClashes=" << minNumClashes << '\n';
         if (minNumClashes <= enough) return minNumClashes;
         if (moves >= mClashRemovalCap) {
             std::cerr << "warning: no chain with at most " << enough << " clashes after " << moves
@@ -91,7 +91,7 @@ void ConformationOptimizer::GreedySearch(const std::string& outdir) {
             const double score = calcEnergy();
             const bool improved = bestScore > score;
             if (improved) {
-                std::cerr << " trial#" << count << ";  bestScore=" << bestScore << "; newScore=" << score << std::endl;
+                std::cerr << " trial#" << count << ";  bestScore=" << bestScore << "; newScore=" << score << '\n';
                 KeepStructure();
                 bestScore = score;
                 count = 0;
@@ -216,14 +216,14 @@ void ConformationOptimizer::MCMCSearch(const std::string& outdir, int bSimulated
             const bool rejected = clashes > 0 && (refine_segments.empty() || clashes > minNumClashes);
             if (!rejected) {
                 if (clashes < minNumClashes) {
-                    std::cerr << "minNumClashes decrease to " << clashes << std::endl;
+                    std::cerr << "minNumClashes decrease to " << clashes << '\n';
                     minNumClashes = clashes;
                 }
                 const double new_energy = weightedEnergyOf(mStructure, start);
                 const double T = bSimulatedAnnealing ? temp_annealing : Temp1;
                 if (MCSacceptMove(energy, new_energy, T)) {
                     std::cerr << " Riteration#" << count << "; HB=" << mHBEnergy << "; BurialPenalty=" << mBurialPenalty
-                              << ";  best_energy=" << energy << "; new_energy=" << new_energy << std::endl;
+                              << ";  best_energy=" << energy << "; new_energy=" << new_energy << '\n';
                     mJumpFactor = jumpFactorAfterAcceptance(mJumpFactor);
                     KeepStructure();
                     energy = new_energy;

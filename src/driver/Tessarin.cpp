@@ -15,6 +15,17 @@
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    // A search writes thousands of progress lines to standard error, which
+    // C leaves unbuffered: a write per token. Buffered, the lines keep their
+    // text and stream and go out when the buffer fills, at std::endl, at exit
+    // and before anything is written to standard output (cout waits for
+    // cerr), so a log of both streams keeps its order. The program flushes
+    // its standard output lines itself, so cerr need not wait for cout (two
+    // streams tied to each other would flush each other without end).
+    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+    std::cerr.unsetf(std::ios_base::unitbuf);
+    std::cerr.tie(nullptr);
+    std::cout.tie(&std::cerr);
     // A fatal message starts a line of its own, whatever progress text stands
     // before it; the trackers outlive the run's objects, whose destructors write.
     TrackedStream out(std::cout), err(std::cerr);

@@ -93,7 +93,9 @@ void KentSampler::sample(double* rev) const {
     const double p1 = std::sin(theta) * std::cos(phi);
     const double p2 = std::sin(theta) * std::sin(phi);
     for (int i = 0; i < 3; ++i) rev[i] = p0 * rho[i].x + p1 * rho[i].y + p2 * rho[i].z;
-    std::cout.flush();
+    // Standard output's own buffer only: std::cout.flush() would also flush
+    // the stream tied to it (main ties standard error), a write per draw.
+    std::cout.rdbuf()->pubsync();
 }
 
 void KentSampler::SetSeed() {
