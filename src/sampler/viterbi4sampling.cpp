@@ -217,22 +217,33 @@ void viterbi4sampling::sample1order_new(sequence4sampling& seq, int start, int e
     }
     grow_rows(n);
     const doublematrix& M = *Mi;
+    m_sums.resize(static_cast<size_t>(L));
 
     for (int i = start; i <= end; ++i) {
         tablerow& row = memory[static_cast<size_t>(i)];
         const doublevector& V = *arrVi[static_cast<size_t>(i)];
+        // Transition sums of every state, t_j = sum over the allowed k of
+        // prev_k M(k, j), run row by row of M through contiguous memory; each
+        // t_j still adds its terms in increasing k, so the draw is unchanged.
+        if (i > start) {
+            const tablerow& prev = memory[static_cast<size_t>(i - 1)];
+            std::fill(m_sums.begin(), m_sums.end(), 0.0);
+            double* t = m_sums.data();
+            for (int k = 0; k < L; ++k) {
+                if (!allowed(i - 1, k, L)) continue;
+                const double pk = prev[static_cast<size_t>(k)].first;
+                const double* Mk = &M.get(k, 0);
+                for (int j = 0; j < L; ++j) t[j] += pk * Mk[j];
+            }
+        }
         for (int j = 0; j < L; ++j) {
             double value = 0.0;
             if (allowed(i, j, L)) {
                 double t = 1.0;
-                if (i == start && i > 0) {
+                if (i == start && i > 0)
                     t = M.get(p, j);
-                } else if (i > start) {
-                    const tablerow& prev = memory[static_cast<size_t>(i - 1)];
-                    t = 0.0;
-                    for (int k = 0; k < L; ++k)
-                        if (allowed(i - 1, k, L)) t += prev[static_cast<size_t>(k)].first * M.get(k, j);
-                }
+                else if (i > start)
+                    t = m_sums[static_cast<size_t>(j)];
                 value = V[j] * t;
             }
             row[static_cast<size_t>(j)] = {value, j};

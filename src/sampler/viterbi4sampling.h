@@ -143,6 +143,7 @@ private:
     std::vector<int> m_pairLabel;           // pair id -> current label id
     // Scratch of the draws, grown once and reused.
     std::vector<double> m_weights;
+    std::vector<double> m_sums;  // first-order transition sums of one position
     std::vector<int> m_drawn;
     std::vector<std::pair<int, double>> m_candidates;
     std::vector<double> m_alpha;
