@@ -5,12 +5,29 @@
 #include "cnf/option.h"
 #include "common/strtokenizer.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 dictionary::dictionary(data* d, option* o) : pdata(d), popt(o) {}
 
 namespace {
+// atoi on a token read in place: optional sign, then digits; 0 without any.
+int atoi_view(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    long long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        if (v < INT_MAX) v = v * 10 + (s[i] - '0');  // atoi leaves overflow undefined; this saturates
+    if (v > INT_MAX) v = INT_MAX;
+    return static_cast<int>(negative ? -v : v);
+}
+
 void add_count(std::map<int, std::pair<int, int>>& counts, int label, int n) {
     const auto it = counts.find(label);
     if (it == counts.end()) counts.insert({label, {n, -1}});
@@ -58,25 +75,30 @@ void dictionary::read_dict(sectionreader& in) {
         return;
     }
     std::cerr << "dict size = " << n << "\n" << in.count_line() << "\n";
+    // Tokens are read in place (a model's dictionary holds tens of thousands);
+    // labels come sorted, so each insertion lands at the end.
+    std::vector<std::string_view> tok;
     for (int i = 0; i < n; ++i) {
         const std::string line = in.read_record();
-        strtokenizer tok(line, " \t\r\n");
-        if (tok.count_tokens() < 2) {
+        const std::size_t count = strtokenizer::split(line, " \t\r\n", nullptr, 0);
+        if (count < 2) {
             std::cerr << "invalid line:" << line << "\n";
             continue;
         }
-        strtokenizer head(tok.token(0), ":");
-        const int cp = std::atoi(head.token(0).c_str());
+        tok.resize(count);
+        strtokenizer::split(line, " \t\r\n", tok.data(), count);
+        std::string_view part[4];
+        auto field = [&](std::size_t k, std::size_t parts) { return k < parts ? atoi_view(part[k]) : 0; };
+        std::size_t parts = strtokenizer::split(tok[0], ":", part, 4);
+        const int cp = field(0, parts);
         element entry;
-        entry.count = std::atoi(head.token(1).c_str());
-        for (int t = 1; t < tok.count_tokens(); ++t) {
-            strtokenizer part(tok.token(t), ":");
-            const int kind = std::atoi(part.token(0).c_str());
-            const std::pair<int, std::pair<int, int>> item{
-                std::atoi(part.token(1).c_str()),
-                {std::atoi(part.token(2).c_str()), std::atoi(part.token(3).c_str())}};
-            if (kind == 1) entry.lb_cnt_fidxes.insert(item);
-            else if (kind == 2) entry.lb2order_cnt_fidxes.insert(item);
+        entry.count = field(1, parts);
+        for (std::size_t t = 1; t < count; ++t) {
+            parts = strtokenizer::split(tok[t], ":", part, 4);
+            const int kind = field(0, parts);
+            std::map<int, std::pair<int, int>>* into =
+                kind == 1 ? &entry.lb_cnt_fidxes : kind == 2 ? &entry.lb2order_cnt_fidxes : nullptr;
+            if (into) into->emplace_hint(into->end(), field(1, parts), std::make_pair(field(2, parts), field(3, parts)));
         }
         dict.insert({cp, std::move(entry)});
     }

@@ -3,6 +3,7 @@
 #include "cnf/cformat.h"
 #include "common/strtokenizer.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -15,7 +16,12 @@ void feature::init(int kind, const char* tag, int y_, int yp_, int cp_) {
     idx = -1;
     val = 1.0f;
     wgt = 0.0;
-    strid = cformat("%s_%d_%d", tag, y_, kind <= 2 ? yp_ : cp_);
+    // "%s_%d_%d", written out: a model holds thousands of features.
+    strid.assign(tag);
+    strid += '_';
+    strid += std::to_string(y_);
+    strid += '_';
+    strid += std::to_string(kind <= 2 ? yp_ : cp_);
 }
 
 void feature::efeature1_init(int y_, int yp_) { init(1, "e1", y_, yp_, -1); }
@@ -45,6 +51,15 @@ int lookup(const std::map<std::string, int>& map, const std::string& name) {
     return it == map.end() ? -1 : it->second;
 }
 
+// atof of a token read in place; from_chars reads the same value of a
+// plain decimal number faster, strtod the rest.
+double atof_view(std::string_view s) {
+    double v = 0.0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v;
+    return std::atof(std::string(s).c_str());
+}
+
 int pair_id(const maplbstr2int& lb2to1s2i, int previous, int current) {
     return lookup(lb2to1s2i, label2order_key(previous, current));
 }
@@ -53,24 +68,28 @@ int pair_id(const maplbstr2int& lb2to1s2i, int previous, int current) {
 
 feature::feature(const std::string& line, const mapcpstr2int& cps2i, const maplbstr2int& lbs2i,
                  const maplbstr2int& lb2to1s2i) {
-    strtokenizer tok(line, " \t\r\n");
-    strtokenizer parts(tok.token(0), "_");
-    const std::string tag = parts.token(0);
-    auto label = [&](int part) { return lookup(lbs2i, parts.token(part)); };
+    // The tokens strtokenizer gives, read in place: "tag_a_b[_c] index weight".
+    std::string_view tok[3];
+    const std::size_t fields = strtokenizer::split(line, " \t\r\n", tok, 3);
+    std::string_view parts[4];
+    const std::size_t nParts = fields > 0 ? strtokenizer::split(tok[0], "_", parts, 4) : 0;
+    auto part = [&](std::size_t i) { return i < nParts ? std::string(parts[i]) : std::string(); };
+    auto label = [&](std::size_t i) { return lookup(lbs2i, part(i)); };
+    const std::string_view tag = nParts > 0 ? parts[0] : std::string_view();
     if (tag == "e1") {
         efeature1_init(label(1), label(2));
     } else if (tag == "e2") {
         const int l0 = label(1), l1 = label(2), l2 = label(3);
         efeature2_init(pair_id(lb2to1s2i, l1, l0), pair_id(lb2to1s2i, l2, l1));
     } else if (tag == "s1") {
-        sfeature1_init(label(1), lookup(cps2i, parts.token(2)));
+        sfeature1_init(label(1), lookup(cps2i, part(2)));
     } else if (tag == "s2") {
         const int l0 = label(1), l1 = label(2);
-        sfeature2_init(pair_id(lb2to1s2i, l1, l0), lookup(cps2i, parts.token(3)));
+        sfeature2_init(pair_id(lb2to1s2i, l1, l0), lookup(cps2i, part(3)));
     }
-    idx = std::atoi(tok.token(1).c_str());
+    idx = std::atoi(fields > 1 ? std::string(tok[1]).c_str() : "");
     val = 1.0f;
-    wgt = std::atof(tok.token(2).c_str());
+    wgt = fields > 2 ? atof_view(tok[2]) : 0.0;
 }
 
 feature::feature(const std::string& line, const mapcpstr2int& cps2i, const maplbstr2int& lbs2i,

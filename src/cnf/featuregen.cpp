@@ -146,9 +146,11 @@ void featuregen::read_features(sectionreader& in) {
     std::cerr << "num_features=" << n << "\n" << in.count_line() << "\n";
     std::vector<int> kept;  // indexes of the kept features; a count line may claim any size
     int dropped = 0;
+    // Room for the lines the count announces, up to a bound a damaged count cannot pass.
+    features.reserve(static_cast<std::size_t>(std::min(std::max(n, 0), 1 << 20)));
     for (int i = 0; i < n; ++i) {
         const std::string line = in.read_record();
-        if (strtokenizer(line, " ").count_tokens() != 3) continue;
+        if (strtokenizer::split(line, " ", nullptr, 0) != 3) continue;
         feature f(line, cps2i, lbs2i, lb2to1s2i);
         if (f.idx < 0 || f.idx >= n)
             in.fail(in.line(), cformat("feature index %d is outside the weight array of %d features", f.idx, n));
@@ -158,8 +160,8 @@ void featuregen::read_features(sectionreader& in) {
         }
         if (!fmap.insert({f.strid, f.idx}).second) continue;  // a repeated feature keeps its first line
         kept.push_back(f.idx);
-        features.push_back(f);
         if (f.ftype <= 2) efeatures.push_back(f);
+        features.push_back(std::move(f));
     }
     in.read_separator();
     std::sort(kept.begin(), kept.end());

@@ -1,5 +1,7 @@
 #include "common/strtokenizer.h"
 
+#include <cstdint>
+
 strtokenizer::strtokenizer(std::string str, std::string seperators) { parse(str, seperators); }
 
 void strtokenizer::parse(const std::string& str, const std::string& seperators) {
@@ -23,4 +25,29 @@ std::string strtokenizer::next_token() {
 std::string strtokenizer::token(int i) const {
     if (i >= 0 && i < count_tokens()) return tokens[static_cast<size_t>(i)];
     return std::string();
+}
+
+std::size_t strtokenizer::split(std::string_view str, std::string_view seperators, std::string_view* out,
+                                std::size_t max) {
+    // The separator set as a bit mask over the byte values.
+    std::uint64_t mask[4] = {0, 0, 0, 0};
+    for (char c : seperators) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        mask[u >> 6] |= std::uint64_t(1) << (u & 63);
+    }
+    auto isSeparator = [&](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (mask[u >> 6] >> (u & 63)) & 1;
+    };
+    std::size_t count = 0;
+    std::size_t i = 0;
+    const std::size_t n = str.size();
+    while (true) {
+        while (i < n && isSeparator(str[i])) ++i;
+        if (i == n) return count;
+        const std::size_t start = i;
+        while (i < n && !isSeparator(str[i])) ++i;
+        if (count < max) out[count] = str.substr(start, i - start);
+        ++count;
+    }
 }

@@ -2,7 +2,9 @@
 // delimiter set. The one tokenizer every text reader of the system uses.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class strtokenizer {
@@ -14,6 +16,11 @@ public:
     void start_scan() { idx = 0; }
     std::string next_token();
     std::string token(int i) const;
+
+    // The same tokens without copies, for readers of large files: the first
+    // `max` into out; returns how many the text holds.
+    static std::size_t split(std::string_view str, std::string_view seperators, std::string_view* out,
+                             std::size_t max);
 
 private:
     std::vector<std::string> tokens;

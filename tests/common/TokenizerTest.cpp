@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,11 +30,20 @@ TEST(strtokenizer, SplitsOnMaximalRuns) {
         {"   ", " ", {}},
         {"whole text", "", {"whole text"}},
         {"x=y", "=", {"x", "y"}},
+        {"a\xe9" "b\xe9\xe9" "c", "\xe9", {"a", "b", "c"}},  // bytes above 127
     };
     for (const auto& c : cases) {
         strtokenizer tok(c.text, c.delimiters);
         ASSERT_EQ(tok.count_tokens(), static_cast<int>(c.tokens.size())) << "text: " << c.text;
         for (size_t i = 0; i < c.tokens.size(); ++i) EXPECT_EQ(tok.token(static_cast<int>(i)), c.tokens[i]);
+
+        // The copy-free split gives the same tokens; past `max` it only counts.
+        std::string_view views[8];
+        ASSERT_EQ(strtokenizer::split(c.text, c.delimiters, views, 8), c.tokens.size()) << "text: " << c.text;
+        for (size_t i = 0; i < c.tokens.size(); ++i) EXPECT_EQ(views[i], c.tokens[i]);
+        std::string_view first[1] = {"untouched"};
+        EXPECT_EQ(strtokenizer::split(c.text, c.delimiters, first, c.tokens.empty() ? 0 : 1), c.tokens.size());
+        EXPECT_EQ(first[0], c.tokens.empty() ? std::string("untouched") : c.tokens[0]);
     }
 }
 
@@ -96,6 +106,24 @@ TEST(TextInput, ReadLineStripsOneCarriageReturn) {
     std::vector<std::string> got;
     while (readLine(in, line)) got.push_back(line);
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "\r", "last"}));
+}
+
+// A stream that cannot tell its position, as a pipe cannot.
+struct Unseekable : std::stringbuf {
+    explicit Unseekable(const std::string& s) : std::stringbuf(s) {}
+    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return pos_type(-1); }
+};
+
+TEST(TextInput, ReadAllTakesTheRestOfAStream) {
+    std::istringstream file("first line\r\nthe rest\nof the text");
+    std::string line;
+    ASSERT_TRUE(readLine(file, line));
+    EXPECT_EQ(readAll(file), "the rest\nof the text");
+    EXPECT_EQ(readAll(file), "");
+
+    Unseekable pipe("all of\nit");
+    std::istream in(&pipe);
+    EXPECT_EQ(readAll(in), "all of\nit");
 }
 
 }  // namespace

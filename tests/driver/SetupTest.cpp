@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -140,6 +141,40 @@ TEST(Setup, LabelStatisticsTables) {
     clearLabelStatistics();
     EXPECT_EQ(ProbT[1][2][3], 0.0);
     EXPECT_EQ(Prob2[0][99], 0.0);
+}
+
+// The readers take numbers as `in >> long >> long >> double` does: the same
+// records, the same values, the same stop, on numbers of every form.
+TEST(Setup, LabelStatisticsReadNumbersAsTheStreamDoes) {
+    const char* texts[] = {
+        "1 2 1e5x 3 4 5",                       // a number ends where its form does
+        "1 2 5. 3 4 .5 5 6 5.e3 7 8 -0.0",      // forms without digits on one side
+        "1 2 1e 3 4 5",                         // an exponent without digits fails
+        "+1 +2 +0.5 3 4 0.30000000000000004",   // signs; the nearest double
+        "1 2 1e-400 3 4 0x10 5 6 7",            // underflow reads as 0; hex stops at x
+        "1 2 1e999 3 4 5",                      // overflow fails
+        "1 2 0.1\r\n3 4 0.2\t5 6 inf",       // CR and tabs are blanks; no inf
+        "1 2 3 4",                              // an unfinished record
+        "99999999999999999999 1 1",             // an index beyond long
+        "12a 3 4",
+        "7 8 123456789.123456789e-5 9 9 1E+2",
+    };
+    for (const char* text : texts) {
+        std::vector<std::pair<std::pair<long, long>, double>> expected;
+        {
+            std::istringstream in(text);
+            long a = 0, b = 0;
+            double p = 0.0;
+            while (in >> a >> b >> p) expected.push_back({{a, b}, p});
+        }
+        clearLabelStatistics();
+        std::istringstream in(text);
+        std::ostringstream log;
+        EXPECT_EQ(readPairStatistics(in, "2probT.txt", log), static_cast<int>(expected.size())) << text;
+        for (const auto& record : expected)
+            EXPECT_EQ(Prob2[record.first.first][record.first.second], record.second) << text;
+    }
+    clearLabelStatistics();
 }
 
 }  // namespace
