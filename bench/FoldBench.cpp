@@ -1,12 +1,22 @@
-// Moves per second of the greedy search (Cα trace, main term) and of the
-// Metropolis search (full backbone through BBQ, weighted energy) on chains of
-// 50, 100 and 200 residues, the share of each step of a move, and the heap
-// allocations each step makes per move (counted by a replaced operator new).
+// Moves per wall-clock second of the folding moves, each step's share of a
+// move, the heap allocations each step makes per call and the peak heap of
+// each benchmark on its own:
 //
-// The chains repeat protein 2drp1 (tests/data/fold) to the wanted length and
-// are sampled by the gated fixture model with the fixture's FB5 clusters; the
-// weighted energy is the radius term, the main term of a run without DOPE.
+//   BM_Greedy/L      greedy move (Cα trace, main term) at 50, 100, 200 residues
+//   BM_Metropolis/L  Metropolis move with the full backbone (BBQ assembly),
+//                    radius and clash only, at 50, 100, 200 residues
+//   BM_LabelDraw     the label draw alone: the gated and CRF-path fixture
+//                    models and the example's trained CRF-path model
+//   BM_Example       the Metropolis move of the example (2sdf, 67 residues)
+//                    with the example's model, clusters and configuration
+//   BM_ExampleRun    a whole `tessarin -a MCMC -s` run of the example, timed
+//                    as a program: start-up, progress lines and decoys included
+//
+// The L-residue chains repeat protein 2drp1 (tests/data/fold), or the example
+// protein for the example model, to the wanted length. bench/README.md gives
+// the figures and how to rerun them.
 #include "driver/ConformationOptimizer.h"
+#include "driver/Constants.h"
 #include "driver/EnergyTerms.h"
 #include "driver/ThetaTauOptimizer.h"
 #include "driver/newconfig.h"
@@ -18,42 +28,69 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <new>
 #include <sstream>
 #include <string>
 
-// ---- allocation counting ----
+// ---- allocation counting and heap in use ----
 
 namespace {
 unsigned long long gAllocations = 0;
+long long gHeapInUse = 0;  // bytes held through operator new
+long long gHeapPeak = 0;
+
+void* counted(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    ++gAllocations;
+    gHeapInUse += static_cast<long long>(malloc_usable_size(p));
+    if (gHeapInUse > gHeapPeak) gHeapPeak = gHeapInUse;
+    return p;
 }
 
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+void released(void* p) {
+    if (!p) return;
+    gHeapInUse -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { released(p); }
+void operator delete[](void* p) noexcept { released(p); }
+void operator delete(void* p, std::size_t) noexcept { released(p); }
+void operator delete[](void* p, std::size_t) noexcept { released(p); }
 
 namespace {
 
 const std::string kData = TESSARIN_TEST_DATA;
+const std::string kExamples = kData + "/../../examples";
 const std::string kSequence = "FTKEGEHTYRCKVCSRVYTHISNFCRHYVTSHKR";  // 2drp1
 const std::string kSecondary = "CEEEECCEEECCCCCCEECCHHHHHHHHHHHCCC";
+const std::string kExampleSequence = "KPVSLSYRCPCRFFESHVARANVKHLKILNTPNCALQIVARLKNNNRQVCIDPKLKWIQEYLEKALN";  // 2sdf
+const std::string kExampleSecondary = "CCCCCCCCCCCCCECCCCCCCCEEEEEEECCCCCCCEEEEEECCCCEEEECCCCCCCHHHHHHHHCC";
+
+// The peak heap of one benchmark, from the heap in use when it starts.
+class HeapMark {
+public:
+    HeapMark() : mBase(gHeapInUse) { gHeapPeak = gHeapInUse; }
+    double peakMB() const { return static_cast<double>(gHeapPeak - mBase) / (1024.0 * 1024.0); }
+
+private:
+    long long mBase;
+};
 
 // The optimizer's protected move steps, for timing each one.
 class BenchOptimizer : public ThetaTauOptimizer {
@@ -89,18 +126,38 @@ private:
     int mOut, mErr;
 };
 
-enum Engine { kGated, kCrf };
+std::string scratchFolder() {
+    char pattern[] = "/tmp/tessarin-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) std::abort();
+    return made;
+}
 
-// A protein of L residues set up in its own working directory, sampled by
-// the gated or the CRF-path fixture model.
+void removeFolder(const std::string& dir) {
+    const std::string command = "rm -rf '" + dir + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+}
+
+// The label models a chain can be sampled by.
+enum Model {
+    kGated,    // gated fixture model (numeric pretag)
+    kCrf,      // CRF-path fixture model (tagged pretag)
+    kExample,  // the example's trained CRF-path model, clusters and fragments
+};
+const char* const kModelNames[] = {"gated", "crf", "example"};
+
+// A protein of L residues set up in its own working directory. The energy
+// is the radius term, or with exampleEnergy the example configuration's
+// (no weighted term: every clash-free Metropolis move is accepted).
 struct Chain {
-    explicit Chain(int L, Engine engine = kGated) {
-        char pattern[] = "/tmp/tessarin-bench-XXXXXX";
-        dir = mkdtemp(pattern);
+    Chain(int L, Model model, bool exampleEnergy = false) {
+        dir = scratchFolder();
+        const std::string& baseSeq = model == kExample ? kExampleSequence : kSequence;
+        const std::string& baseSs = model == kExample ? kExampleSecondary : kSecondary;
         std::string seq, ss;
         while (static_cast<int>(seq.size()) < L) {
-            seq += kSequence;
-            ss += kSecondary;
+            seq += baseSeq;
+            ss += baseSs;
         }
         seq.resize(L);
         ss.resize(L);
@@ -109,28 +166,41 @@ struct Chain {
         std::ofstream(dir + "/chain.horiz") << "Conf: " << std::string(L, '8') << "\n";
         std::ofstream pretag(dir + "/chain.pretag");
         auto scores = [](char c) { return c == 'H' ? "0.85 0.05 0.10" : c == 'E' ? "0.05 0.80 0.15" : "0.10 0.10 0.80"; };
-        // Gated: the numeric layout; CRF path: the tagged one (residue,
-        // secondary structure, scores, a label column).
-        if (engine == kGated) pretag << L << "\n";
+        // Gated: the numeric layout. CRF fixture: residue, secondary
+        // structure, scores, label. Example: residue, secondary structure,
+        // chain-end mark, label (examples/model/templates.txt).
+        if (model == kGated) pretag << L << "\n";
         for (int i = 0; i < L; ++i) {
-            if (engine == kGated)
+            const char* label = i < 2 || i == L - 1 ? "d0" : "f3";
+            if (model == kGated)
                 pretag << scores(ss[i]) << "\n";
+            else if (model == kCrf)
+                pretag << seq[i] << " " << ss[i] << " " << scores(ss[i]) << " " << label << "\n";
             else
-                pretag << seq[i] << " " << ss[i] << " " << scores(ss[i]) << " " << (i < 2 || i == L - 1 ? "d0" : "f3")
+                pretag << seq[i] << " " << ss[i] << " " << (i < 2 ? 'S' : i == L - 1 ? 'E' : 'M') << " " << label
                        << "\n";
         }
         pretag.close();
-        const std::string model = engine == kGated ? "gated-thetatau" : "crf-thetatau";
-        if (symlink((kData + "/../../examples/config").c_str(), (dir + "/config").c_str()) != 0) std::abort();
+        if (symlink((kExamples + "/config").c_str(), (dir + "/config").c_str()) != 0) std::abort();
 
         std::ostringstream conf;
-        conf << "crfModelDir = " << kData << "/fold/models/" << model << "\n"
-             << "crfOptionFile = option.txt\ncrfFeatureTemplateFile = templates.txt\n"
-             << "fragLen = 5\nlibLen = 3\ninterval = 1\n"
-             << "fragLibFile = " << kData << "/fold/2drp1/frag.lib\n"
-             << "SeqPath = " << dir << "\nSSPath = " << dir << "\nPretagPath = " << dir << "\n"
-             << "thetaTauClusterFile = " << kData << "/sampler/models/clusters/fb5.txt\n"
-             << "ENERGY_WEIGHT_BENCH_RADIUS = 1\n";
+        if (model == kExample) {
+            conf << "crfModelDir = " << kExamples << "/model\n"
+                 << "fragLibFile = " << kExamples << "/config/fragments.lib\nlibLen = 70\n"
+                 << "thetaTauClusterFile = " << kExamples << "/config/fb5_clusters.txt\n";
+            // The label statistics the example run reads from its folder.
+            for (const char* stats : {"probT.txt", "2probT.txt"})
+                if (symlink((kExamples + "/" + stats).c_str(), (dir + "/" + stats).c_str()) != 0) std::abort();
+        } else {
+            conf << "crfModelDir = " << kData << "/fold/models/" << (model == kGated ? "gated" : "crf")
+                 << "-thetatau\n"
+                 << "fragLibFile = " << kData << "/fold/2drp1/frag.lib\nlibLen = 3\n"
+                 << "thetaTauClusterFile = " << kData << "/sampler/models/clusters/fb5.txt\n";
+        }
+        conf << "crfOptionFile = option.txt\ncrfFeatureTemplateFile = templates.txt\n"
+             << "fragLen = 5\ninterval = 1\n"
+             << "SeqPath = " << dir << "\nSSPath = " << dir << "\nPretagPath = " << dir << "\n";
+        if (!exampleEnergy) conf << "ENERGY_WEIGHT_BENCH_RADIUS = 1\n";
         std::istringstream in(conf.str());
         configuration.readConfiguration(in);
 
@@ -162,8 +232,7 @@ struct Chain {
         }
         config = nullptr;
         if (chdir(previous.c_str()) != 0) std::abort();
-        const std::string command = "rm -rf '" + dir + "'";
-        if (std::system(command.c_str()) != 0) std::abort();
+        removeFolder(dir);
     }
 
     std::string dir, previous;
@@ -201,7 +270,8 @@ struct StepMeter {
         return f();
     }
 
-    void report(benchmark::State& state, long moves) const {
+    // Moves per second of the benchmark's time (wall-clock: UseRealTime).
+    void report(benchmark::State& state, long moves, const HeapMark& heap) const {
         double total = 0.0;
         for (double s : seconds) total += s;
         for (int s = 0; s < kSteps; ++s) {
@@ -211,9 +281,7 @@ struct StepMeter {
                 static_cast<double>(allocations[s]) / static_cast<double>(calls[s]);
         }
         state.counters["moves/s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
-        rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
+        state.counters["peak_heap_MB"] = heap.peakMB();
     }
 };
 
@@ -225,8 +293,9 @@ void timedMove(BenchOptimizer& opt, StepMeter& meter, int start, int end) {
 }
 
 void BM_Greedy(benchmark::State& state) {
+    const HeapMark heap;
     const int L = static_cast<int>(state.range(0));
-    Chain chain(L);
+    Chain chain(L, kGated);
     BenchOptimizer& opt = chain.opt;
     StepMeter meter;
     double best = opt.calcEnergy();
@@ -243,18 +312,26 @@ void BM_Greedy(benchmark::State& state) {
             best = score;
         }
     }
-    meter.report(state, moves);
+    meter.report(state, moves, heap);
     state.SetComplexityN(L);
 }
 
-void BM_Metropolis(benchmark::State& state) {
-    const int L = static_cast<int>(state.range(0));
-    Chain chain(L);
-    BenchOptimizer& opt = chain.opt;
+// The moves of the Metropolis search's main loop: past its first step, as
+// there, so segments start where the entropy window puts them. Returns the
+// number of moves.
+long metropolisMoves(benchmark::State& state, BenchOptimizer& opt, StepMeter& meter) {
+    const int L = opt.proteinSize();
     opt.mJumpFactor = 1.0;
-    StepMeter meter;
+    opt.mCurrentSimulationStep = 1;
     double energy = opt.calcEnergy2(opt.assembledResidues(opt.bestStructure()), 0);
     int start = 0, end = L - 1;
+    // Both of the assembler's chains take the protein's atoms on their first
+    // use; the moves measured after that allocate nothing.
+    for (int warm = 0; warm < 200; ++warm) {
+        opt.SampleASegment(&start, &end);
+        opt.moveSegment(start, end);
+        if (opt.countClashes() == 0) opt.assembledResidues(opt.mStructure);
+    }
     long moves = 0;
     for (auto _ : state) {
         opt.SampleASegment(&start, &end);
@@ -270,16 +347,27 @@ void BM_Metropolis(benchmark::State& state) {
             energy = next;
         }
     }
-    meter.report(state, moves);
+    return moves;
+}
+
+void BM_Metropolis(benchmark::State& state) {
+    const HeapMark heap;
+    const int L = static_cast<int>(state.range(0));
+    Chain chain(L, kGated);
+    StepMeter meter;
+    const long moves = metropolisMoves(state, chain.opt, meter);
+    meter.report(state, moves, heap);
     state.SetComplexityN(L);
 }
 
-// The label draw alone on each engine (the CRF path builds its observation
-// list per draw).
+// The label draw alone on each model.
 void BM_LabelDraw(benchmark::State& state) {
+    const HeapMark heap;
+    const Model model = static_cast<Model>(state.range(0));
     const int L = static_cast<int>(state.range(1));
-    Chain chain(L, state.range(0) == 0 ? kGated : kCrf);
+    Chain chain(L, model);
     BenchOptimizer& opt = chain.opt;
+    opt.mCurrentSimulationStep = 1;
     StepMeter meter;
     int start = 0, end = L - 1;
     long draws = 0;
@@ -288,14 +376,94 @@ void BM_LabelDraw(benchmark::State& state) {
         meter.measure(kLabels, [&] { opt.SampleLabels(start, end); });
         ++draws;
     }
-    meter.report(state, draws);
+    meter.report(state, draws, heap);
     state.counters.erase("label_share");
-    state.SetLabel(state.range(0) == 0 ? "gated" : "crf");
+    state.SetLabel(kModelNames[model]);
 }
 
-BENCHMARK(BM_Greedy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->Complexity();
-BENCHMARK(BM_Metropolis)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->Complexity();
-BENCHMARK(BM_LabelDraw)->ArgsProduct({{0, 1}, {50, 100, 200}})->ArgNames({"crf", "L"})->Unit(benchmark::kMicrosecond);
+// The example's move at the example's length and settings: the rate a whole
+// run of the example is compared with.
+void BM_Example(benchmark::State& state) {
+    const HeapMark heap;
+    Chain chain(static_cast<int>(kExampleSequence.size()), kExample, true);
+    StepMeter meter;
+    const long moves = metropolisMoves(state, chain.opt, meter);
+    meter.report(state, moves, heap);
+}
+
+// ---- a whole run of the example, as a program ----
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+long countLines(const std::string& text, const std::string& prefix) {
+    long n = 0;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+}
+
+// The moves of an annealed Metropolis run from its progress lines: one
+// "numClashes=" line per clash-removal move, and the main loop ends at a
+// temperature change, one "New temperature: " line per ANNEAL_STEPS moves.
+long movesOfRun(const std::string& log, int annealSteps) {
+    return countLines(log, "numClashes=") + annealSteps * countLines(log, "New temperature: ");
+}
+
+void BM_ExampleRun(benchmark::State& state) {
+    Config exampleConf;
+    std::ifstream conf(kExamples + "/tessarin.conf");
+    exampleConf.readConfiguration(conf);
+    int annealSteps = 100;
+    exampleConf.getValue(STR_ANNEAL_STEPS, &annealSteps);
+    const std::string out = scratchFolder();
+    double moves = 0.0, seconds = 0.0, cpu = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(kExamples.c_str()) != 0 || !std::freopen((out + "/run.out").c_str(), "w", stdout) ||
+                !std::freopen((out + "/run.err").c_str(), "w", stderr))
+                _exit(127);
+            execl(TESSARIN_PROGRAM, "tessarin", "-r", "1", "-a", "MCMC", "-s", "1", "-f", "tessarin.conf", "-o",
+                  out.c_str(), "2sdf", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        cpu += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the example run failed; see its log in the bench scratch folder");
+            break;
+        }
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        moves += static_cast<double>(movesOfRun(slurp(out + "/run.err"), annealSteps));
+    }
+    if (seconds > 0) state.counters["moves/s"] = moves / seconds;
+    // The program's own processor time (user and system) per run.
+    state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
+    state.counters["moves"] = moves / static_cast<double>(state.iterations());
+    removeFolder(out);
+}
+
+BENCHMARK(BM_Greedy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
+BENCHMARK(BM_Metropolis)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
+BENCHMARK(BM_LabelDraw)
+    ->ArgsProduct({{kGated, kCrf, kExample}, {50, 100, 200}})
+    ->ArgNames({"model", "L"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_Example)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ExampleRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
