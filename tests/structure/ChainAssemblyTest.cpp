@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BackboneFixture.h"
+#include "structure/SameResidues.h"
 #include "structure/BackboneAssembler.h"
 #include "structure/ThetaTauBuilder.h"
 
@@ -18,30 +19,6 @@ using namespace bbqtest;
 typedef BALL::Vector3 Vector3;
 
 namespace {
-
-// Everything a term may read, compared exactly.
-void expectSameResidues(const std::vector<RESIDUE>& got, const std::vector<RESIDUE>& want, const std::string& what) {
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        const RESIDUE& g = got[i];
-        const RESIDUE& w = want[i];
-        ASSERT_EQ(atomNames(g), atomNames(w)) << what << ", residue " << i;
-        EXPECT_EQ(g.atom_map, w.atom_map) << what << ", residue " << i;
-        EXPECT_EQ(g.name, w.name) << what << ", residue " << i;
-        EXPECT_EQ(g.seq, w.seq) << what << ", residue " << i;
-        EXPECT_EQ(g.freq, w.freq) << what << ", residue " << i;
-        EXPECT_EQ(g.phi, w.phi) << what << ", residue " << i;
-        EXPECT_EQ(g.psi, w.psi) << what << ", residue " << i;
-        EXPECT_EQ(g.ramaBasin, w.ramaBasin) << what << ", residue " << i;
-        for (std::size_t a = 0; a < w.arrAtoms.size(); ++a) {
-            const ATOM& ga = g.arrAtoms[a];
-            const ATOM& wa = w.arrAtoms[a];
-            EXPECT_TRUE(ga.x == wa.x && ga.y == wa.y && ga.z == wa.z && ga.res_idx == wa.res_idx && ga.idx == wa.idx)
-                << what << ", residue " << i << " atom " << wa.name;
-        }
-        if (testing::Test::HasFailure()) return;
-    }
-}
 
 // Unit vector i of a trace: the step Cα i -> i+1 in the frame of Cα i-2, i-1, i.
 Vector3 unitVector(const std::vector<Vector3>& s, std::size_t i) {
@@ -92,8 +69,7 @@ void checkMoves(BackboneAssembler& assembler, const std::string& seq, std::vecto
         std::vector<RESIDUE> full;
         assembler.GetConformation(seq, trial, full);
         const std::vector<RESIDUE>& fast = assembler.assemble(seq, trial, &kept);
-        expectSameResidues(fast, full, seq.substr(0, 8) + "... move " + std::to_string(m));
-        if (testing::Test::HasFailure()) return;
+        ASSERT_EQ(residuecheck::firstDifference(fast, full), "") << seq.substr(0, 8) << "... move " << m;
         if (random() % 2 == 0 && m % 25 != 24) {
             kept = trial;
             keptVectors = vectors;
@@ -146,20 +122,20 @@ TEST_F(ChainAssemblyOracle, ANewTableOrSequenceIsNeverServedFromAnOldAssembly) {
     assembler.assemble(seq, trace);
     assembler.sideChainCenters()["LEU"] = {Vector3(3, 0, 0), Vector3(0, 3, 0)};
     assembler.GetConformation(seq, trace, full);
-    expectSameResidues(assembler.assemble(seq, trace), full, "after a side-chain table change");
+    EXPECT_EQ(residuecheck::firstDifference(assembler.assemble(seq, trace), full), "") << "after a side-chain table change";
 
     // Another sequence on the same trace, then the first one again.
     std::string other = seq;
     for (char& c : other) c = c == 'G' ? 'A' : 'G';
     full.clear();
     assembler.GetConformation(other, trace, full);
-    expectSameResidues(assembler.assemble(other, trace), full, "another sequence");
+    EXPECT_EQ(residuecheck::firstDifference(assembler.assemble(other, trace), full), "") << "another sequence";
     full.clear();
     assembler.GetConformation(seq, trace, full);
-    expectSameResidues(assembler.assemble(seq, trace), full, "the first sequence again");
+    EXPECT_EQ(residuecheck::firstDifference(assembler.assemble(seq, trace), full), "") << "the first sequence again";
 
     // A longer trace than the sequence: only its first points count.
     std::vector<Vector3> longer = trace;
     longer.push_back(trace.back() + Vector3(3.8f, 0, 0));
-    expectSameResidues(assembler.assemble(seq, longer), full, "a longer trace");
+    EXPECT_EQ(residuecheck::firstDifference(assembler.assemble(seq, longer), full), "") << "a longer trace";
 }
