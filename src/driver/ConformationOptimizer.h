@@ -7,6 +7,7 @@
 #include "common/Residue.h"
 #include "driver/EnergyTerms.h"
 #include "driver/ReplicaExchange.h"
+#include "scoring/ClashCounter.h"
 
 #include <BALL/MATHS/vector2.h>
 #include <BALL/MATHS/vector3.h>
@@ -266,6 +267,8 @@ protected:
     std::function<std::uint32_t(std::uint32_t)> mReplicaSeedSource = deviceClockSeed;
     // Full residues of the chain last scored (the assembler's); none before.
     std::vector<RESIDUE>* mScoredResidues = nullptr;
+    // The clash tests of the current trace; its arrays are kept between moves.
+    ClashCounter mClashCounter;
 
     StructureBuilder* mStructureBuilder = nullptr;  // main's; not owned
     ScoringFunction* mScoringFunction = nullptr;    // main term; one of mOwnedTerms or the caller's

@@ -10,7 +10,6 @@
 #include "common/FatalError.h"
 #include "driver/Edition.h"
 #include "sampler/Vantrel.h"
-#include "scoring/ScoringByClashes.h"
 #include "structure/CalphaPositions.h"
 #include "structure/FB5Cluster.h"
 #include "structure/MCsampler.h"
@@ -211,8 +210,8 @@ void ThetaTauOptimizer::KeepStructure() {
     mBestStructure = mStructure;
 }
 
-bool ThetaTauOptimizer::detectClashes() { return ScoringByClashes::checkClashes(mStructure); }
-int ThetaTauOptimizer::countClashes() { return ScoringByClashes::countClashes(mStructure); }
+bool ThetaTauOptimizer::detectClashes() { return mClashCounter.any(mStructure); }
+int ThetaTauOptimizer::countClashes() { return mClashCounter.count(mStructure); }
 
 // ---- phi/psi ----
 
@@ -275,5 +274,5 @@ void PhiPsiOptimizer::KeepStructure() {
     if (mProtein) mBestProtein = std::move(mProtein);
 }
 
-bool PhiPsiOptimizer::detectClashes() { return ScoringByClashes::checkClashes(mStructure); }
-int PhiPsiOptimizer::countClashes() { return ScoringByClashes::countClashes(mStructure); }
+bool PhiPsiOptimizer::detectClashes() { return mClashCounter.any(mStructure); }
+int PhiPsiOptimizer::countClashes() { return mClashCounter.count(mStructure); }

@@ -1,18 +1,11 @@
 #include "scoring/ScoringByClashes.h"
 
-namespace {
-inline bool clashes(const Vector3& a, const Vector3& b) {
-    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
-    return dx * dx + dy * dy + dz * dz < ScoringByClashes::kClashDistance * ScoringByClashes::kClashDistance;
-}
-}  // namespace
-
 int ScoringByClashes::countClashes(const std::vector<Vector3>& structure) {
     int count = 0;
     const std::size_t n = structure.size();
     for (std::size_t i = 2; i < n; ++i)
         for (std::size_t k = 0; k + 2 <= i; ++k)
-            if (clashes(structure[i], structure[k])) ++count;
+            if (clash(structure[i], structure[k])) ++count;
     return count;
 }
 
@@ -20,7 +13,7 @@ bool ScoringByClashes::checkClashes(const std::vector<Vector3>& structure) {
     const std::size_t n = structure.size();
     for (std::size_t i = 2; i < n; ++i)
         for (std::size_t k = 0; k + 2 <= i; ++k)
-            if (clashes(structure[i], structure[k])) return true;
+            if (clash(structure[i], structure[k])) return true;
     return false;
 }
 

@@ -10,6 +10,12 @@ public:
 
     static constexpr double kClashDistance = 4.0;
 
+    // Whether two Cα are closer than kClashDistance (squared distance in double).
+    static bool clash(const Vector3& a, const Vector3& b) {
+        const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
+        return dx * dx + dy * dy + dz * dz < kClashDistance * kClashDistance;
+    }
+
     static int countClashes(const std::vector<Vector3>& structure);
     static bool checkClashes(const std::vector<Vector3>& structure);
     static int countClashes(BALL::Protein* protein);
