@@ -1,6 +1,6 @@
 // Moves per wall-clock second of the folding moves, each step's share of a
-// move, the heap allocations each step makes per call and the peak heap of
-// each benchmark on its own:
+// move, the heap allocations each step makes per call and the memory each
+// benchmark takes on its own:
 //
 //   BM_Greedy/L      greedy move (Cα trace, main term) at 50, 100, 200 residues
 //   BM_Metropolis/L  Metropolis move with the full backbone (BBQ assembly),
@@ -82,14 +82,39 @@ const std::string kSecondary = "CEEEECCEEECCCCCCEECCHHHHHHHHHHHCCC";
 const std::string kExampleSequence = "KPVSLSYRCPCRFFESHVARANVKHLKILNTPNCALQIVARLKNNNRQVCIDPKLKWIQEYLEKALN";  // 2sdf
 const std::string kExampleSecondary = "CCCCCCCCCCCCCECCCCCCCCEEEEEEECCCCCCCEEEEEECCCCEEEECCCCCCCHHHHHHHHCC";
 
-// The peak heap of one benchmark, from the heap in use when it starts.
+// A line "key: value kB" of /proc/self/status, in MB; 0 when absent.
+double statusMB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0) return std::atof(line.c_str() + prefix.size()) / 1024.0;
+    return 0.0;
+}
+
+// The memory one benchmark takes on its own: the peak of the heap held
+// through operator new above what it held when the benchmark began, and the
+// peak resident set above the resident set then (the kernel's high-water
+// mark is reset here; it also sees memory taken by calloc and C code).
 class HeapMark {
 public:
-    HeapMark() : mBase(gHeapInUse) { gHeapPeak = gHeapInUse; }
+    HeapMark() : mBase(gHeapInUse) {
+        gHeapPeak = gHeapInUse;
+        // Freed memory goes back to the system first, so that what this
+        // benchmark takes shows as new resident pages.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        mResident = statusMB("VmRSS");
+    }
     double peakMB() const { return static_cast<double>(gHeapPeak - mBase) / (1024.0 * 1024.0); }
+    double peakResidentMB() const {
+        const double grown = statusMB("VmHWM") - mResident;
+        return grown > 0.0 ? grown : 0.0;
+    }
 
 private:
     long long mBase;
+    double mResident;
 };
 
 // The optimizer's protected move steps, for timing each one.
@@ -282,6 +307,7 @@ struct StepMeter {
         }
         state.counters["moves/s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
         state.counters["peak_heap_MB"] = heap.peakMB();
+        state.counters["peak_rss_MB"] = heap.peakResidentMB();
     }
 };
 
