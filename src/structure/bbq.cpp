@@ -281,6 +281,16 @@ int BBQ::searchNearest(double x, double y, double z) {
     return recordOf(key(static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])));
 }
 
+int BBQ::exactOrNearest(double x, double y, double z) {
+    // A record at the bins themselves is the nearest one: no tree search,
+    // which allocates.
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y), iz = static_cast<int>(z);
+    const bool keyed = ix >= 20 && ix <= 83 && iy >= 20 && iy <= 83 &&
+                       ((iz >= 20 && iz <= 120) || (iz >= -62 && iz <= -20));
+    const int record = keyed ? recordOf(key(ix, iy, iz)) : -1;
+    return record >= 0 ? record : searchNearest(x, y, z);
+}
+
 int BBQ::nearestRecord(double x, double y, double z) {
     // Bins are whole numbers; only those inside the remembered range are kept.
     if (x >= 0 && x < kCacheXY && y >= 0 && y < kCacheXY && z >= -kCacheZ / 2 && z < kCacheZ / 2) {
@@ -288,7 +298,7 @@ int BBQ::nearestRecord(double x, double y, double z) {
             (static_cast<std::size_t>(x) * kCacheXY + static_cast<std::size_t>(y)) * kCacheZ +
             static_cast<std::size_t>(static_cast<int>(z) + kCacheZ / 2);
         int& known = mNearest[cell];  // record + 1; 0 until first asked
-        if (known == 0) known = searchNearest(x, y, z) + 1;
+        if (known == 0) known = exactOrNearest(x, y, z) + 1;
         return known - 1;
     }
     return searchNearest(x, y, z);

@@ -101,6 +101,8 @@ private:
     void requireRecords() const;
     // Record of the table point nearest to the bins (x, y, z) by tree search.
     int searchNearest(double x, double y, double z);
+    // The same, looking the record at the bins themselves up first.
+    int exactOrNearest(double x, double y, double z);
     // The same, remembered per bin triple inside the range chains reach.
     int nearestRecord(double x, double y, double z);
 
