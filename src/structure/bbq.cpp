@@ -150,6 +150,10 @@ void BBQ::read(std::istream& in, const std::string& source, bool opened) {
     mKeys.clear();
     mCounts.clear();
     mLocal.clear();
+    // Room for every record the table can hold, so that reading grows no array.
+    mKeys.reserve(maxPts);
+    mCounts.reserve(maxPts);
+    mLocal.reserve(maxPts);
     nPts = 0;
 
     const std::string text = in ? readAll(in) : std::string();
