@@ -489,7 +489,7 @@ BENCHMARK(BM_LabelDraw)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_Example)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ExampleRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ExampleRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 
