@@ -10,7 +10,8 @@
 //   BM_Example       the Metropolis move of the example (2sdf, 67 residues)
 //                    with the example's model, clusters and configuration
 //   BM_ExampleRun    a whole `tessarin -a MCMC -s` run of the example, timed
-//                    as a program: start-up, progress lines and decoys included
+//                    as a program: start-up, progress lines and decoys included;
+//                    bare_start_s is the program started with no arguments
 //
 // The L-residue chains repeat protein 2drp1 (tests/data/fold), or the example
 // protein for the example model, to the wanted length. bench/README.md gives
@@ -442,6 +443,21 @@ long movesOfRun(const std::string& log, int annealSteps) {
     return countLines(log, "numClashes=") + annealSteps * countLines(log, "New temperature: ");
 }
 
+// Wall-clock seconds of running the program with no arguments: loading it and
+// the libraries it links (BALL brings Qt, ICU and Boost), then the usage text.
+double bareStartSeconds() {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+        execl(TESSARIN_PROGRAM, "tessarin", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_ExampleRun(benchmark::State& state) {
     Config exampleConf;
     std::ifstream conf(kExamples + "/tessarin.conf");
@@ -449,8 +465,11 @@ void BM_ExampleRun(benchmark::State& state) {
     int annealSteps = 100;
     exampleConf.getValue(STR_ANNEAL_STEPS, &annealSteps);
     const std::string out = scratchFolder();
-    double moves = 0.0, seconds = 0.0, cpu = 0.0;
+    double moves = 0.0, seconds = 0.0, cpu = 0.0, bare = 0.0;
     for (auto _ : state) {
+        state.PauseTiming();
+        bare += bareStartSeconds();
+        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
@@ -478,6 +497,8 @@ void BM_ExampleRun(benchmark::State& state) {
     // The program's own processor time (user and system) per run.
     state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
     state.counters["moves"] = moves / static_cast<double>(state.iterations());
+    // What no run can save: the program's own loading, timed apart.
+    state.counters["bare_start_s"] = bare / static_cast<double>(state.iterations());
     removeFolder(out);
 }
 
