@@ -17,6 +17,15 @@ void BackbonePairTables::setAll(int i, int j, int value) {
     std::fill_n(mCells.begin() + static_cast<std::ptrdiff_t>(cell(i, j)), kTables, static_cast<std::uint8_t>(value));
 }
 
+void BackbonePairTables::setAlignment(int i, int j, bool cocoAlign, bool nhnhAlign, bool nhcoAlign, bool conhAlign) {
+    set(COCOAlign, i, j, cocoAlign);
+    set(NHNHAlign, i, j, nhnhAlign);
+    set(NHCOAlign, i, j, nhcoAlign);
+    set(CONHAlign, i, j, conhAlign);
+    set(PAlign, i, j, cocoAlign && nhnhAlign);
+    set(APAlign, i, j, nhcoAlign && conhAlign);
+}
+
 void BackbonePairTables::assignHelices(const std::vector<RESIDUE>& residues, int firstBondTest) {
     const int n = std::min(mN, static_cast<int>(residues.size()));
     std::fill(secstr.begin(), secstr.end(), kOther);

@@ -43,6 +43,9 @@ public:
     }
     // Every table at (i, j).
     void setAll(int i, int j, int value);
+    // The four alignment flags at (i, j) and the sheet flags they make:
+    // PAlign where both side-by-side alignments hold, APAlign where both facings do.
+    void setAlignment(int i, int j, bool cocoAlign, bool nhnhAlign, bool nhcoAlign, bool conhAlign);
 
     // Codes: 2 for every residue, then 0 over each run of more than four
     // helical residues. Residue k is helical when -90 < phi < -40 and

@@ -83,6 +83,8 @@ public:
     int GetResidueCode(const std::string& name) const { return mTables.residueCode(name); }
     int GetAtomCode(const std::string& name) const { return mTables.atomCode(name); }
     bool IsLoaded(int table) const { return mTables.isLoaded(table); }
+    // The eight tables with their shared codes.
+    const DopeTableSet& Tables() const { return mTables; }
     // Bytes the loaded tables take.
     std::size_t MemoryBytes() const { return sizeof *this + mTables.memoryBytes(); }
 

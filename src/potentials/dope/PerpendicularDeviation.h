@@ -8,7 +8,10 @@
 // would at a fraction of the cost.
 #pragma once
 
+#include "scoring/VectorAngle.h"
+
 #include <cmath>
+#include <optional>
 
 class PerpendicularDeviation {
 public:
@@ -49,3 +52,27 @@ inline PerpendicularDeviation::PerpendicularDeviation(float cosineA, float cosin
       mCosineB(cosineB),
       mPi(pi),
       mRough(deviation(roughAngleOfCosine(cosineA, pi), roughAngleOfCosine(cosineB, pi))) {}
+
+// The deviation of u and v from the line between their residues (uLine and
+// vLine: that line seen from each residue); nothing when either angle is
+// undefined.
+inline std::optional<PerpendicularDeviation> deviationFromLine(const BALL::TVector3<float>& u,
+                                                               const BALL::TVector3<float>& uLine,
+                                                               const BALL::TVector3<float>& v,
+                                                               const BALL::TVector3<float>& vLine, double pi) {
+    const std::optional<float> a = vectorCosine(u, uLine), b = vectorCosine(v, vLine);
+    if (!a || !b) return std::nullopt;
+    return PerpendicularDeviation(*a, *b, pi);
+}
+
+// Whether that deviation exceeds degrees; an undefined angle meets no condition.
+inline bool deviationAbove(const BALL::TVector3<float>& u, const BALL::TVector3<float>& uLine,
+                           const BALL::TVector3<float>& v, const BALL::TVector3<float>& vLine, double degrees,
+                           double pi) {
+    const std::optional<PerpendicularDeviation> d = deviationFromLine(u, uLine, v, vLine, pi);
+    return d && d->above(degrees);
+}
+
+// The propeller-wash class of two side chains from their deviation: 0 up to
+// 40 degrees, 1 up to 70, 2 beyond.
+inline int propWashClass(const PerpendicularDeviation& d) { return d.above(70.0) ? 2 : d.above(40.0) ? 1 : 0; }

@@ -21,14 +21,6 @@ const AngleThreshold kFacing(140.0, kEnginePi);  // two vectors head to head
 
 Vec position(const ATOM& a) { return Vec(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)); }
 
-// Whether the perpendicular deviation of u and v from the line between
-// their residues exceeds degrees (uLine and vLine: that line seen from each
-// residue); an undefined angle meets no condition.
-bool deviationAbove(const Vec& u, const Vec& uLine, const Vec& v, const Vec& vLine, double degrees) {
-    const std::optional<float> a = vectorCosine(u, uLine), b = vectorCosine(v, vLine);
-    return a && b && PerpendicularDeviation(*a, *b, kEnginePi).above(degrees);
-}
-
 bool hydrogenBond(const ATOM* o, const ATOM* hn) {
     if (!o || !hn) return false;
     const double dx = o->x - hn->x, dy = o->y - hn->y, dz = o->z - hn->z;
@@ -95,38 +87,27 @@ void dopepw_ac::classifyPair(int i, int j) {
     bool cocoAlign = false, nhnhAlign = false, nhcoAlign = false, conhAlign = false;
     if (a.hasCO && b.hasCO && kAligned.below(a.CO, b.CO)) {
         const Vec line = a.C - b.C;  // C(i) - C(j)
-        cocoAlign = deviationAbove(a.CO, line, b.CO, -line, 90.0);
+        cocoAlign = deviationAbove(a.CO, line, b.CO, -line, 90.0, kEnginePi);
     }
     if (a.hasNH && b.hasNH && kAligned.below(a.NH, b.NH)) {
         const Vec line = a.N - b.N;
-        nhnhAlign = deviationAbove(a.NH, line, b.NH, -line, 90.0);
+        nhnhAlign = deviationAbove(a.NH, line, b.NH, -line, 90.0, kEnginePi);
     }
     if (a.hasNH && b.hasCO && kFacing.above(a.NH, b.CO)) {
         const Vec line = a.N - b.C;  // N(i) - C(j)
-        nhcoAlign = deviationAbove(a.NH, line, b.CO, -line, 90.0);
+        nhcoAlign = deviationAbove(a.NH, line, b.CO, -line, 90.0, kEnginePi);
     }
     if (a.hasCO && b.hasNH && kFacing.above(a.CO, b.NH)) {
         const Vec line = a.C - b.N;  // C(i) - N(j)
-        conhAlign = deviationAbove(a.CO, line, b.NH, -line, 90.0);
+        conhAlign = deviationAbove(a.CO, line, b.NH, -line, 90.0, kEnginePi);
     }
-    mPairs.set(Tables::COCOAlign, i, j, cocoAlign);
-    mPairs.set(Tables::NHNHAlign, i, j, nhnhAlign);
-    mPairs.set(Tables::NHCOAlign, i, j, nhcoAlign);
-    mPairs.set(Tables::CONHAlign, i, j, conhAlign);
-    mPairs.set(Tables::PAlign, i, j, cocoAlign && nhnhAlign);
-    mPairs.set(Tables::APAlign, i, j, nhcoAlign && conhAlign);
+    mPairs.setAlignment(i, j, cocoAlign, nhnhAlign, nhcoAlign, conhAlign);
 
     // Propeller-wash class of the two Cβ: 0 up to 40, 1 up to 70, 2 beyond.
     if (a.hasSide && b.hasSide) {
         const Vec line = a.CA - b.CA;
-        const std::optional<float> u = vectorCosine(a.side, line), v = vectorCosine(b.side, -line);
-        if (u && v) {
-            const PerpendicularDeviation propWash(*u, *v, kEnginePi);
-            if (propWash.above(70.0))
-                mPairs.set(Tables::PropWash, i, j, 2);
-            else if (propWash.above(40.0))
-                mPairs.set(Tables::PropWash, i, j, 1);
-        }
+        if (const std::optional<PerpendicularDeviation> d = deviationFromLine(a.side, line, b.side, -line, kEnginePi))
+            mPairs.set(Tables::PropWash, i, j, propWashClass(*d));
     }
 }
 
