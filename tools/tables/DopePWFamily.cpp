@@ -28,8 +28,6 @@
 #include "potentials/dope/ScoringByDopePW.h"
 #include "potentials/dope/dopepw_ac.h"
 
-#include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -104,12 +102,7 @@ std::vector<std::vector<double>> termEnergies(const TermCounts& c, int term, con
     }
     std::vector<std::vector<double>> priors;
     for (const std::vector<double>& n : classes) {
-        const std::vector<double> e = energiesAgainst(n, f, f, recipe);
-        std::vector<double> prior(kBins, 0.0);
-        double total = 0.0;
-        for (int b = 0; b < kBins; ++b) total += prior[b] = f[b] * std::exp(-e[b]);
-        for (int b = 0; b < kBins; ++b) prior[b] = total > 0.0 ? prior[b] / total : f[b];
-        priors.push_back(prior);
+        priors.push_back(priorOfEnergies(f, energiesAgainst(n, f, f, recipe)));
     }
     std::vector<std::vector<double>> energies;
     for (int k = 0; k < kKinds * kKinds; ++k)

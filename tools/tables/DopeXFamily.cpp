@@ -22,6 +22,7 @@
 // burial threshold of the beta-carbon DOPE term, 1 for the hydrophobic
 // types (A C F I L M V W Y) that count as burying neighbours, weight 1.
 #include "Corpus.h"
+#include "DopeRecords.h"
 #include "PairPotential.h"
 #include "RunWeight.h"
 #include "TableFamily.h"
@@ -33,8 +34,6 @@
 #include "potentials/dope/ScoringByDopeBeta.h"
 #include "potentials/dope/ScoringByDopeX.h"
 
-#include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -107,36 +106,9 @@ std::vector<std::vector<double>> contextEnergies(const std::vector<std::vector<d
                                                  const std::vector<std::vector<double>>& groupEnergies) {
     const PairPotentialRecipe recipe;
     const std::vector<double> f = pooledReference(counts);
-    std::vector<std::vector<double>> priors(counts.size(), std::vector<double>(kCountedBins, 0.0));
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-        double total = 0.0;
-        for (int b = 0; b < kCountedBins; ++b) total += priors[k][b] = f[b] * std::exp(-groupEnergies[k][b]);
-        for (int b = 0; b < kCountedBins; ++b) priors[k][b] = total > 0.0 ? priors[k][b] / total : f[b];
-    }
+    std::vector<std::vector<double>> priors;
+    for (std::size_t k = 0; k < counts.size(); ++k) priors.push_back(priorOfEnergies(f, groupEnergies[k]));
     return relativeEnergies(counts, recipe, priors);
-}
-
-void writeTable(const std::string& path, const std::vector<std::vector<double>>& energies) {
-    std::ofstream out(path);
-    if (!out) failInput(path, "cannot create the table file");
-    for (int r1 = 0; r1 < 20; ++r1)
-        for (int a1 = 0; a1 < kAtomCount; ++a1)
-            for (int r2 = 0; r2 < 20; ++r2)
-                for (int a2 = 0; a2 < kAtomCount; ++a2) {
-                    const char l1 = kDopeOrder.letter(r1), l2 = kDopeOrder.letter(r2);
-                    if ((l1 == 'G' && a1 == 1) || (l2 == 'G' && a2 == 1)) continue;
-                    out << l1 << " " << kAtoms[a1] << " " << l2 << " " << kAtoms[a2];
-                    const std::vector<double>& e = energies[(r1 * kAtomCount + a1) * kKinds + r2 * kAtomCount + a2];
-                    for (int b = 0; b < kRecordBins; ++b) {
-                        if (b >= kCountedBins) {
-                            out << " 0";
-                            continue;
-                        }
-                        out << " " << energyText(e[b], 2);
-                    }
-                    out << "\n";
-                }
-    if (!out.flush()) failInput(path, "cannot write the table file");
 }
 
 }  // namespace
@@ -188,7 +160,8 @@ void deriveDopeXTables(const TableOptions& options, std::ostream& log) {
     for (int t = 0; t < DopeX::kTables; ++t) {
         if (t == DopeX::EECDis1 || t == DopeX::HHCDis1 || t == DopeX::AllOtherCDis1) continue;
         const std::string name = std::string("dopeX-") + DopeX::kStems[t] + ".par";
-        writeTable(options.out + "/" + name, contextEnergies(counts.counts[t], groupEnergies[groupOf(t)]));
+        writeLetterTable(options.out + "/" + name, {kAtoms[0], kAtoms[1]},
+                         contextEnergies(counts.counts[t], groupEnergies[groupOf(t)]), kRecordBins);
         settings << DopeX::kStems[t] << " parameter file = ./config/" << name << "\n";
         log << " " << DopeX::kStems[t] << " " << counts.pairs[t];
     }

@@ -104,3 +104,12 @@ std::vector<std::vector<std::vector<double>>> classResolvedEnergies(
     }
     return energies;
 }
+
+std::vector<double> priorOfEnergies(const std::vector<double>& reference, const std::vector<double>& energies) {
+    const std::size_t bins = reference.size();
+    std::vector<double> prior(bins, 0.0);
+    double total = 0.0;
+    for (std::size_t b = 0; b < bins; ++b) total += prior[b] = reference[b] * std::exp(-energies[b]);
+    for (std::size_t b = 0; b < bins; ++b) prior[b] = total > 0.0 ? prior[b] / total : reference[b];
+    return prior;
+}

@@ -58,3 +58,8 @@ std::size_t onsetBin(const std::vector<double>& n, const PairPotentialRecipe& re
 // excluded-volume onset is the pooled kind's. f pools every class and kind.
 std::vector<std::vector<std::vector<double>>> classResolvedEnergies(
     const std::vector<std::vector<std::vector<double>>>& counts, const PairPotentialRecipe& recipe);
+
+// A prior over the bins shaped by energies E of a wider group: f(b) exp(-E(b))
+// normalised, f itself where that sums to 0. A kind whose pseudocounts are
+// spread so tends to its group's energies when seldom seen.
+std::vector<double> priorOfEnergies(const std::vector<double>& reference, const std::vector<double>& energies);
