@@ -13,6 +13,7 @@
 #include "driver/EnergyTerms.h"
 #include "driver/SyntheticProfile.h"  // tests/driver
 #include "potentials/dope/ScoringByDopePW.h"
+#include "potentials/dope/ScoringByDopePW_RAMA.h"
 #include "scoring/ScoringByTavikBurial.h"
 #include "scoring/ScoringByTavikStiff.h"
 #include "scoring/ScoringFunction.h"
@@ -154,10 +155,21 @@ std::vector<BuiltTerm>& builtTerms() {
     return terms;
 }
 
+std::unique_ptr<ScoringFunction> propWashTerm(bool traced) {
+    std::unique_ptr<ScoringByDopePW_RAMA> term(new ScoringByDopePW_RAMA());
+    if (!traced) term->setTrace(nullptr);
+    term->Init("./config/dope-PW-RAMA.cfg");
+    return std::unique_ptr<ScoringFunction>(term.release());
+}
+
 // Terms no configuration key creates, timed beside the registry's.
 const std::vector<std::pair<std::string, std::function<std::unique_ptr<ScoringFunction>()>>> kTermsWithoutKey = {
     {"TAVIK_STIFF", [] { return std::unique_ptr<ScoringFunction>(new ScoringByTavikStiff()); }},
     {"TAVIK_BURIAL", [] { return std::unique_ptr<ScoringFunction>(new ScoringByTavikBurial()); }},
+    // The propeller-wash term without its trace, and with it (ten lines a
+    // residue pair, formatted and dropped).
+    {"PROPWASH", [] { return propWashTerm(false); }},
+    {"PROPWASH_TRACED", [] { return propWashTerm(true); }},
 };
 
 // A stream buffer that drops what it is given: the contact-profile terms

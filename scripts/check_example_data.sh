@@ -26,8 +26,8 @@ python3 "$root/scripts/derive_tables.py" --tables "$tables" --assembly "$scratch
 python3 "$root/scripts/derive_templates.py" --out "$scratch/data/template.pdb"
 
 status=0
-# The context DOPE, hydrogen-bond and pairwise DOPE families write one file per table.
-family_tables=$(cd "$root/examples" && ls config/dopeX-*.par config/BMK-*.par config/dope-PW-*.tab)
+# The context DOPE, hydrogen-bond, pairwise DOPE and propeller-wash families write one file per table.
+family_tables=$(cd "$root/examples" && ls config/dopeX-*.par config/BMK-*.par config/dope-PW-*.tab config/dope-PW-RAMA-*.par)
 for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fragments.lib \
          config/dope.par config/dope-CB.par config/dope-CB-analysis.cfg tessarin-dope.conf tessarin-dopebeta.conf \
          config/CA13.comm config/CA14.comm config/CA14h.comm config/CA14s.comm \
@@ -35,7 +35,7 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          config/contact_profile.comm tessarin-tavik.conf config/dfire.1 \
          tessarin-ddfire.conf data/template.pdb \
          config/dope-OD.cfg config/BMKhbond-B.cfg $family_tables tessarin-dopex-bmk.conf \
-         config/dope-PW-analysis.cfg tessarin-dopepw.conf \
+         config/dope-PW-analysis.cfg tessarin-dopepw.conf config/dope-PW-RAMA.cfg \
          config/dope-CB-back.cfg config/dope-CB-back-sheet-sheet.par config/dope-CB-back-sheet-helix.par \
          config/dope-CB-back-helix-helix.par config/dope-CB-back-other.par tessarin-dopeback.conf \
          config/esp_dravin.par config/new_esp.cfg tessarin-esp.conf \

@@ -194,8 +194,14 @@ def derive_tsp(tables, corpus, assembly, out):
                               "the torsion grid term")
 
 
+def derive_propwash(tables, corpus, assembly, out):
+    """dope-PW-RAMA.cfg with its eight tables dope-PW-RAMA-*.par. No key of a
+    run configuration creates the term, so no weight is chosen."""
+    run_family(tables, "propwash", corpus, assembly, out)
+
+
 FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk, derive_dopepw, derive_dopeback, derive_esp,
-            derive_tsp]
+            derive_tsp, derive_propwash]
 
 
 def main():

@@ -10,6 +10,7 @@
 // examples/config, as a run of the example does.
 #include "driver/EnergyTerms.h"
 #include "SyntheticProfile.h"
+#include "potentials/dope/ScoringByDopePW_RAMA.h"
 #include "scoring/ScoringFunction.h"
 #include "structure/BackboneAssembler.h"
 #include "structure/BackboneFixture.h"
@@ -44,6 +45,14 @@ std::vector<ContractTerm> contractTerms() {
                                  return row.make(inputs);
                              }});
     terms.push_back({"main_radius", r.defaultMainTerm});
+    // No key creates the propeller-wash term; it keeps the contract all the
+    // same (without its trace of ten lines a residue pair).
+    terms.push_back({"propeller_wash", [] {
+                         std::unique_ptr<ScoringByDopePW_RAMA> term(new ScoringByDopePW_RAMA());
+                         term->setTrace(nullptr);
+                         term->Init("./config/dope-PW-RAMA.cfg");
+                         return std::unique_ptr<ScoringFunction>(term.release());
+                     }});
     if (r.dopeMainTerm) terms.push_back({"main_DOPE", r.dopeMainTerm});
     return terms;
 }

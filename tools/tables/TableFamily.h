@@ -42,3 +42,5 @@ void deriveDopeBackTables(const TableOptions& options, std::ostream& log);
 void deriveEspTables(const TableOptions& options, std::ostream& log);
 // Torsion grid: tsp1-3A.cfg and its mode-1 table tsp1-mode1.par.
 void deriveTspTables(const TableOptions& options, std::ostream& log);
+// Propeller-wash pairwise DOPE: dope-PW-RAMA.cfg and its eight tables.
+void derivePropWashTables(const TableOptions& options, std::ostream& log);

@@ -1,6 +1,6 @@
 // The table tool: energies from counts worked by hand, the corpus reader's
-// refusals, and the DOPE, dDFIRE, context DOPE, hydrogen-bond and pairwise
-// DOPE families on one real chain against counts taken in the test.
+// refusals, and the DOPE, dDFIRE, context DOPE, hydrogen-bond, pairwise DOPE
+// and propeller-wash families on one real chain against counts taken in the test.
 #include "Corpus.h"
 #include "PairPotential.h"
 #include "TableFamily.h"
@@ -12,6 +12,7 @@
 #include "potentials/dope/DopeTable.h"
 #include "potentials/dope/DopeX.h"
 #include "potentials/dope/dopepw_ac.h"
+#include "potentials/dope/ScoringByDopePW_RAMA.h"
 #include "potentials/restype.h"
 #include "structure/BackboneFixture.h"
 
@@ -338,6 +339,58 @@ TEST(DopeXFamily, TablesLoadAndCountEveryPairOnce) {
     EXPECT_EQ(dopeX.ESP('L', 1), 1);
     EXPECT_EQ(dopeX.ESP('K', 1), 0);
     EXPECT_EQ(dopeX.ESP('W', 2), 1);
+}
+
+TEST(PropWashFamily, EveryPairInTheTableOfItsClass) {
+    const OneChainCorpus c;
+    std::string out;
+    const std::string log = c.derive(derivePropWashTables, out);
+
+    // The term, initialised as a run would be, loads every table whole.
+    ScoringByDopePW_RAMA term;
+    term.setTrace(nullptr);
+    testing::internal::CaptureStderr();
+    c.inFolder([&] { term.Init("./config/dope-PW-RAMA.cfg"); });
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.find("warning"), std::string::npos) << messages;
+    const DopePW_RAMA& dp = term.dp;
+    for (int t = 0; t < DopePW::kTables; ++t) EXPECT_TRUE(dp.IsLoaded(t)) << t;
+    for (char letter : std::string("ARNDCQEGHILKMFPSTWYV")) EXPECT_GE(dp.GetResidueCode(std::string(1, letter)), 0);
+    EXPECT_EQ(dp.GetAtomCode("HN"), -1);
+    const DopeTableSet& tables = dp.Tables();
+    const int G = dp.GetResidueCode("G"), A = dp.GetResidueCode("A"), V = dp.GetResidueCode("V");
+    const int CA = dp.GetAtomCode("CA"), CB = dp.GetAtomCode("CB");
+    for (int t = 0; t < DopePW::kTables; ++t) {
+        EXPECT_EQ(tables.kind(t, G, CB), -1);
+        // Both orders of a pair hold the same values: the reader does not mirror.
+        const double* ab = tables.energies(t, tables.kind(t, A, CA), tables.kind(t, V, CB));
+        const double* ba = tables.energies(t, tables.kind(t, V, CB), tables.kind(t, A, CA));
+        EXPECT_EQ(std::vector<double>(ab, ab + 30), std::vector<double>(ba, ba + 30)) << t;
+    }
+
+    // Each atom pair of residues two or more apart is counted once, in the
+    // table its residue pair's class selects, below that table's cut-off.
+    std::vector<RESIDUE> res = c.assembled();
+    std::string seq = bbqtest::sequenceOf(c.chain), ss(res.size(), 'C');
+    const double e = term.evaluate(seq, ss, res, 0);
+    EXPECT_TRUE(std::isfinite(e));
+    EXPECT_NE(e, 0.0);
+    long long expected[DopePW::kTables] = {};
+    for (std::size_t i = 0; i < res.size(); ++i)
+        for (std::size_t k = i + 2; k < res.size(); ++k) {
+            const DopePW_RAMA::PairClass pc = dp.ClassOf(static_cast<int>(i), static_cast<int>(k));
+            const int t = DopePW_RAMA::TableOf(pc.variant, pc.classArg);
+            for (const char* a : {"N", "CA", "C", "O", "CB"})
+                for (const char* b : {"N", "CA", "C", "O", "CB"}) {
+                    const ATOM* x = res[i].findAtom(a);
+                    const ATOM* y = res[k].findAtom(b);
+                    if (x && y && x->present() && y->present() && bbqtest::distance(*x, *y) < dp.CutoffOf(t))
+                        ++expected[t];
+                }
+        }
+    std::ostringstream reported;
+    for (int t = 0; t < DopePW::kTables; ++t) reported << " " << DopePW::kStems[t] << " " << expected[t];
+    EXPECT_NE(log.find("atom pairs per table:" + reported.str() + "\n"), std::string::npos) << log;
 }
 
 TEST(BmkFamily, BondsOfOneChainAndTheirRows) {

@@ -24,6 +24,7 @@ const TableFamily kFamilies[] = {
     {"dopeback", "dope-CB-back.cfg and its four basin tables dope-CB-back-*.par", deriveDopeBackTables},
     {"esp", "esp_dravin.par, new_esp.cfg (synthetic network weights)", deriveEspTables},
     {"tsp", "tsp1-3A.cfg, tsp1-mode1.par", deriveTspTables},
+    {"propwash", "dope-PW-RAMA.cfg, dope-PW-RAMA-*.par", derivePropWashTables},
 };
 
 int usage() {
