@@ -5,6 +5,8 @@
 //   BM_Greedy/L      greedy move (Cα trace, main term) at 50, 100, 200 residues
 //   BM_Metropolis/L  Metropolis move with the full backbone (BBQ assembly),
 //                    radius and clash only, at 50, 100, 200 residues
+//   BM_EveryTerm/L   the Metropolis move scored by every term a key creates
+//                    (the example's tables) at 50, 100, 200 residues
 //   BM_LabelDraw     the label draw alone: the gated and CRF-path fixture
 //                    models and the example's trained CRF-path model
 //   BM_Example       the Metropolis move of the example (2sdf, 67 residues)
@@ -172,11 +174,29 @@ enum Model {
 };
 const char* const kModelNames[] = {"gated", "crf", "example"};
 
-// A protein of L residues set up in its own working directory. The energy
-// is the radius term, or with exampleEnergy the example configuration's
-// (no weighted term: every clash-free Metropolis move is accepted).
+// The energy a chain is scored by.
+enum Energy {
+    kRadius,         // the radius term alone
+    kExampleEnergy,  // the example configuration's: no weighted term, so
+                     // every clash-free Metropolis move is accepted
+    kEveryTerm,      // every term a key creates, with the weights of the
+                     // example configurations that use it
+};
+
+// Every term a configuration key creates, with the weights the example
+// configurations give it (1 for the two no configuration uses).
+const char* const kEveryTermWeights =
+    "ENERGY_WEIGHT_DOPE = 0.024\nENERGY_WEIGHT_DOPE_BACK = 0.13\nENERGY_WEIGHT_BMK = 3.2\n"
+    "ENERGY_WEIGHT_TSP = 0.52\nENERGY_WEIGHT_ESP = 8.7\nENERGY_WEIGHT_DOPE_BETA = 0.099\n"
+    "ENERGY_WEIGHT_DOPE_X = 0.2\nENERGY_WEIGHT_TAVIK_SHORT14 = 0.4197\nENERGY_WEIGHT_TAVIK_SHORT15 = 0.4197\n"
+    "ENERGY_WEIGHT_TAVIK_HB = 0.4519\nENERGY_WEIGHT_TAVIK_PAIR = 0.07975\nENERGY_WEIGHT_TAVIK_ELECTRO = 0.9982\n"
+    "ENERGY_WEIGHT_TAVIK_PROFILE = 0.6728\nENERGY_WEIGHT_TAVIK_COCN = 1\nENERGY_WEIGHT_dDFIRE = 1\n"
+    "ENERGY_WEIGHT_DOPE_PW = 0.082\nENERGY_WEIGHT_ESP_NEW = 1\n";
+
+// A protein of L residues set up in its own working directory, scored by
+// energy.
 struct Chain {
-    Chain(int L, Model model, bool exampleEnergy = false) {
+    Chain(int L, Model model, Energy energy = kRadius) {
         dir = scratchFolder();
         const std::string& baseSeq = model == kExample ? kExampleSequence : kSequence;
         const std::string& baseSs = model == kExample ? kExampleSecondary : kSecondary;
@@ -207,6 +227,19 @@ struct Chain {
                        << "\n";
         }
         pretag.close();
+        // A profile of the ".psp" layout: three header lines, then per
+        // residue 20 percentages in 4-character columns from column 72.
+        std::ofstream psp(dir + "/chain.psp");
+        psp << "profile\n\n\n";
+        for (int i = 0; i < L; ++i) {
+            std::string line(71, ' ');
+            for (int c = 0; c < 20; ++c) {
+                const std::string v = std::to_string((i * 7 + c * 11) % 31);
+                line += std::string(4 - v.size(), ' ') + v;
+            }
+            psp << line << "\n";
+        }
+        psp.close();
         if (symlink((kExamples + "/config").c_str(), (dir + "/config").c_str()) != 0) std::abort();
 
         std::ostringstream conf;
@@ -226,7 +259,8 @@ struct Chain {
         conf << "crfOptionFile = option.txt\ncrfFeatureTemplateFile = templates.txt\n"
              << "fragLen = 5\ninterval = 1\n"
              << "SeqPath = " << dir << "\nSSPath = " << dir << "\nPretagPath = " << dir << "\n";
-        if (!exampleEnergy) conf << "ENERGY_WEIGHT_BENCH_RADIUS = 1\n";
+        if (energy == kRadius) conf << "ENERGY_WEIGHT_BENCH_RADIUS = 1\n";
+        if (energy == kEveryTerm) conf << kEveryTermWeights;
         std::istringstream in(conf.str());
         configuration.readConfiguration(in);
 
@@ -387,6 +421,17 @@ void BM_Metropolis(benchmark::State& state) {
     state.SetComplexityN(L);
 }
 
+// The Metropolis move scored by every term a key creates.
+void BM_EveryTerm(benchmark::State& state) {
+    const HeapMark heap;
+    const int L = static_cast<int>(state.range(0));
+    Chain chain(L, kGated, kEveryTerm);
+    StepMeter meter;
+    const long moves = metropolisMoves(state, chain.opt, meter);
+    meter.report(state, moves, heap);
+    state.SetComplexityN(L);
+}
+
 // The label draw alone on each model.
 void BM_LabelDraw(benchmark::State& state) {
     const HeapMark heap;
@@ -412,7 +457,7 @@ void BM_LabelDraw(benchmark::State& state) {
 // run of the example is compared with.
 void BM_Example(benchmark::State& state) {
     const HeapMark heap;
-    Chain chain(static_cast<int>(kExampleSequence.size()), kExample, true);
+    Chain chain(static_cast<int>(kExampleSequence.size()), kExample, kExampleEnergy);
     StepMeter meter;
     const long moves = metropolisMoves(state, chain.opt, meter);
     meter.report(state, moves, heap);
@@ -504,6 +549,7 @@ void BM_ExampleRun(benchmark::State& state) {
 
 BENCHMARK(BM_Greedy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_Metropolis)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
+BENCHMARK(BM_EveryTerm)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_LabelDraw)
     ->ArgsProduct({{kGated, kCrf, kExample}, {50, 100, 200}})
     ->ArgNames({"model", "L"})
