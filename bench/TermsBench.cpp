@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -222,6 +223,22 @@ void evaluations(benchmark::State& state, BuiltTerm* t, int L) {
         state.counters["engine_MB"] = pw->dpw_ac.memoryBytes() / 1.0e6;
 }
 
+// Every term together: the time their creation took, tables loaded once
+// each, the memory the tables hold, and the process's peak resident set so far.
+void allTerms(benchmark::State& state) {
+    double seconds = 0.0, tables = 0.0;
+    for (const BuiltTerm& t : builtTerms()) {
+        seconds += t.loadSeconds;
+        tables += t.tableMB;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(seconds);
+    state.counters["load_s"] = seconds;
+    state.counters["table_MB"] = tables;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +248,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     build();
     conformations();
+    benchmark::RegisterBenchmark("BM_AllTerms", allTerms)->Iterations(1);
     for (BuiltTerm& t : builtTerms())
         for (int L : kSizes)
             benchmark::RegisterBenchmark(("BM_Term/" + t.name + "/" + std::to_string(L)).c_str(), evaluations, &t, L)

@@ -69,7 +69,8 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
     int outsideResidues = 0, mismatched = 0;
 
     while (fields.next(field[0])) {
-        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": ";
+        const int line = fields.lineNo();
+        auto where = [&] { return source + ":" + std::to_string(line) + ": "; };
         int found = 1;
         while (found < 6 && fields.next(field[found])) ++found;
         int basin1 = 0, basin2 = 0;
@@ -91,12 +92,12 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
         }
         const int read = static_cast<int>(values.size());
         if (!bad.empty()) {
-            mLog << where << "unreadable field \"" << bad << "\" in the record of " << field[0] << " " << field[1]
+            mLog << where() << "unreadable field \"" << bad << "\" in the record of " << field[0] << " " << field[1]
                  << " " << field[3] << " " << field[4] << "; the records before it are kept" << std::endl;
             break;
         }
         if (found < 6 || read < mBins) {
-            mLog << where << "truncated record: expected 6 header fields and " << mBins << " values, found " << found
+            mLog << where() << "truncated record: expected 6 header fields and " << mBins << " values, found " << found
                  << " fields and " << read << " values; the records before it are kept" << std::endl;
             break;
         }
@@ -145,6 +146,7 @@ std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() const {
     t.mKinds = mKinds;
     t.mKindOf = mKindOf;
     t.mCell.assign(static_cast<std::size_t>(kClasses) * mKinds * mKinds, -1);
+    t.mValues.reserve(mValues.size());  // at most every record's values: no growth while filling
     for (const Record& r : mRecords) {
         int& at = t.mCell[(static_cast<std::size_t>(r.cls) * mKinds + r.kind1) * mKinds + r.kind2];
         if (at < 0) {

@@ -74,9 +74,18 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
     std::string field;
     int skipped = 0;
 
+    // Room for the values of a file read whole: a value takes at least two characters.
+    const std::istream::pos_type here = in.tellg();
+    if (here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = in.tellg();
+        if (end != std::istream::pos_type(-1) && end > here) values.reserve(static_cast<std::size_t>(end - here) / 2);
+        in.seekg(here);
+    }
+    in.clear();
+
     while (fields.next(name[0])) {
         const int line = fields.lineNo();
-        const std::string where = source + ":" + std::to_string(line) + ": ";
+        auto where = [&] { return source + ":" + std::to_string(line) + ": "; };
         int found = 1;
         while (found < 4 && fields.next(name[found])) ++found;
         const std::size_t first = values.size();
@@ -95,10 +104,10 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
         if (found < 4 || read < t.mBins) {
             values.resize(first);
             if (unreadable)
-                log << where << "unreadable value \"" << field << "\" in the record of " << name[0] << " " << name[1]
+                log << where() << "unreadable value \"" << field << "\" in the record of " << name[0] << " " << name[1]
                     << " " << name[2] << " " << name[3] << "; the table keeps the records before it" << std::endl;
             else
-                log << where << "truncated record: expected 4 names and " << t.mBins << " values, found " << found
+                log << where() << "truncated record: expected 4 names and " << t.mBins << " values, found " << found
                     << " names and " << read << " values; the table keeps the records before it" << std::endl;
             if (readToEnd) *readToEnd = false;
             break;
