@@ -6,6 +6,7 @@
 #include "common/Residue.h"
 #include "potentials/dope/DopeTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,13 +24,16 @@ public:
     void resolve(const std::vector<RESIDUE>& prot, const DopeTable& table, Take take) {
         mAtoms.clear();
         mFirst.clear();
+        mReach.clear();
         for (const RESIDUE& r : prot) {
-            mFirst.push_back(static_cast<int>(mAtoms.size()));
+            const int first = static_cast<int>(mAtoms.size());
+            mFirst.push_back(first);
             const int residue = table.residueCode(r.name);
             for (const ATOM& a : r.arrAtoms) {
                 if (!a.present() || !take(a.name)) continue;
                 mAtoms.push_back({a.x, a.y, a.z, residue < 0 ? -1 : table.kind(residue, a.name), a.name == "CB"});
             }
+            mReach.push_back(reachOf(first));
         }
         mFirst.push_back(static_cast<int>(mAtoms.size()));
     }
@@ -50,6 +54,7 @@ public:
     // taken only where the answer depends on them.
     template <class Add>
     void forPairsWithin(int i, int j, double reach, double cutoff, Add add) const {
+        if (apart(i, j, cutoff)) return;
         const double reachSq = reach * reach;
         // Above this, sqrt(d2) >= cutoff for certain, whatever the rounding.
         const double lookupSq = cutoff * cutoff * (1.0 + 1e-12);
@@ -62,7 +67,46 @@ public:
             }
     }
 
+    // True when no atom of residue i lies within cutoff of an atom of
+    // residue j, by the spheres about their first atoms that hold them all
+    // (with a margin far above the rounding of the distances); a residue
+    // without atoms is apart from every other.
+    bool apart(int i, int j, double cutoff) const {
+        const Reach& p = mReach[i];
+        const Reach& q = mReach[j];
+        if (p.radius < 0.0 || q.radius < 0.0) return true;
+        const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        const double gap = cutoff + p.radius + q.radius + 1e-6;
+        return dx * dx + dy * dy + dz * dz > gap * gap;
+    }
+
 private:
+    // The first atom of a residue and the distance from it to its farthest
+    // atom; radius -1 for a residue without atoms.
+    struct Reach {
+        double x = 0.0, y = 0.0, z = 0.0, radius = -1.0;
+    };
+
+    Reach reachOf(int first) const {
+        Reach r;
+        const int end = static_cast<int>(mAtoms.size());
+        if (first == end) return r;
+        const Atom& centre = mAtoms[static_cast<std::size_t>(first)];
+        r.x = centre.x;
+        r.y = centre.y;
+        r.z = centre.z;
+        double farthest = 0.0;
+        for (int k = first + 1; k < end; ++k) {
+            const double d2 = squaredDistance(centre, mAtoms[static_cast<std::size_t>(k)]);
+            // A coordinate that is not a number puts the residue within reach of all.
+            if (std::isnan(d2)) farthest = HUGE_VAL;
+            farthest = std::max(farthest, d2);
+        }
+        r.radius = std::sqrt(farthest);
+        return r;
+    }
+
     std::vector<Atom> mAtoms;
     std::vector<int> mFirst;  // residue i's atoms are [mFirst[i], mFirst[i + 1])
+    std::vector<Reach> mReach;  // per residue
 };

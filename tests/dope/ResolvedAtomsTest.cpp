@@ -1,0 +1,120 @@
+#include "potentials/dope/ResolvedAtoms.h"
+
+#include "DopeTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using dopetest::residue;
+
+// Every atom of ALA and GLY has a kind, so every pair within the cutoff is
+// handed to the caller.
+std::shared_ptr<DopeTable> alaGlyTable() {
+    std::string text;
+    for (const char* r1 : {"ALA", "GLY"})
+        for (const char* a1 : {"N", "CA", "C", "O", "CB"})
+            for (const char* r2 : {"ALA", "GLY"})
+                for (const char* a2 : {"N", "CA", "C", "O", "CB"}) text += dopetest::flat(r1, a1, r2, a2, 1.0);
+    std::istringstream in(text);
+    std::ostringstream log;
+    return DopeTable::read(in, "ala-gly", 30, false, 37, log);
+}
+
+// The pairs forPairsWithin hands over, as (first atom, second atom, distance).
+typedef std::vector<std::tuple<int, int, double>> Pairs;
+
+Pairs handed(const ResolvedAtoms& atoms, int i, int j, double reach, double cutoff) {
+    Pairs out;
+    atoms.forPairsWithin(i, j, reach, cutoff, [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
+        out.emplace_back(static_cast<int>(&a - atoms.begin(0)), static_cast<int>(&b - atoms.begin(0)), d);
+    });
+    return out;
+}
+
+// The rule itself, pair by pair over every atom pair: stop at the first pair
+// beyond reach, hand over those with both kinds within the cutoff.
+Pairs everyPair(const ResolvedAtoms& atoms, int i, int j, double reach, double cutoff) {
+    Pairs out;
+    for (const ResolvedAtoms::Atom* a = atoms.begin(i); a != atoms.end(i); ++a)
+        for (const ResolvedAtoms::Atom* b = atoms.begin(j); b != atoms.end(j); ++b) {
+            const double d = std::sqrt(ResolvedAtoms::squaredDistance(*a, *b));
+            if (d > reach) return out;
+            if (a->kind >= 0 && b->kind >= 0 && d <= cutoff)
+                out.emplace_back(static_cast<int>(a - atoms.begin(0)), static_cast<int>(b - atoms.begin(0)), d);
+        }
+    return out;
+}
+
+RESIDUE alanineAt(int seq, double x, double y, double z) {
+    return residue("ALA", seq,
+                   {{"CA", x, y, z},
+                    {"N", x - 1.2, y + 0.8, z},
+                    {"C", x + 1.3, y + 0.6, z + 0.2},
+                    {"O", x + 1.9, y + 1.5, z - 0.4},
+                    {"CB", x + 0.1, y - 1.1, z + 1.1}});
+}
+
+TEST(ResolvedAtoms, ResiduePairsHandOverWhatEveryAtomPairGives) {
+    // Random chains of alanines and glycines spread over 60 Å: near, cut-off
+    // and far residue pairs alike.
+    const auto table = alaGlyTable();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> place(0.0, 60.0), offset(-2.0, 2.0);
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<RESIDUE> chain;
+        for (int k = 0; k < 40; ++k) {
+            if (k % 5 == 0) {
+                chain.push_back(residue("GLY", k, {{"CA", place(rng), place(rng), place(rng)}, {"", 0, 0, 0}}));
+                continue;
+            }
+            RESIDUE r = alanineAt(k, place(rng), place(rng), place(rng));
+            for (ATOM& a : r.arrAtoms) a.x += offset(rng);
+            chain.push_back(r);
+        }
+        chain.push_back(residue("XXX", 40, {}));  // no atoms
+        ResolvedAtoms atoms;
+        atoms.resolve(chain, *table, [](const std::string&) { return true; });
+        for (int i = 0; i < atoms.residueCount(); ++i)
+            for (int j = i + 1; j < atoms.residueCount(); ++j)
+                ASSERT_EQ(handed(atoms, i, j, 25.0, 15.0), everyPair(atoms, i, j, 25.0, 15.0)) << i << " " << j;
+    }
+}
+
+TEST(ResolvedAtoms, AtomsAtTheCutoffAndCoordinatesThatAreNotNumbers) {
+    const auto table = alaGlyTable();
+    struct Case {
+        const char* what;
+        double x;             // CA of the second residue; both lie on the x axis
+        std::size_t pairs;    // pairs handed over
+    };
+    const Case cases[] = {
+        {"CA pair just inside the cutoff", 15.0 - 1e-9, 1},
+        {"CA pair just outside", 15.0 + 1e-7, 0},
+        {"far apart", 40.0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RESIDUE> chain = {residue("GLY", 0, {{"CA", 0, 0, 0}}),
+                                            residue("GLY", 1, {{"CA", c.x, 0, 0}})};
+        ResolvedAtoms atoms;
+        atoms.resolve(chain, *table, [](const std::string&) { return true; });
+        EXPECT_EQ(handed(atoms, 0, 1, 25.0, 15.0).size(), c.pairs) << c.what;
+    }
+    // An atom that is not a number is handed over as before, whatever the
+    // other atoms' distances.
+    const std::vector<RESIDUE> chain = {residue("GLY", 0, {{"CA", 0, 0, 0}, {"CB", NAN, 0, 0}}),
+                                        residue("GLY", 1, {{"CA", 40, 0, 0}})};
+    ResolvedAtoms atoms;
+    atoms.resolve(chain, *table, [](const std::string&) { return true; });
+    const Pairs pairs = handed(atoms, 0, 1, 50.0, 15.0);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_TRUE(std::isnan(std::get<2>(pairs[0])));
+}
+
+}  // namespace
