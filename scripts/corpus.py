@@ -86,12 +86,12 @@ def distinct_chains(paths):
         yield path, residues
 
 
-def pdb_text(residues, header):
-    """HEADER and CRYST1 records (mkdssp 4 needs both), then the ATOM records renumbered from 1."""
+def pdb_text(residues, header, first=1):
+    """HEADER and CRYST1 records (mkdssp 4 needs both), then the ATOM records renumbered from first."""
     out = ["HEADER    %-40s\n" % header,
            "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1\n"]
     serial = 1
-    for number, (_, resname, atoms) in enumerate(residues, 1):
+    for number, (_, resname, atoms) in enumerate(residues, first):
         for name, (xyz, line) in atoms.items():
             atom_name = line[12:16]
             element = line[76:78] if len(line) >= 78 else "  "
