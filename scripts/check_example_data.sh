@@ -39,7 +39,7 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          config/dope-CB-back.cfg config/dope-CB-back-sheet-sheet.par config/dope-CB-back-sheet-helix.par \
          config/dope-CB-back-helix-helix.par config/dope-CB-back-other.par tessarin-dopeback.conf \
          config/esp_dravin.par config/new_esp.cfg tessarin-esp.conf \
-         config/tsp1-3A.cfg config/tsp1-mode1.par tessarin-tsp.conf \
+         config/tsp1-3A.cfg config/tsp1-mode1.par tessarin-tsp.conf tessarin-full.conf \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
          model2/option.txt model2/templates.txt model2/model.txt \
          protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb; do

@@ -200,8 +200,21 @@ def derive_propwash(tables, corpus, assembly, out):
     run_family(tables, "propwash", corpus, assembly, out)
 
 
+def derive_full(tables, corpus, assembly, out):
+    """The run configuration tessarin-full.conf: every energy term of the
+    program, weighted by how well it tells the corpus natives from threading
+    decoys; reads every table the families before it wrote."""
+    weights = run_family(tables, "full-weights", corpus, assembly, out)
+    if "ENERGY_WEIGHT_" not in weights:
+        sys.exit("derive_tables: tables full-weights gave no weight")
+    write_run_configuration(out, "tessarin-full.conf", "every energy term (the full energy)",
+                            "# The weights separate the table corpus's natives from threading decoys\n"
+                            "# (examples/README.md).\n", weights)
+
+
+# The full energy's weights read every table, so it comes last.
 FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk, derive_dopepw, derive_dopeback, derive_esp,
-            derive_tsp, derive_propwash]
+            derive_tsp, derive_propwash, derive_full]
 
 
 def main():

@@ -28,6 +28,9 @@ void deriveTavikTables(const TableOptions& options, std::ostream& log);
 // terms, on standard output, from the tables of the tavik family in the
 // output folder.
 void deriveTavikWeights(const TableOptions& options, std::ostream& log);
+// Full energy: the weight lines of every term the program has, on standard
+// output, from the tables in the output folder.
+void deriveFullWeights(const TableOptions& options, std::ostream& log);
 // dDFIRE: dfire.1, from the hand-written amino.dat in the output folder.
 void deriveDfireTables(const TableOptions& options, std::ostream& log);
 // Context-dependent DOPE: dope-OD.cfg, its 18 tables and its ESP triple list.

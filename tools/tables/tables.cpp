@@ -25,6 +25,7 @@ const TableFamily kFamilies[] = {
     {"esp", "esp_dravin.par, new_esp.cfg (synthetic network weights)", deriveEspTables},
     {"tsp", "tsp1-3A.cfg, tsp1-mode1.par", deriveTspTables},
     {"propwash", "dope-PW-RAMA.cfg, dope-PW-RAMA-*.par", derivePropWashTables},
+    {"full-weights", "weight lines of every term, on standard output (reads every table)", deriveFullWeights},
 };
 
 int usage() {
