@@ -198,7 +198,7 @@ def prepare(args):
     if native is not None:
         print("  native/%s.pdb: the native chain, residues numbered as in the sequence" % args.name)
     print("Fold it, radius only and with the full energy (examples/README.md):")
-    print("  FOLDER=%s PROTEIN=%s examples/run.sh" % (folder, args.name))
+    print("  FOLDER=%s PROTEIN=%s %s" % (folder, args.name, os.path.join(EXAMPLES, "run.sh")))
 
 
 def current_umask():

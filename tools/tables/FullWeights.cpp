@@ -91,12 +91,13 @@ void deriveFullWeights(const TableOptions& options, std::ostream& log) {
     double kept = 0;
     for (std::size_t t = 0; t < terms.size(); ++t) {
         const SeparatedTerm& term = measured[t];
-        double w = separationWeight(term) * scale;
-        if (terms[t].whole) w = std::round(w);
+        const double exact = separationWeight(term) * scale;
+        const double w = terms[t].whole ? std::round(exact) : exact;
         kept += w * term.gapPerResidue;
         std::cout << "#   " << term.name << ": z " << weightText(term.z) << ", gap " << weightText(term.gap)
-                  << " (" << weightText(term.gapPerResidue) << " per residue), spread " << weightText(term.spread)
-                  << "\n";
+                  << " (" << weightText(term.gapPerResidue) << " per residue), spread " << weightText(term.spread);
+        if (terms[t].whole && exact > 0) std::cout << "; weight " << weightText(exact) << " before rounding";
+        std::cout << "\n";
         if (!(w > 0)) continue;
         const double share = w / static_cast<double>(terms[t].keys.size());
         for (const std::string& key : terms[t].keys) std::cout << key << " = " << weightText(share) << "\n";
