@@ -94,6 +94,17 @@ def write_run_configuration(out, name, what, note, weights):
         f.write(text)
 
 
+def write_separation_configuration(tables, family, prefix, corpus, assembly, out, name, what):
+    """Runs a weights subcommand, whose weight lines begin with prefix, and
+    writes them with its comments as the run configuration name."""
+    weights = run_family(tables, family, corpus, assembly, out)
+    if prefix not in weights:
+        sys.exit("derive_tables: tables %s gave no weight" % family)
+    write_run_configuration(out, name, what,
+                            "# The weights separate the table corpus's natives from threading decoys\n"
+                            "# (examples/README.md).\n", weights)
+
+
 def family_weight(output, key, family):
     """The one "key = value" line of a family's standard output."""
     found = [w for w in output.splitlines() if w.split(" = ")[0] == key]
@@ -122,12 +133,8 @@ def derive_tavik(tables, corpus, assembly, out):
     and the run configuration tessarin-tavik.conf beside the config folder, with
     the Tavik terms' weights chosen on the corpus."""
     run_family(tables, "tavik", corpus, assembly, out)
-    weights = run_family(tables, "tavik-weights", corpus, assembly, out)
-    if "ENERGY_WEIGHT_TAVIK_" not in weights:
-        sys.exit("derive_tables: tables tavik-weights gave no weight")
-    write_run_configuration(out, "tessarin-tavik.conf", "the Tavik contact terms",
-                            "# The weights separate the table corpus's natives from threading decoys\n"
-                            "# (examples/README.md).\n", weights)
+    write_separation_configuration(tables, "tavik-weights", "ENERGY_WEIGHT_TAVIK_", corpus, assembly, out,
+                                   "tessarin-tavik.conf", "the Tavik contact terms")
 
 
 def derive_dfire(tables, corpus, assembly, out):
@@ -204,12 +211,8 @@ def derive_full(tables, corpus, assembly, out):
     """The run configuration tessarin-full.conf: every energy term of the
     program, weighted by how well it tells the corpus natives from threading
     decoys; reads every table the families before it wrote."""
-    weights = run_family(tables, "full-weights", corpus, assembly, out)
-    if "ENERGY_WEIGHT_" not in weights:
-        sys.exit("derive_tables: tables full-weights gave no weight")
-    write_run_configuration(out, "tessarin-full.conf", "every energy term (the full energy)",
-                            "# The weights separate the table corpus's natives from threading decoys\n"
-                            "# (examples/README.md).\n", weights)
+    write_separation_configuration(tables, "full-weights", "ENERGY_WEIGHT_", corpus, assembly, out,
+                                   "tessarin-full.conf", "every energy term (the full energy)")
 
 
 # The full energy's weights read every table, so it comes last.
