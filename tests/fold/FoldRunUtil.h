@@ -118,9 +118,14 @@ inline void checkDecoy(const std::string& file, bool thetaTau, const std::string
     for (const backbonegeometry::BondFault& f : backbonegeometry::bondFaults(d.backbone))
         ADD_FAILURE() << what << " " << file << ": " << f;
     // The Cα trace leaves a peptide plane's orientation open, so two carbonyl
-    // O may meet; any other close contact is a fault.
-    for (const backbonegeometry::Contact& c : backbonegeometry::contacts(d.backbone))
-        EXPECT_TRUE(c.a == "O" || c.b == "O") << what << " " << file << ": " << c;
+    // O may meet; the first residue's N hangs off a virtual Cα extrapolated
+    // before the chain, which the search's Cα clash rule never sees, so it may
+    // meet a residue the chain folds back onto. Any other close contact is a
+    // fault.
+    for (const backbonegeometry::Contact& c : backbonegeometry::contacts(d.backbone)) {
+        const bool firstN = c.i == 0 && c.a == "N";
+        EXPECT_TRUE(c.a == "O" || c.b == "O" || firstN) << what << " " << file << ": " << c;
+    }
     if (thetaTau) {
         EXPECT_TRUE(d.hasEnergy) << what;
         EXPECT_TRUE(d.hasShape) << what;
