@@ -246,7 +246,12 @@ void FB5Cluster::checkIndex(int i) const {
 
 void FB5Cluster::sample(double* rev, int i) const {
     checkIndex(i);
-    mSampler[i].sample(rev);
+    try {
+        mSampler[i].sample(rev);
+    } catch (const NoKentDraw& e) {
+        throw FatalError(mSource + ": FB5 cluster " + std::to_string(i) + ": " + e.what() +
+                         "; its parameters lie outside the FB5 range (0 <= 2 beta < kappa)");
+    }
 }
 
 double FB5Cluster::getProb(double theta, double tau, int i) const {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <unistd.h>
 
 double DOT(const double* A, const double* B) { return A[0] * B[0] + A[1] * B[1] + A[2] * B[2]; }
@@ -70,7 +71,10 @@ double truncatedExp(double v, double lam) {
 
 void KentSampler::sample(double* rev) const {
     double x1, x2;
-    for (;;) {
+    for (long attempt = 0;; ++attempt) {
+        if (attempt == kMaxAttempts)
+            throw NoKentDraw("no draw accepted in " + std::to_string(kMaxAttempts) + " attempts (kappa " +
+                             std::to_string(a / 8 + b / 8) + ", beta " + std::to_string((b - a) / 16) + ")");
         // All four values are drawn before any test, as the draw count requires.
         const double v1 = d_rand();
         const double v2 = d_rand();

@@ -5,6 +5,8 @@
 // proposals on the equal-area projection of the sphere onto the unit disc.
 #pragma once
 
+#include <stdexcept>
+
 #include <BALL/MATHS/vector3.h>
 
 double DOT(const double* A, const double* B);
@@ -31,13 +33,22 @@ public:
     double log_c;
 };
 
+// KentSampler::sample found no accepted attempt.
+class NoKentDraw : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Parameters are meant to satisfy kappa > 2 beta >= 0.
 class KentSampler {
 public:
     KentSampler(double kappa, double beta, const double* e1, const double* e2, const double* e3);
     // Writes one unit vector into rev. Each call takes 4k + 2 drand48() values
-    // for k attempts; runs from one seed depend on that count.
+    // for k attempts; runs from one seed depend on that count. Parameters
+    // outside the FB5 range can reject every attempt (kappa 0 with beta > 0
+    // does): after kMaxAttempts the call throws NoKentDraw instead.
     void sample(double* rev) const;
+    static constexpr long kMaxAttempts = 1000000;
     // Reseeds drand48 and random from /dev/urandom and the process id.
     static void SetSeed();
 

@@ -257,6 +257,26 @@ TEST(FB5Cluster, SampleDrawsFromTheNamedClusterOnly) {
     }
 }
 
+// A node whose kappa line the reader does not take keeps kappa 0; with beta
+// above 0 the rejection sampler accepts no attempt, and the draw used to
+// spin forever (a fuzzed cluster file found it).
+TEST(FB5Cluster, ParametersNoDrawAcceptsEndTheRunInsteadOfHanging) {
+    std::istringstream in(kHeader + node(0, "<Beta> 93.45\nz <Kappa> 741.15\n" + kAxes));
+    testing::internal::CaptureStderr();
+    FB5Cluster set(in, "clusters.fb5");
+    testing::internal::GetCapturedStderr();
+    double x[3];
+    srand48(1);
+    try {
+        set.sample(x, 0);
+        FAIL() << "a draw was accepted";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("clusters.fb5: FB5 cluster 0: no draw accepted in 1000000 attempts", 0),
+                  0u)
+            << e.what();
+    }
+}
+
 TEST(FB5Cluster, NodeDumpAndEmissionTables) {
     std::istringstream in(kHeader + node(7, "<Beta> 0.5\n<Kappa> 12\n" + kAxes +
                                                 "<Mean_Theta_Tau> 1.25 -0.5\n"));
