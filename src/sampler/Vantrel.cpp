@@ -13,6 +13,7 @@
 #include "common/FatalError.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -178,7 +179,8 @@ int Vantrel::Initialize(std::string sequence, std::string ss, std::string pretag
         if (difference == -1) throw PretagLengthMismatch(m_rvtd.recordedLength(0));
         if (difference == -2)
             throw FatalError(
-                "###Vantrel does not detect any protein sequence and secondary structure in the pretag file!!");
+                "###Vantrel does not detect any protein sequence and secondary structure in the pretag file!!\n" +
+                pretagFile + ": no sequence in the file");
         if (difference > 0) {
             const std::string message =
                 "###protein and secondary sequence differs from the pretag at position: " + std::to_string(difference) +
@@ -229,6 +231,22 @@ void Vantrel::addChain(const std::vector<std::string>& lines, const std::string&
         model4sampling setup(m_pOpt.get(), m_pDt.get(), m_pDict.get(), m_pFgen.get(), nullptr, chain.get(), nullptr);
         if (verbose) std::cerr << "predicting for unlabeled data ...\n";
         setup.apply4Sampling();
+    }
+    // Features far outside their range (a value of 1e300 in the pretag file)
+    // overflow the exponentiated potentials; no draw could then be made.
+    for (int i = 0; i < read; ++i) {
+        const doublevector& v = *chain->arrVi[static_cast<std::size_t>(i)];
+        bool positive = false;
+        for (int k = 0; k < v.size(); ++k) {
+            if (!std::isfinite(v[k]))
+                throw FatalError(cformat("%s: chain %d, position %d: the features give a label potential that is "
+                                         "not a finite number",
+                                         source.c_str(), chainIndex, i + 1));
+            positive = positive || v[k] > 0;
+        }
+        if (!positive)
+            throw FatalError(cformat("%s: chain %d, position %d: the features give every label a potential of 0",
+                                     source.c_str(), chainIndex, i + 1));
     }
     m_arrVtb.push_back(std::move(chain));
     m_arrSequenceLength.push_back(read);

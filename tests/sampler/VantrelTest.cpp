@@ -582,6 +582,11 @@ TEST(Vantrel, OperationsBeforeInitializeRefuse) {
 
 TEST(Vantrel, PretagMismatches) {
     TempDir dir;
+    const std::string emptyPretag = dir.write("empty.pretag", "\n\n");
+    // A feature value far outside its range overflows the potentials.
+    std::string huge = readFile(taggedPretag());
+    huge.replace(huge.find("0.10"), 4, "1e300");
+    const std::string hugePretag = dir.write("huge.pretag", huge);
     struct Case {
         std::string folder, sequence, ss, pretag;
         int exitOnMismatch;
@@ -600,8 +605,12 @@ TEST(Vantrel, PretagMismatches) {
          "###protein and secondary sequence differs from the pretag at position: 5!!\n"},
         {"crf-thetatau", kSequence, "H" + kSS.substr(1), taggedPretag(), 1,
          "###protein and secondary sequence differs from the pretag at position: 1!!", ""},
-        {"crf-phipsi", kSequence, kSS, dir.write("empty.pretag", "\n\n"), 0,
-         "###Vantrel does not detect any protein sequence and secondary structure in the pretag file!!", ""},
+        {"crf-phipsi", kSequence, kSS, emptyPretag, 0,
+         "###Vantrel does not detect any protein sequence and secondary structure in the pretag file!!\n" +
+             emptyPretag + ": no sequence in the file",
+         ""},
+        {"crf-thetatau", kSequence, kSS, hugePretag, 0,
+         hugePretag + ": chain 0, position 1: the features give a label potential that is not a finite number", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.sequence);
