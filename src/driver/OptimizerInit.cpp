@@ -89,7 +89,10 @@ void ConformationOptimizer::Initialize(int seed) {
     found += conf.getValue(STR_LIBLEN, &libLen);
     found += conf.getValue(STR_INTERVAL, &interval);
     found += conf.getValue(STR_FRAGLIBFILE, &fragLibFile);
-    if (found != 7) throw FatalError("Fatal error: please make sure the CRF model setting is correct!");
+    if (found != 7)
+        throw FatalError("Fatal error: please make sure the CRF model setting is correct!\n" +
+                         conf.missingKeys({STR_CRF_MODEL_DIR, STR_CRF_OPTION_FILE, STR_CRF_FEATURE_TEMPLATE_FILE,
+                                           STR_FRAGLEN, STR_LIBLEN, STR_INTERVAL, STR_FRAGLIBFILE}));
 
     log << "read fragment lib: " << fragLibFile << std::endl;
     readLib(log);
@@ -123,7 +126,8 @@ void ConformationOptimizer::Initialize(int seed) {
     log << "STR_PRETAG_PATH=" << STR_PRETAG_PATH << std::endl;
     std::string pretagPath;
     if (!conf.getValue(STR_PRETAG_PATH, &pretagPath))
-        throw FatalError("Fatal error: please make sure the pretag path is correctly set!");
+        throw FatalError("Fatal error: please make sure the pretag path is correctly set!\n" +
+                         conf.missingKeys({STR_PRETAG_PATH}));
     mPretagFile = pretagPath + "/" + mProteinName + STR_PRETAG_FILE_SUFFIX;
     try {
         if (mVantrel && mVantrel->Initialize(mProteinSeq, mSecStruSeq, mPretagFile, 1, 0) != 0)

@@ -93,3 +93,15 @@ int Config::getValue(const std::string& key, bool* value) const {
         *value = false;
     return 1;
 }
+
+std::string Config::missingKeys(std::initializer_list<std::string> keys) const {
+    std::string line = (source.empty() ? std::string("the run configuration") : source) + ": no value for";
+    const char* separator = " ";
+    for (const std::string& key : keys)
+        if (!find(key)) {
+            line += separator;
+            line += key;
+            separator = ", ";
+        }
+    return line;
+}

@@ -1,6 +1,7 @@
 // Config: the run configuration file (key = value per line) and its typed lookups.
 #pragma once
 
+#include <initializer_list>
 #include <istream>
 #include <map>
 #include <string>
@@ -35,6 +36,9 @@ public:
     bool wasRead() const { return mRead; }
     // The file the configuration was read from (empty for one read from a stream).
     const std::string& sourceName() const { return source; }
+    // "<file>: no value for <key>, <key>" for the keys it lacks, the file
+    // being "the run configuration" for one read from a stream.
+    std::string missingKeys(std::initializer_list<std::string> keys) const;
 
 private:
     const std::string* find(const std::string& key) const;

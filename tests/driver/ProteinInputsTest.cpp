@@ -271,9 +271,11 @@ TEST(LoadSequenceAndSS, Failures) {
     };
     const Case cases[] = {
         {"no SSPath", "SeqPath = @\n", {seq, ss, horiz, ""},
-         "Fatal error: please make sure the seq and SS paths are correctly set!"},
+         "Fatal error: please make sure the seq and SS paths are correctly set!\n"
+         "the run configuration: no value for SSPath"},
         {"no SeqPath", "SSPath = @\n", {seq, ss, horiz, ""},
-         "Fatal error: please make sure the seq and SS paths are correctly set!"},
+         "Fatal error: please make sure the seq and SS paths are correctly set!\n"
+         "the run configuration: no value for SeqPath"},
         {"no sequence file", "", {"", ss, horiz, ""}, "failed to open sequence file @/prot.seq for read!"},
         {"no ss file", "", {seq, "", horiz, ""}, "failed to open secondary structure file @/prot.newss for read!"},
         {"no confidence file", "", {seq, ss, "", ""}, "failed to open secondary structure file @/prot.horiz for read!"},
