@@ -1,8 +1,10 @@
 #include "driver/CommandLine.h"
 
 #include "common/FatalError.h"
+#include "common/OutputFile.h"
 #include "common/RandomDevice.h"
 #include "common/StringTokenizer.h"
+#include "driver/InterruptCleanup.h"
 
 #include <getopt.h>
 #include <strings.h>
@@ -86,8 +88,13 @@ void checkOutputFolder(const std::string& outdir, const Edition& edition) {
     if (stat(outdir.c_str(), &st) != 0)
         throw FatalError(outdir + ": cannot use the output folder (-o): " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) throw FatalError(outdir + ": the output folder (-o) is not a folder");
-    if (access(outdir.c_str(), W_OK | X_OK) != 0)
+    // access() says yes to root on a folder that takes no file (/proc, a
+    // read-only bind mount): only creating a file tells before the search.
+    const InterruptsHeld held;  // the probe never outlives the check
+    const std::string probe = createFileBeside(outdir + "/decoy", ".tessarin-check-");
+    if (probe.empty())
         throw FatalError(outdir + ": cannot create decoys in the output folder (-o): " + std::strerror(errno));
+    unlink(probe.c_str());
 }
 
 std::uint32_t seedGenerators(std::uint32_t randomSeed) {

@@ -130,6 +130,8 @@ void writeBackboneAtoms(std::ostream& out, const std::string& sequence, const st
 }
 
 DecoyFile::DecoyFile(const std::string& intendedPath) : mIntended(intendedPath) {
+    // A signal between creating the file and registering it would leave it behind.
+    const InterruptsHeld held;
     mTemporary = createFileBeside(intendedPath, ".tessarin-decoy-");
     if (mTemporary.empty())
         throw FatalError(intendedPath + ": cannot create the decoy file (" + std::strerror(errno) + ")");
@@ -137,9 +139,10 @@ DecoyFile::DecoyFile(const std::string& intendedPath) : mIntended(intendedPath) 
 }
 
 DecoyFile::~DecoyFile() {
+    // Removed before it is forgotten: a signal in between removes it once more, harmlessly.
     if (!mPublished && !mTemporary.empty()) {
-        setTemporaryDecoy(nullptr);
         unlink(mTemporary.c_str());
+        setTemporaryDecoy(nullptr);
     }
 }
 
@@ -151,8 +154,8 @@ bool DecoyFile::publish(const std::string& path) {
     // link() fails rather than replace an existing file, and the decoy
     // appears only once it is complete.
     if (link(mTemporary.c_str(), path.c_str()) == 0) {
-        setTemporaryDecoy(nullptr);
         unlink(mTemporary.c_str());
+        setTemporaryDecoy(nullptr);
         mPublished = true;
         return true;
     }

@@ -34,3 +34,13 @@ void removeTemporaryDecoyOnInterrupt() {
 }
 
 void setTemporaryDecoy(const char* path) { gTemporary.store(path); }
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigprocmask(SIG_BLOCK, &held, &mPrevious);
+}
+
+InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &mPrevious, nullptr); }
