@@ -65,7 +65,7 @@ inline Decoy parse(const std::string& text) {
             std::string label;
             while (labels >> label) d.labels.push_back(label);
         } else if (line.compare(0, 6, "ATOM  ") == 0 || line.compare(0, 6, "HETATM") == 0) {
-            double serial, resSeq, x, y, z;
+            double serial = 0, resSeq = 0, x = 0, y = 0, z = 0;
             if (line.size() < 54 || !number(line.substr(6, 5), serial) || !number(line.substr(22, 4), resSeq) ||
                 !number(line.substr(30, 8), x) || !number(line.substr(38, 8), y) || !number(line.substr(46, 8), z)) {
                 fail("ATOM record");

@@ -109,8 +109,9 @@ inline std::string commandLine(const RunCase& c, const std::string& seed = "7") 
     return "-r " + seed + " -f data/fold/" + c.fixture + "/tessarin.conf " + c.options + " -o out 2drp1";
 }
 
-inline void checkDecoy(const std::string& file, bool thetaTau, const std::string& what) {
-    const decoycheck::Decoy d = decoycheck::parse(slurp(file));
+// The checks of checkDecoy on a decoy's text; file names it in messages.
+inline void checkDecoyText(const std::string& text, const std::string& file, bool thetaTau, const std::string& what) {
+    const decoycheck::Decoy d = decoycheck::parse(text);
     EXPECT_EQ(d.error, "") << what << " " << file;
     ASSERT_EQ(d.ca.size(), kSequence.size()) << what << " " << file;
     for (std::size_t i = 0; i < kSequence.size(); ++i) EXPECT_EQ(d.caResidue[i], residueName(kSequence[i])) << i;
@@ -139,6 +140,10 @@ inline void checkDecoy(const std::string& file, bool thetaTau, const std::string
     } else {
         EXPECT_GE(d.atoms, 4 * static_cast<int>(kSequence.size()));  // BALL's peptide: every heavy atom
     }
+}
+
+inline void checkDecoy(const std::string& file, bool thetaTau, const std::string& what) {
+    checkDecoyText(slurp(file), file, thetaTau, what);
 }
 
 // Decoy contents of one run (names come from the random device), compared

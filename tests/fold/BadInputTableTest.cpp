@@ -1,0 +1,565 @@
+// The programs against damaged inputs: for every file a run reads and each
+// way a file arrives damaged, the one outcome a user may expect. Refused: a
+// non-zero status, a line naming the file, no decoy and no temporary file.
+// The same run: a file saved with CRLF line ends or with one very long (but
+// otherwise valid) line folds exactly as the plain file does. The defaults:
+// a file the run may go without, when unusable, gives the run without it.
+// Runs: the run goes to its end and writes complete decoys.
+#include "fold/FoldRunUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace badinput {
+
+using foldrun::slurp;
+using foldrun::Work;
+
+const std::string kData = TESSARIN_TEST_DATA;
+const std::string kExamples = kData + "/../../examples";
+
+// Which run a row's file belongs to: the gated theta/tau fixture, the
+// CRF-path one, the gated one with each family of energy terms, a
+// refinement of a model and a run given a native structure.
+enum class Run { Gated, Crf, Dope, DopeBeta, Tavik, Refine, Native };
+
+// The columns: the ways a file can arrive.
+enum Column { Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge, kColumns };
+const char* const kColumnNames[kColumns] = {"missing", "empty",    "cut short", "random bytes", "CRLF",
+                                            "1 MB line", "NaN",    "inf",       "negative",     "huge"};
+
+// What a cell expects. R refused; S the same decoys as the plain run; D the
+// same decoys as the run without the file; W runs to the end with complete
+// decoys; '.' not applicable (the file holds no number).
+struct Row {
+    const char* file;    // path in the working folder
+    Run run;
+    const char* expect;  // one letter per column, in column order
+    const char* number;  // a number of the file (a whole token) that the number columns replace
+    int longLine;        // the line that gets 1 MB of trailing blanks
+};
+
+// The files of a run: path in the working folder -> fixture.
+std::map<std::string, std::string> inputs(Run run) {
+    std::map<std::string, std::string> files = {
+        {"in/2drp1.seq", kData + "/fold/2drp1/2drp1.seq"},
+        {"in/2drp1.newss", kData + "/fold/2drp1/2drp1.newss"},
+        {"in/2drp1.horiz", kData + "/fold/2drp1/2drp1.horiz"},
+        {"in/2drp1.psp", kData + "/quennel/data/PSP/2drp1.psp"},
+        {"fb5.txt", kData + "/sampler/models/clusters/fb5.txt"},
+        {"frag.lib", kData + "/fold/2drp1/frag.lib"},
+        {"config/RamaTypology.par", kExamples + "/config/RamaTypology.par"},
+        {"probT.txt", kExamples + "/probT.txt"},
+        {"2probT.txt", kExamples + "/2probT.txt"},
+        {"m/BBQ.dat", kExamples + "/config/BBQ.dat"},
+        {"m/config/sidechain.comm", kExamples + "/config/sidechain.comm"},
+    };
+    if (run == Run::Crf) {
+        const std::string model = kData + "/sampler/models/crf-thetatau/";
+        for (const char* name : {"option.txt", "model.txt", "templates.txt"}) files["m/" + std::string(name)] = model + name;
+        files["in/2drp1.pretag"] = kData + "/sampler/models/pretag-tagged/2drp1.pretag";
+    } else {
+        const std::string model = kData + "/sampler/models/gated-thetatau/";
+        for (const char* name : {"option.txt", "cnf.weights", "cnf_label.dat"})
+            files["m/" + std::string(name)] = model + name;
+        files["in/2drp1.pretag"] = kData + "/sampler/models/pretag-numeric/2drp1.pretag";
+    }
+    if (run == Run::Refine) {
+        files["model.pdb"] = kData + "/refine/2drp1.pdb";
+        files["seg.pir"] = kData + "/refine/seg.pir";
+    }
+    if (run == Run::Native) files["native.pdb"] = kData + "/refine/2drp1.pdb";
+    if (run == Run::Dope) files["config/dope.par"] = kExamples + "/config/dope.par";
+    if (run == Run::DopeBeta) {
+        files["config/dope-CB.par"] = kExamples + "/config/dope-CB.par";
+        files["config/dope-CB-analysis.cfg"] = kExamples + "/config/dope-CB-analysis.cfg";
+    }
+    if (run == Run::Tavik)
+        for (const char* name : {"contact3.comm", "contact_profile.comm", "CA13.comm", "CA14.comm", "CA14h.comm",
+                                 "CA14s.comm", "CA15.comm", "CA15h.comm", "CA15s.comm"})
+            files["config/" + std::string(name)] = kExamples + "/config/" + name;
+    return files;
+}
+
+std::string configuration(Run run) {
+    std::string text =
+        "# A fold fixture with every input in the working folder\n"
+        "crfModelDir = m\ncrfOptionFile = option.txt\ncrfFeatureTemplateFile = templates.txt\n"
+        "fragLen = 5\nlibLen = 3\ninterval = 1\nfragLibFile = frag.lib\n"
+        "SeqPath = in\nSSPath = in\nPretagPath = in\nthetaTauClusterFile = fb5.txt\n"
+        "MAXIMUM_ITERATION = 40\nANNEAL_STEPS = 8\nSTART_TEMPERATION = 500\nEND_TEMPERATION = 380\n";
+    if (run == Run::Dope) text += "ENERGY_WEIGHT_DOPE = 0.024\n";
+    if (run == Run::DopeBeta) text += "ENERGY_WEIGHT_DOPE_BETA = 0.099\n";
+    if (run == Run::Tavik)
+        text +=
+            "ENERGY_WEIGHT_TAVIK_SHORT14 = 0.42\nENERGY_WEIGHT_TAVIK_SHORT15 = 0.42\nENERGY_WEIGHT_TAVIK_HB = 0.45\n"
+            "ENERGY_WEIGHT_TAVIK_PAIR = 0.08\nENERGY_WEIGHT_TAVIK_ELECTRO = 1.0\nENERGY_WEIGHT_TAVIK_PROFILE = 0.67\n";
+    return text;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+    std::vector<std::string> decoys;  // contents, sorted
+    std::vector<std::string> names;   // every entry of out/
+};
+
+// Files replaced in a run: path -> content (nullopt: the file is absent).
+typedef std::map<std::string, std::optional<std::string>> Replacements;
+
+// The energy terms count in the Metropolis search only: the greedy one
+// shrinks the radius. Annealed, since without annealing a flat energy runs
+// to the search's move cap.
+std::string commandLine(Run run) {
+    const bool terms = run == Run::Dope || run == Run::DopeBeta || run == Run::Tavik;
+    std::string options = terms ? "-a MCMC -s 1 " : "";
+    if (run == Run::Refine) options = "-R model.pdb -S seg.pir ";
+    if (run == Run::Native) options = "-n native.pdb ";
+    return "-r 7 -f run.conf " + options + "-o out 2drp1";
+}
+
+// A working folder holding the run's inputs, with the replaced files.
+std::unique_ptr<Work> prepare(Run run, const Replacements& replaced) {
+    auto work = std::make_unique<Work>();
+    unlink((work->path + "/config").c_str());
+    std::map<std::string, std::optional<std::string>> files;
+    for (const auto& [path, source] : inputs(run)) files[path] = slurp(source);
+    files["run.conf"] = configuration(run);
+    for (const auto& [path, text] : replaced) files[path] = text;
+    for (const auto& [path, text] : files) {
+        if (!text) continue;
+        const std::string full = work->path + "/" + path;
+        for (std::size_t slash = full.find('/', work->path.size() + 1); slash != std::string::npos;
+             slash = full.find('/', slash + 1))
+            mkdir(full.substr(0, slash).c_str(), 0755);
+        std::ofstream(full, std::ios::binary) << *text;
+    }
+    return work;
+}
+
+// One run of tessarin with the run's inputs and the replaced files.
+Outcome runWith(Run run, const Replacements& replaced, std::string args = "") {
+    if (args.empty()) args = commandLine(run);
+    const std::unique_ptr<Work> folder = prepare(run, replaced);
+    const Work& work = *folder;
+    const Work::Result r = work.run(TESSARIN_PROGRAM, args);
+    Outcome o;
+    o.status = r.status;
+    o.err = r.out + r.err;
+    o.names = work.decoys();
+    o.decoys = foldrun::contents(work, true);
+    return o;
+}
+
+Outcome runWith(Run run, const std::string& file, const std::optional<std::string>& content) {
+    return runWith(run, Replacements{{file, content}});
+}
+
+// The plain run of each configuration.
+const Outcome& plainRun(Run run) {
+    static std::map<Run, Outcome> done;
+    auto it = done.find(run);
+    if (it == done.end()) it = done.emplace(run, runWith(run, Replacements{})).first;
+    return it->second;
+}
+
+// The run without a file.
+const Outcome& runWithout(Run run, const std::string& file) {
+    static std::map<std::pair<Run, std::string>, Outcome> done;
+    const auto key = std::make_pair(run, file);
+    auto it = done.find(key);
+    if (it == done.end()) it = done.emplace(key, runWith(run, file, std::nullopt)).first;
+    return it->second;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string withLongLine(const std::string& text, int line) {
+    std::size_t end = 0;
+    for (int i = 0; i <= line; ++i) {
+        end = text.find('\n', i == 0 ? 0 : end + 1);
+        if (end == std::string::npos) return text + std::string(1 << 20, ' ');
+    }
+    return text.substr(0, end) + std::string(1 << 20, ' ') + text.substr(end);
+}
+
+// 4 kB of bytes from a fixed linear congruential sequence.
+std::string randomBytes() {
+    std::string bytes(4096, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return bytes;
+}
+
+// The text with the first whole-token occurrence of number replaced.
+std::string replaceNumber(const std::string& text, const std::string& number, const std::string& by) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '='; };
+    for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1)) {
+        const bool before = at == 0 || blank(text[at - 1]);
+        const bool after = at + number.size() == text.size() || blank(text[at + number.size()]);
+        if (before && after) return text.substr(0, at) + by + text.substr(at + number.size());
+    }
+    ADD_FAILURE() << "no token " << number;
+    return text;
+}
+
+std::optional<std::string> damaged(const Row& row, Column column) {
+    const std::string source = row.file == std::string("run.conf") ? configuration(row.run)
+                                                                  : slurp(inputs(row.run).at(row.file));
+    switch (column) {
+        case Missing: return std::nullopt;
+        case Empty: return std::string();
+        case Cut: return source.substr(0, source.size() / 2);
+        case Random: return randomBytes();
+        case Crlf: return crlf(source);
+        case LongLine: return withLongLine(source, row.longLine);
+        case NaN: return replaceNumber(source, row.number, "nan");
+        case Inf: return replaceNumber(source, row.number, "inf");
+        case Negative:
+            return replaceNumber(source, row.number,
+                                 row.number[0] == '-' ? std::string(row.number + 1) : "-" + std::string(row.number));
+        case Huge: return replaceNumber(source, row.number, "1e300");
+        default: return source;
+    }
+}
+
+bool sanitizerReport(const std::string& text) {
+    return text.find("Sanitizer") != std::string::npos || text.find("runtime error:") != std::string::npos;
+}
+
+std::string tail(const std::string& text) { return text.substr(text.size() > 1500 ? text.size() - 1500 : 0); }
+
+void check(const Row& row, Column column) {
+    const char expect = row.expect[column];
+    if (expect == '.') return;
+    const std::string what = std::string(row.file) + ", " + kColumnNames[column];
+    const Outcome o = runWith(row.run, row.file, damaged(row, column));
+    EXPECT_FALSE(sanitizerReport(o.err)) << what << "\n" << tail(o.err);
+    for (const std::string& name : o.names)
+        EXPECT_EQ(name.find("/.tessarin-"), std::string::npos) << what << ": a temporary file is left: " << name;
+    switch (expect) {
+        case 'R': {
+            EXPECT_NE(o.status, 0) << what << "\n" << tail(o.err);
+            EXPECT_TRUE(o.names.empty()) << what << ": refused but wrote " << o.names.size() << " files";
+            // The file is named on the run's last lines.
+            const std::string base = row.file;
+            const std::string last = o.err.substr(o.err.size() > 600 ? o.err.size() - 600 : 0);
+            const std::string name = base.substr(base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
+            EXPECT_NE(last.find(name), std::string::npos) << what << ": the message names no file\n" << tail(o.err);
+            break;
+        }
+        case 'S':
+        case 'D': {
+            const Outcome& twin = expect == 'S' ? plainRun(row.run) : runWithout(row.run, row.file);
+            ASSERT_EQ(twin.status, 0) << what << ": the run it is compared with fails\n" << tail(twin.err);
+            EXPECT_EQ(o.status, 0) << what << "\n" << tail(o.err);
+            EXPECT_FALSE(o.decoys.empty()) << what;
+            EXPECT_TRUE(o.decoys == twin.decoys) << what << ": the decoys differ from "
+                                                 << (expect == 'S' ? "the plain run's" : "the run without the file");
+            break;
+        }
+        case 'W':
+            EXPECT_EQ(o.status, 0) << what << "\n" << tail(o.err);
+            EXPECT_FALSE(o.decoys.empty()) << what;
+            for (const std::string& text : o.decoys) {
+                // A refinement keeps the model's own geometry outside the
+                // segments, a damaged coordinate included: records only.
+                if (row.run == Run::Refine) {
+                    const decoycheck::Decoy d = decoycheck::parse(text);
+                    EXPECT_EQ(d.error, "") << what;
+                    EXPECT_EQ(d.ca.size(), foldrun::kSequence.size()) << what;
+                } else {
+                    foldrun::checkDecoyText(text, "decoy", true, what);
+                }
+            }
+            break;
+        default: ADD_FAILURE() << "unknown expectation " << expect;
+    }
+}
+
+// The Parts let a run go on without the label statistics, the profile, the
+// side-chain centres, the basin typology and the native structure, and give
+// an energy table that cannot be read no records (one warning): those rows
+// expect the run without the file. Numbers that are not finite in a table
+// the Parts read as 0 (the Tavik tables) or into a settings field run on.
+//                                                          missing, empty, cut, random, CRLF, long, NaN, inf, -, huge
+const Row kRows[] = {
+    {"run.conf", Run::Gated, "RRRRSSWWWW", "40", 0},
+    {"in/2drp1.seq", Run::Gated, "RRRRSS....", "", 0},
+    {"in/2drp1.newss", Run::Gated, "RRRRSS....", "", 0},
+    // Confidences the file lacks count 0.
+    {"in/2drp1.horiz", Run::Gated, "RWWWSS....", "", 2},
+    {"in/2drp1.psp", Run::Gated, "DDDDSS....", "", 0},
+    {"in/2drp1.pretag", Run::Gated, "RRRRSSRRWW", "0.10", 1},
+    {"in/2drp1.pretag", Run::Crf, "RRRRSSWWWR", "0.10", 1},
+    {"m/option.txt", Run::Gated, "RRRRSSRRRR", "2", 1},
+    {"m/cnf.weights", Run::Gated, "RRRRSSRRWW", "-0.23795862", 0},
+    {"m/cnf_label.dat", Run::Gated, "RRRRSS....", "", 0},
+    {"m/model.txt", Run::Crf, "RRRRSS....", "", 0},
+    {"m/templates.txt", Run::Crf, "RRRRSS....", "", 0},
+    {"m/BBQ.dat", Run::Gated, "RRRRSSRRWW", "1.113", 0},
+    {"m/config/sidechain.comm", Run::Gated, "DDDDSSRRWW", "0.124", 0},
+    // A file that ends early leaves fewer clusters (one warning).
+    {"fb5.txt", Run::Gated, "RRWRSSRRWW", "150.0", 0},
+    // Records the file lacks stay 0 (one warning).
+    {"frag.lib", Run::Gated, "RWWWSSRRWW", "-1.425", 0},
+    {"config/RamaTypology.par", Run::Gated, "DDDDSSDDDD", "140", 0},
+    {"probT.txt", Run::Refine, "DDDDSSDDDD", "0.444882", 0},
+    {"2probT.txt", Run::Refine, "DDDDSSDDDD", "0.0296876", 0},
+    // BALL reads no record after a line longer than a PDB line can be.
+    {"model.pdb", Run::Refine, "RRRRSRRRWR", "-1.425", 0},
+    // Text without a '-' marks no segment.
+    {"seg.pir", Run::Refine, "RRRWSS....", "", 0},
+    {"native.pdb", Run::Native, "DDDDSSDDDD", "-1.425", 0},
+    {"config/dope.par", Run::Dope, "DDWDSSDDWW", "-1.917", 0},
+    {"config/dope-CB.par", Run::DopeBeta, "DDWDSSDDWW", "0.370", 0},
+    {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSDWDW", "15.0", 3},
+    {"config/contact3.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 0},
+    {"config/contact_profile.comm", Run::Tavik, "DDWDSSWWWW", "-1.1631", 0},
+    {"config/CA14.comm", Run::Tavik, "DDDDSSWWWW", "0.1099", 0},
+};
+
+// A row prints as its file in test names and messages.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.file; }
+
+class BadInput : public testing::TestWithParam<Row> {};
+
+// The letter of what a cell does.
+char observed(const Row& row, Column column) {
+    const Outcome o = runWith(row.run, row.file, damaged(row, column));
+    if (sanitizerReport(o.err)) return 'X';
+    if (o.status != 0) return o.names.empty() ? 'R' : 'P';
+    if (o.decoys == plainRun(row.run).decoys) return 'S';
+    if (o.decoys == runWithout(row.run, row.file).decoys) return 'D';
+    return o.decoys.empty() ? 'Q' : 'W';
+}
+
+// BADINPUT_DISCOVER=1 prints the letters each row's cells give, for
+// writing a new row, instead of checking them.
+TEST_P(BadInput, EachDamageGetsItsOutcome) {
+    const Row& row = GetParam();
+    if (getenv("BADINPUT_DISCOVER")) {
+        std::string letters;
+        for (int c = 0; c < kColumns; ++c) letters += row.number[0] || c < NaN ? observed(row, static_cast<Column>(c)) : '.';
+        printf("DISCOVER %s %d %s\n", row.file, static_cast<int>(row.run), letters.c_str());
+        return;
+    }
+    for (int c = 0; c < kColumns; ++c) check(row, static_cast<Column>(c));
+}
+
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+    std::string name = info.param.file;
+    name += info.param.run == Run::Crf ? "_crf" : "";
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(kRows), rowName);
+
+// The last non-empty line of a run's output.
+std::string lastLine(const std::string& text) {
+    std::size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return "";
+    const std::size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// Proteins too short to fold: refused with one line naming the sequence
+// file, before any search.
+TEST(RunBoundaries, ProteinsOfOneToThreeResiduesAreRefused) {
+    const std::string seq = "FTKEGEHTYRCKVCSRVYTHISNFCRHYVTSHKR";
+    const std::string ss = "CEEEECCEEECCCCCCEECCHHHHHHHHHHHCCC";
+    const std::string pretag = slurp(kData + "/sampler/models/pretag-numeric/2drp1.pretag");
+    for (std::size_t n : {1u, 2u, 3u}) {
+        std::istringstream rows(pretag.substr(pretag.find('\n') + 1));
+        std::string cut = std::to_string(n) + "\n", line;
+        for (std::size_t i = 0; i < n && std::getline(rows, line); ++i) cut += line + "\n";
+        const Outcome o = runWith(Run::Gated, {{"in/2drp1.seq", ">2drp1\n" + seq.substr(0, n) + "\n"},
+                                               {"in/2drp1.newss", ">2drp1\n" + ss.substr(0, n) + "\n"},
+                                               {"in/2drp1.horiz", "Conf: " + std::string(n, '9') + "\n"},
+                                               {"in/2drp1.pretag", cut}});
+        EXPECT_EQ(o.status, 1) << n << "\n" << tail(o.err);
+        EXPECT_EQ(lastLine(o.err), "in/2drp1.seq: " + std::to_string(n) + " residues; folding needs at least 4")
+            << n << "\n" << tail(o.err);
+        EXPECT_TRUE(o.names.empty()) << n;
+        EXPECT_EQ(o.err.find("Generating"), std::string::npos) << n;
+    }
+}
+
+// Whether the file holds text.
+bool holds(const std::string& file, const std::string& text) { return slurp(file).find(text) != std::string::npos; }
+
+// The complete decoys of a folder; a temporary file fails the test.
+std::vector<std::string> completeDecoys(const Work& work, const std::string& what) {
+    std::vector<std::string> names;
+    for (const std::string& f : work.decoys()) {
+        EXPECT_EQ(f.find("/.tessarin-"), std::string::npos) << what << ": a temporary file is left: " << f;
+        foldrun::checkDecoy(f, true, what);
+        names.push_back(f);
+    }
+    return names;
+}
+
+// Ctrl-C or SIGTERM during the first search, while the first decoy is being
+// written (its temporary file is there) and during the second search: the
+// process ends by the signal, and out/ holds the decoys finished before it,
+// complete, and nothing else. The Metropolis search without annealing runs
+// its million moves on the fixture's flat energy, seconds a decoy: room
+// enough that each moment is still on when the signal comes.
+TEST(RunBoundaries, AnInterruptLeavesOnlyCompleteDecoys) {
+    enum Moment { FirstSearch, Writing, SecondSearch };
+    const std::pair<int, Moment> cases[] = {
+        {SIGINT, FirstSearch}, {SIGTERM, FirstSearch}, {SIGINT, Writing}, {SIGTERM, SecondSearch}};
+    for (const auto& [signal, moment] : cases) {
+        const char* const names[] = {" in the first search", " while a decoy is written", " in the second search"};
+        const std::string what = std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + names[moment];
+        const std::unique_ptr<Work> work = prepare(Run::Gated, {});
+        const std::string log = work->path + "/stderr.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(work->path.c_str()) != 0) _exit(126);
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(TESSARIN_PROGRAM, TESSARIN_PROGRAM, "-r", "7", "-a", "MCMC", "-f", "run.conf", "-o", "out", "2drp1",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The temporary decoy lives for a millisecond or so: its creation
+        // is watched for, not polled.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, (work->path + "/out").c_str(), IN_CREATE), 0);
+        auto temporaryDecoyCreated = [&] {
+            alignas(inotify_event) char events[4096];
+            bool created = false;
+            for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    created = created || (e->len > 0 && std::string(e->name).rfind(".tessarin-decoy-", 0) == 0);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                }
+            return created;
+        };
+        auto reachedMoment = [&] {
+            if (moment == FirstSearch) return holds(log, "checkpoint 5");
+            if (moment == Writing) return temporaryDecoyCreated();
+            for (const std::string& f : work->decoys())
+                if (f.find("/.tessarin-") == std::string::npos) return true;
+            return false;
+        };
+        bool reached = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (!reached && std::chrono::steady_clock::now() < deadline) {
+            reached = reachedMoment();
+            if (!reached) {
+                pollfd p{watch, POLLIN, 0};
+                poll(&p, 1, moment == Writing ? 10 : 1);
+            }
+            if (!reached && waitpid(child, nullptr, WNOHANG) == child) {
+                close(watch);
+                FAIL() << what << ": the run ended first\n" << tail(slurp(log));
+            }
+        }
+        close(watch);
+        ASSERT_TRUE(reached) << what;
+        ASSERT_EQ(kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": status " << status;
+        const std::size_t complete = completeDecoys(*work, what).size();
+        // A decoy being written is either published before the signal or removed.
+        if (moment == Writing)
+            EXPECT_LE(complete, 1u) << what;
+        else
+            EXPECT_EQ(complete, moment == SecondSearch ? 1u : 0u) << what;
+    }
+}
+
+// A decoy name that is taken is never overwritten: the run draws another.
+// Decoy numbers come from the process id and /dev/urandom; in a mount and
+// process namespace of its own the program is process 1 and reads a FIFO
+// in place of the device, whose first values name the taken file.
+TEST(RunBoundaries, ATakenDecoyNameIsNeverOverwritten) {
+    if (geteuid() != 0 ||
+        std::system("unshare --mount --pid --fork sh -c 'mount --bind /dev/null /dev/null' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare (mount and process namespaces)";
+    const std::unique_ptr<Work> work = prepare(Run::Gated, {});
+    // The bytes 01 61 62 63 (a little-endian number) three times, then
+    // fresh values, one per opening of the device.
+    const std::uint32_t drawn = 0x63626101u;
+    const std::uint32_t taken = 1u * 1u + drawn * drawn;  // the decoy number of process 1, wrapping
+    const std::string takenPath = work->path + "/out/2drp1" + std::to_string(taken) + ".pdb";
+    std::ofstream(takenPath) << "taken\n";
+    std::ofstream(work->path + "/in-namespace.sh")
+        << "mkfifo urandom && mount --bind urandom /dev/urandom || exit 3\n"
+           // A reader that closes before the write would end the writer by
+           // SIGPIPE and leave the next opening waiting forever; the writer
+           // ends with the namespace when the program does.
+           "( trap '' PIPE; i=0; while :; do i=$((i+1));\n"
+           "  if [ $i -le 3 ]; then printf '\\001abc'; else printf \"\\\\$(printf %o $((i % 200 + 20)))xyz\"; fi"
+           " > urandom 2>/dev/null; done ) &\n"
+        << "exec '" << TESSARIN_PROGRAM << "' -r 7 -f run.conf -o out 2drp1\n";
+    const Work::Result r = work->run("timeout", "300 unshare --mount --pid --fork sh in-namespace.sh");
+    ASSERT_EQ(r.status, 0) << tail(r.err);
+    EXPECT_EQ(slurp(takenPath), "taken\n");
+    std::size_t written = 0;
+    for (const std::string& f : work->decoys()) {
+        if (f == takenPath) continue;
+        EXPECT_EQ(f.find("/.tessarin-"), std::string::npos) << "a temporary file is left: " << f;
+        foldrun::checkDecoy(f, true, "beside a taken name");
+        ++written;
+    }
+    EXPECT_EQ(written, 2u);
+}
+
+// An output folder the run cannot use is refused before any input is read.
+TEST(RunBoundaries, UnusableOutputFoldersAreRefused) {
+    struct Case {
+        const char* folder;
+        const char* line;
+    };
+    // /proc takes no new file, not even from root: a folder that is not writable.
+    const Case cases[] = {
+        {"missing", "missing: cannot use the output folder (-o): No such file or directory"},
+        {"run.conf", "run.conf: the output folder (-o) is not a folder"},
+        {"/proc", "/proc: cannot create decoys in the output folder (-o): "},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = runWith(Run::Gated, {}, std::string("-r 7 -f run.conf -o ") + c.folder + " 2drp1");
+        EXPECT_EQ(o.status, 1) << c.folder << "\n" << tail(o.err);
+        EXPECT_EQ(lastLine(o.err).rfind(c.line, 0), 0u) << c.folder << "\n" << tail(o.err);
+        EXPECT_TRUE(o.names.empty()) << c.folder;
+    }
+}
+
+}  // namespace badinput
