@@ -75,7 +75,7 @@ bool OsselProtein::rdpdb(std::istream& in, const std::string& source) {
         const std::string resKey = line.substr(17, 10);
         const int resNumber = residueNumber(line);
         if (resKey != key || resNumber != number) {
-            if (DEBUG >= 1 && resNumber != number + 1 && readBefore && nres > 0 && !ichain.empty() &&
+            if (DEBUG >= 1 && static_cast<long>(resNumber) != static_cast<long>(number) + 1 && readBefore && nres > 0 && !ichain.empty() &&
                 ichain.back() == chain)
                 std::fprintf(stderr, "Warning, Residue seqens not adjacent: %d %d\n", number, resNumber);
             added = addRes(line.substr(17, 3));

@@ -1,6 +1,8 @@
 #include "structure/PdbModelReader.h"
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -18,9 +20,20 @@
 
 namespace {
 
+// BALL's record parser reads fields as C strings and crashes on a NUL byte
+// inside a record; no PDB text holds one.
+bool holdsNulByte(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        if (std::memchr(buffer, '\0', static_cast<std::size_t>(in.gcount()))) return true;
+    return false;
+}
+
 // The protein of a PDB file, or null when BALL cannot find the file. Any other
 // BALL failure while reading ends the run naming the file.
 std::unique_ptr<BALL::Protein> readProtein(const std::string& pdb_file) {
+    if (holdsNulByte(pdb_file)) throw FatalError(pdb_file + ": a NUL byte in the file; not a PDB text file");
     auto protein = std::make_unique<BALL::Protein>();
     try {
         BALL::PDBFile file(pdb_file, std::ios::in);
@@ -142,6 +155,12 @@ int readNativeConformation(const std::string& pdb_file,
                            std::vector<BALL::TVector3<float>>& mStructureNative,
                            int& mNativeStart, std::ostream& log) {
     mStructureNative.clear();
+    // The native structure is optional: a file BALL cannot be given is
+    // reported like one that cannot be found.
+    if (holdsNulByte(pdb_file)) {
+        log << pdb_file << ": a NUL byte in the file; not a PDB text file" << std::endl;
+        return -1;
+    }
     std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file);
     if (!protein) {
         log << "Can not find protein file " << pdb_file << std::endl;

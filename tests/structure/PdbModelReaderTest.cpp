@@ -308,6 +308,30 @@ TEST(GetConformation, MissingFileLeavesTheAnglesAlone) {
     EXPECT_EQ(log.str(), "Can not find protein file " + path + "\n");
 }
 
+// BALL crashes on a NUL byte inside a record (fuzzing found it in a residue
+// name): neither reader gives such a file to BALL.
+TEST(PdbModelReader, ANulByteInTheFileIsRefused) {
+    const FixtureVariant nul("nul", [](std::string& line) {
+        if (line.rfind("ATOM", 0) == 0 && line.substr(17, 3) == "ALA") line[19] = '\0';
+        return true;
+    });
+    const std::string line = nul.path() + ": a NUL byte in the file; not a PDB text file";
+    std::vector<RESIDUE> residues;
+    std::vector<Vector2> angles;
+    std::vector<Vector3> native;
+    int start = 0;
+    std::ostringstream log;
+    try {
+        GetConformation(nul.path(), residues, angles, log);
+        ADD_FAILURE() << "GetConformation read the file";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()), line);
+    }
+    // The native structure is optional: reported, and the run goes on.
+    EXPECT_EQ(readNativeConformation(nul.path(), native, start, log), -1);
+    EXPECT_EQ(log.str(), line + "\n");
+}
+
 TEST(NativeConformation, WaterIsSkippedAndTheIonEndsTheTrace) {
     std::vector<Vector3> native(1);
     int start = -7;
