@@ -234,7 +234,9 @@ void Vantrel::addChain(const std::vector<std::string>& lines, const std::string&
     }
     // Features far outside their range (a value of 1e300 in the pretag file)
     // overflow the exponentiated potentials; no draw could then be made.
-    for (int i = 0; i < read; ++i) {
+    // A model whose options leave the potentials unprepared has none to check.
+    for (int i = 0; i < read && static_cast<std::size_t>(i) < chain->arrVi.size(); ++i) {
+        if (!chain->arrVi[static_cast<std::size_t>(i)]) continue;
         const doublevector& v = *chain->arrVi[static_cast<std::size_t>(i)];
         bool positive = false;
         for (int k = 0; k < v.size(); ++k) {
