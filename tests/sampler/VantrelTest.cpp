@@ -649,6 +649,28 @@ TEST(Vantrel, APositionWithoutPredicatesWouldSplitTheChain) {
                              "fires splits the chain)");
 }
 
+// An option file whose order prepares no label potentials (order 0) leaves
+// nothing for the potentials' range check to read.
+TEST(Vantrel, UnpreparedPotentialsAreNotRead) {
+    TempDir dir;
+    const std::string folder = copyFolder(dir, "crf-thetatau");
+    std::string options = readFile(folder + "/option.txt");
+    options.replace(options.find("order=2"), 7, "order=0");
+    dir.write("crf-thetatau/option.txt", options);
+    Vantrel v;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int loaded = v.InitSampler(folder, "option.txt", "templates.txt");
+    const auto [what, status] = fatal([&] {
+        if (loaded == 0) v.Initialize(kSequence, kSS, taggedPretag(), 1, 0);
+    });
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded, 0);
+    EXPECT_EQ(what, "");
+    EXPECT_EQ(status, 0);
+}
+
 TEST(Vantrel, MapLookups) {
     const std::map<std::string, int> s2i{{"d0", 0}, {"f1", 2}};
     const std::map<int, std::string> i2s{{0, "d0"}, {2, "f1"}};
