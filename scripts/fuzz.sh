@@ -32,8 +32,11 @@ if (( $# > 0 )); then
   names=("$@")
 fi
 
-targets=()
-for t in "${names[@]}"; do targets+=("fuzz_$t"); done
+targets=(fuzz_targets)
+if (( $# > 0 )); then
+  targets=()
+  for t in "${names[@]}"; do targets+=("fuzz_$t"); done
+fi
 BUILD_DIR="$build" BUILD_TYPE=RelWithDebInfo TARGETS="${targets[*]}" bash "$root/scripts/build.sh" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTESSARIN_FUZZ=ON \
   -DTESSARIN_BUILD_TESTS=OFF -DTESSARIN_BUILD_BENCH=OFF
@@ -52,7 +55,7 @@ run_one() {
    done)
   # Large tables are cut to 64 kB: their records repeat, and mutation
   # slows down with the input's length.
-  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
     "$corpus" "$kept" > "$build/logs/$name.log" 2>&1 && echo 0 > "$build/logs/$name.rc" || echo 1 > "$build/logs/$name.rc"
 }

@@ -1,7 +1,10 @@
-// A DOPE-family atom-pair table, read both ways, then looked up.
+// A DOPE-family atom-pair table, read both ways, then looked up; and the
+// same file as one table of the set the context and pairwise terms share
+// (small name rooms, so its names overflow them), looked up by code.
 #include "FuzzSupport.h"
 
 #include "potentials/dope/DopeTable.h"
+#include "potentials/dope/DopeTableSet.h"
 
 #include <limits>
 
@@ -22,5 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         });
     }
+    fuzz::guarded([&] {
+        const std::string names[3] = {"", fuzz::scratch().write("dope-set.par", bytes), "  "};
+        DopeTableSet set(3, 4, 3);
+        set.loadAll(names, 30, "dope-set.cfg", fuzz::null());
+        double sum = 0;
+        for (const char* residue : {"ALA", "GLY", "A", ""})
+            for (const char* atom : {"CA", "CB", "N", ""}) {
+                const int k = set.kind(1, set.residueCode(residue), set.atomCode(atom));
+                const int l = set.kind(1, set.residueCode("ALA"), set.atomCode("CA"));
+                if (k >= 0 && l >= 0)
+                    for (int b = 0; b < 30; ++b) sum += set.energies(1, k, l)[b];
+                set.kind(0, set.residueCode(residue), set.atomCode(atom));
+            }
+        (void)sum;
+    });
     return 0;
 }
