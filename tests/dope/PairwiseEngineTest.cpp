@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -182,6 +183,84 @@ TEST(PairwiseEngine, EnergyIsTheSumOverEveryAtomPair) {
     EXPECT_EQ(shortSeq, everyPairSum(e.engine, chain, sequenceOf(chain).substr(0, 30) + std::string(16, 'X')));
 }
 
+// Every atom moved by up to spread Å along each axis (a fixed pseudo-random pattern from seed).
+void nudge(std::vector<RESIDUE>& prot, unsigned seed, double spread) {
+    for (RESIDUE& r : prot)
+        for (ATOM& a : r.arrAtoms)
+            for (double* c : {&a.x, &a.y, &a.z}) {
+                seed = seed * 1103515245u + 12345u;
+                *c += (static_cast<int>((seed >> 8) % 2001) - 1000) * 1e-3 * spread;
+            }
+}
+
+TEST(PairwiseEngine, OnePassGivesTheEnergyOfTheFullClassification) {
+    // Against the plain sum over every atom pair under the full
+    // classification: sheets whose bridges come and go as the atoms are
+    // nudged, chains of random torsions (clashes included), a helix-strand-
+    // turn chain; tables for every scoring atom type, and for CA and CB
+    // alone as the shipped ones.
+    std::string caCb;
+    for (char l1 : std::string("AVGKETSD"))
+        for (char l2 : std::string("AVGKETSD"))
+            for (int t1 : {dopepw_ac::CA, dopepw_ac::CB})
+                for (int t2 : {dopepw_ac::CA, dopepw_ac::CB}) {
+                    const int c1 = kDopeOrder.code(l1), c2 = kDopeOrder.code(l2);
+                    caCb += row(c1, t1, c2, t2, [&](int b) { return std::cos(0.5 * b + c1 - c2 + t1) * (2.0 - 0.05 * b); });
+                }
+    Engine engines[] = {Engine("PW_0A_ncont_Energy coefficient = 0.6\nPW_0EEp_ncont_Energy coefficient = 1.3\n"
+                               "PW_0EEap_ncont_Energy coefficient = 0.4\n",
+                               denseTables("AVGKETSD")),
+                        Engine("Distance cutoff = 7\nDistance cutoff 1A2A = 11\n", denseTables("AVGKETSD")),
+                        Engine("", std::vector<std::string>(8, caCb))};
+
+    std::vector<std::vector<RESIDUE>> chains;
+    for (unsigned seed = 0; seed < 12; ++seed) {
+        chains.push_back(twoStrands(seed % 2 == 0));
+        nudge(chains.back(), seed, seed < 4 ? 0.05 : 0.25);
+    }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> torsion(-180.0, 180.0);
+    for (int k = 0; k < 6; ++k) {
+        std::vector<double> phi, psi;
+        for (int i = 0; i < 60; ++i) {
+            phi.push_back(torsion(rng));
+            psi.push_back(torsion(rng));
+        }
+        chains.push_back(peptide(std::string(60, 'A').replace(0, 24, "AVGKETSDAVGKETSDAVGKETSD"), phi, psi));
+    }
+    std::vector<double> phi, psi;
+    for (int i = 0; i < 40; ++i) {
+        phi.push_back(i < 12 ? -60.0 : i < 24 ? -125.0 + 3 * (i % 4) : 60.0 + 17 * (i % 5));
+        psi.push_back(i < 12 ? -45.0 : i < 24 ? 135.0 - 5 * (i % 3) : 40.0 - 23 * (i % 7));
+    }
+    chains.push_back(peptide("AVGKETSDAVGKETSDAVGKETSDAVGKETSDAVGKETSD", phi, psi));
+    nudge(chains.back(), 99, 0.3);
+    chains.back()[7].deleteAtom("HN");
+    chains.back()[15].deleteAtom("CB");
+
+    int bridged = 0;
+    for (Engine& e : engines)
+        for (std::vector<RESIDUE>& prot : chains) {
+            const std::string seq = sequenceOf(prot);
+            const double full = e.energy(prot, seq);
+            const double hb = e.engine._num_HB;
+            const double plain = everyPairSum(e.engine, prot, seq);
+            for (int i = 0; i < e.engine.nres(); ++i)
+                for (int j = i + 3; j < e.engine.nres(); ++j) {
+                    const int t = e.engine.term_of(i, j);
+                    bridged += t == 3 || t == 4;
+                }
+            e.engine._num_HB = -1.0;
+            double fast = 0.0;
+            e.engine.set_system_for_dopepw(&prot, seq);
+            e.engine.score_dopepw(fast);
+            EXPECT_EQ(fast, plain);
+            EXPECT_EQ(fast, full);
+            EXPECT_EQ(e.engine._num_HB, hb);
+        }
+    EXPECT_GT(bridged, 100);  // the bridges were met
+}
+
 // The residue-pair tables of one pair by the classification's rules written
 // out plainly, every angle by four_atom_angle.
 std::vector<int> plainPairClasses(const RESIDUE& ri, const RESIDUE& rj) {
@@ -257,9 +336,9 @@ TEST(PairwiseEngine, PairTablesFollowTheRulesOnVariedGeometry) {
     for (RESIDUE& r : chain)
         for (ATOM& a : r.arrAtoms) {
             seed = seed * 1103515245u + 12345u;
-            a.x += ((seed >> 8) % 601 - 300) * 1e-3;
+            a.x += (static_cast<int>((seed >> 8) % 601) - 300) * 1e-3;
             seed = seed * 1103515245u + 12345u;
-            a.y += ((seed >> 8) % 601 - 300) * 1e-3;
+            a.y += (static_cast<int>((seed >> 8) % 601) - 300) * 1e-3;
         }
     chain[7].deleteAtom("HN");
     chain[30].deleteAtom("HN");

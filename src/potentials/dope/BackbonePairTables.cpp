@@ -27,29 +27,21 @@ void BackbonePairTables::setAlignment(int i, int j, bool cocoAlign, bool nhnhAli
 }
 
 void BackbonePairTables::assignHelices(const std::vector<RESIDUE>& residues, int firstBondTest) {
-    const int n = std::min(mN, static_cast<int>(residues.size()));
-    std::fill(secstr.begin(), secstr.end(), kOther);
-    int run = 0;
-    auto closeRun = [&](int end) {
-        if (run > 4) std::fill(secstr.begin() + (end - run), secstr.begin() + end, kHelix);
-        run = 0;
-    };
-    for (int k = 0; k < n; ++k) {
-        const double phi = residues[k].phi, psi = residues[k].psi;
-        const bool box = phi > -90.0 && phi < -40.0 && psi > -60.0 && psi < -20.0;
-        if (box || (k >= firstBondTest && at(OHHBond, k - 4, k) == 1))
-            ++run;
-        else
-            closeRun(k);
-    }
-    closeRun(n);
+    helixCodes(residues, std::min(mN, static_cast<int>(residues.size())), firstBondTest,
+               [this](int k) { return at(OHHBond, k - 4, k) == 1; }, secstr);
+}
+
+void BackbonePairTables::bridgeCells(int i, int j, int kind, int cells[7][2]) {
+    // Parallel: (i-1, j-1) (i, j) (i+1, j+1); antiparallel: (i-1, j+1) (i, j) (i+1, j-1); both: (i, j±1) (i±1, j).
+    const int diagonal = kind == 1 ? 1 : -1;
+    const int all[7][2] = {
+        {i - 1, j - diagonal}, {i, j}, {i + 1, j + diagonal}, {i, j - 1}, {i, j + 1}, {i - 1, j}, {i + 1, j}};
+    std::copy(&all[0][0], &all[0][0] + 14, &cells[0][0]);
 }
 
 void BackbonePairTables::markBridge(int i, int j, int kind) {
-    // Parallel: (i-1, j-1) (i, j) (i+1, j+1); antiparallel: (i-1, j+1) (i, j) (i+1, j-1); both: (i, j±1) (i±1, j).
-    const int diagonal = kind == 1 ? 1 : -1;
-    const int cells[7][2] = {
-        {i - 1, j - diagonal}, {i, j}, {i + 1, j + diagonal}, {i, j - 1}, {i, j + 1}, {i - 1, j}, {i + 1, j}};
+    int cells[7][2];
+    bridgeCells(i, j, kind, cells);
     for (const auto& c : cells) set(EE, c[0], c[1], kind);
     for (int r : {i - 1, i, i + 1, j - 1, j, j + 1})
         if (inChain(r)) secstr[r] = kStrand;
@@ -57,22 +49,13 @@ void BackbonePairTables::markBridge(int i, int j, int kind) {
 
 void BackbonePairTables::findBridges() {
     for (int i = 1; i < mN - 1; ++i)
-        for (int j = i + 5; j < mN; ++j) {
-            const int pap = at(Pap, i, j);
-            if (pap == 1) {
-                const bool bonds = (at(HOHBond, i, j - 1) == 1 && at(OHHBond, i, j + 1) == 1) ||
-                                   (at(HOHBond, i + 1, j) == 1 && at(OHHBond, i - 1, j) == 1);
-                if (bonds && at(PAlign, i, j) == 1 && at(COCOAlign, i - 1, j - 1) == 1 &&
-                    at(NHNHAlign, i + 1, j + 1) == 1)
-                    markBridge(i, j, 1);
-            } else if (pap == 2) {
-                if (at(OHHBond, i - 1, j + 1) == 1 && at(HOHBond, i + 1, j - 1) == 1 && at(APAlign, i, j) == 1 &&
-                    at(CONHAlign, i - 1, j + 1) == 1 && at(NHCOAlign, i + 1, j - 1) == 1)
-                    markBridge(i, j, 2);
-            }
-        }
+        for (int j = i + 5; j < mN; ++j)
+            if (const int kind = bridgeAt(*this, i, j)) markBridge(i, j, kind);
 }
 
-void BackbonePairTables::setContinuity() {
-    for (int k = 0; k < mN; ++k) continuity[k] = k == 0 ? 0 : continuity[k - 1] + (secstr[k] != secstr[k - 1]);
+void BackbonePairTables::segmentsOf(const std::vector<int>& secstr, std::vector<int>& continuity) {
+    for (std::size_t k = 0; k < secstr.size() && k < continuity.size(); ++k)
+        continuity[k] = k == 0 ? 0 : continuity[k - 1] + (secstr[k] != secstr[k - 1]);
 }
+
+void BackbonePairTables::setContinuity() { segmentsOf(secstr, continuity); }

@@ -9,6 +9,7 @@
 
 #include "common/Residue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,22 @@ public:
     // of one code.
     void setContinuity();
 
+    // The helix codes of assignHelices over the first n residues, from any
+    // record of the bonds: bonded(k) tells whether the O of k - 4 bonds the
+    // HN of k. Every entry of secstr is written.
+    template <class Bonded>
+    static void helixCodes(const std::vector<RESIDUE>& residues, int n, int firstBondTest, Bonded bonded,
+                           std::vector<int>& secstr);
+    // The bridge findBridges finds at (i, j) (1 parallel, 2 antiparallel, 0
+    // none), read from any tables p whose p.at(table, i, j) answers as at does.
+    template <class Pairs>
+    static int bridgeAt(const Pairs& p, int i, int j);
+    // The seven EE cells a bridge at (i, j) marks; cells outside the chain
+    // are left to the caller to skip.
+    static void bridgeCells(int i, int j, int kind, int cells[7][2]);
+    // Segment numbers of setContinuity from the codes.
+    static void segmentsOf(const std::vector<int>& secstr, std::vector<int>& continuity);
+
     std::size_t memoryBytes() const {
         return mCells.capacity() + (secstr.capacity() + continuity.capacity()) * sizeof(int);
     }
@@ -79,3 +96,41 @@ private:
     int mN = 0;
     std::vector<std::uint8_t> mCells;  // the tables of pair (i, j) side by side
 };
+
+template <class Bonded>
+void BackbonePairTables::helixCodes(const std::vector<RESIDUE>& residues, int n, int firstBondTest, Bonded bonded,
+                                    std::vector<int>& secstr) {
+    std::fill(secstr.begin(), secstr.end(), kOther);
+    int run = 0;
+    auto closeRun = [&](int end) {
+        if (run > 4) std::fill(secstr.begin() + (end - run), secstr.begin() + end, kHelix);
+        run = 0;
+    };
+    for (int k = 0; k < n; ++k) {
+        const double phi = residues[k].phi, psi = residues[k].psi;
+        const bool box = phi > -90.0 && phi < -40.0 && psi > -60.0 && psi < -20.0;
+        if (box || (k >= firstBondTest && bonded(k)))
+            ++run;
+        else
+            closeRun(k);
+    }
+    closeRun(n);
+}
+
+template <class Pairs>
+int BackbonePairTables::bridgeAt(const Pairs& p, int i, int j) {
+    const int pap = p.at(Pap, i, j);
+    if (pap == 1) {
+        const bool bonds = (p.at(HOHBond, i, j - 1) == 1 && p.at(OHHBond, i, j + 1) == 1) ||
+                           (p.at(HOHBond, i + 1, j) == 1 && p.at(OHHBond, i - 1, j) == 1);
+        if (bonds && p.at(PAlign, i, j) == 1 && p.at(COCOAlign, i - 1, j - 1) == 1 &&
+            p.at(NHNHAlign, i + 1, j + 1) == 1)
+            return 1;
+    } else if (pap == 2) {
+        if (p.at(OHHBond, i - 1, j + 1) == 1 && p.at(HOHBond, i + 1, j - 1) == 1 && p.at(APAlign, i, j) == 1 &&
+            p.at(CONHAlign, i - 1, j + 1) == 1 && p.at(NHCOAlign, i + 1, j - 1) == 1)
+            return 2;
+    }
+    return 0;
+}
+

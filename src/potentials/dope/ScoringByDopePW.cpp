@@ -32,10 +32,10 @@ double ScoringByDopePW::evaluate(std::string& sequence, std::string&, std::vecto
     if (rg > estimated_rg) return rg * (100.0 * br * ru);
 
     dpw_ac.set_system_for_dopepw(&structure, sequence);
-    dpw_ac.pre_dopepw_calc();
-    mHBEnergy = dpw_ac._num_HB;
+    // The one-pass form of pre_dopepw_calc and calc_dopepw_energy.
     double energy = 0.0;
-    dpw_ac.calc_dopepw_energy(energy);
+    dpw_ac.score_dopepw(energy);
+    mHBEnergy = dpw_ac._num_HB;
     return energy;
 }
 

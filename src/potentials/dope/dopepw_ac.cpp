@@ -3,6 +3,7 @@
 #include "common/PotentialSettings.h"
 #include "common/ResidueCodes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -15,10 +16,21 @@ namespace {
 
 const double kInitialCutoffs[dopepw_ac::kTerms] = {15, 15, 15, 30, 30, 30, 30, 30};
 
+// The type of an atom name (dopecodetolet), read by its letters: every atom
+// of every conformation passes here.
 std::uint8_t atomType(const std::string& name) {
-    for (int t = 0; t < 8; ++t)
-        if (name == dopepw_ac::dopecodetolet[t]) return static_cast<std::uint8_t>(t);
-    return dopepw_ac::kNoType;
+    switch (name.size()) {
+    case 1:
+        return name[0] == 'N' ? dopepw_ac::N : name[0] == 'C' ? dopepw_ac::C : name[0] == 'O' ? dopepw_ac::O
+                                                                                               : dopepw_ac::kNoType;
+    case 2:
+        if (name[0] == 'C') return name[1] == 'A' ? dopepw_ac::CA : name[1] == 'B' ? dopepw_ac::CB : dopepw_ac::kNoType;
+        return name[0] == 'H' && name[1] == 'N' ? dopepw_ac::HN : dopepw_ac::kNoType;
+    case 3:
+        if (name[0] != 'H' || name[1] != 'A') return dopepw_ac::kNoType;
+        return name[2] == '2' ? dopepw_ac::HA2 : name[2] == '1' ? dopepw_ac::HA1 : dopepw_ac::kNoType;
+    default: return dopepw_ac::kNoType;
+    }
 }
 
 double distance(double x1, double y1, double z1, double x2, double y2, double z2) {
@@ -69,6 +81,8 @@ int dopepw_ac::init_dopepw(const std::string& cfg, std::ostream& log, std::ostre
                                          : DopePWTermTable::load(par_file[t], numbins[t], log);
     }
 
+    noteScoringTypes();
+
     if (debug2) {
         const DopePWTermTable& table = *mTables[0];
         char text[400];  // room for any double in %4.2f
@@ -89,6 +103,17 @@ int dopepw_ac::init_dopepw(const std::string& cfg, std::ostream& log, std::ostre
     }
     log << "   dopepw_ac Done." << std::endl;
     return 0;
+}
+
+void dopepw_ac::noteScoringTypes() {
+    const int residues = DopePWTermTable::kResidues, types = DopePWTermTable::kAtomTypes;
+    for (bool& scores : mTypeScores) scores = false;
+    for (const auto& table : mTables)
+        for (int r1 = 0; r1 < residues; ++r1)
+            for (int r2 = 0; r2 < residues; ++r2)
+                for (int t1 = 0; t1 < types; ++t1)
+                    for (int t2 = 0; t2 < types; ++t2)
+                        if (table->row(r1, r2, t1, t2)) mTypeScores[t1] = mTypeScores[t2] = true;
 }
 
 int dopepw_ac::init_dopepw(const std::string& cfg) { return init_dopepw(cfg, std::cerr, std::cout); }
@@ -118,7 +143,8 @@ int dopepw_ac::set_system_for_dopepw(std::vector<RESIDUE>* structure, const std:
             niprop.push_back(type);
             mAtomResidue.push_back(i);
             // HN pairs score 0 in every term, and so do residues without a code and untyped atoms.
-            if (R.code >= 0 && type != HN && type != HA1 && type != HA2 && type != kNoType)
+            // So do atoms of a type no table row names.
+            if (R.code >= 0 && type != HN && type != HA1 && type != HA2 && type != kNoType && mTypeScores[type])
                 mScoring.push_back({a.x, a.y, a.z, type});
         }
         R.endAtom = static_cast<int>(atoms.size());
@@ -205,49 +231,98 @@ double dopepw_ac::pair_energy(int t, int ca, int cb, int ta, int tb, double f, i
     return row ? screened(t, row, f, ta == CB || tb == CB, s) : 0.0;
 }
 
+template <class Term>
+void dopepw_ac::gatherPartners(int i, double maxCutoff, Term term) {
+    mPartners.clear();
+    const Residue& R = mResidues[i];
+    if (R.endScoring == R.firstScoring) return;
+    const int n = nres();
+    // Beyond: no atom pair can come within the cut-off, with a margin far
+    // above the rounding of the distances.
+    const auto beyond = [&R](const Residue& S, double apart, double cutoff) {
+        return apart > cutoff + 1e-9 * (apart + R.reach + S.reach + cutoff);
+    };
+    const double maxCutoffSq = maxCutoff * maxCutoff * (1.0 + 1e-12);
+    for (int j = i + 3; j < n; ++j) {
+        const Residue& S = mResidues[j];
+        if (S.endScoring == S.firstScoring) continue;
+        const double apart = distance(R.x, R.y, R.z, S.x, S.y, S.z) - R.reach - S.reach;
+        // Beyond every term's cut-off: the pair needs no term.
+        if (beyond(S, apart, maxCutoff) || !anyWithin(R, S, maxCutoffSq)) continue;
+        const int t = term(j);
+        if (t < 0) continue;
+        const double cutoff = distancecutoffs[t];
+        if (!(cutoff > 0.0) || beyond(S, apart, cutoff)) continue;
+        // Above this, sqrt(d²) >= cutoff for certain, whatever the rounding.
+        mPartners.push_back({j, t, cutoff * cutoff * (1.0 + 1e-12)});
+    }
+}
+
+bool dopepw_ac::anyWithin(const Residue& R, const Residue& S, double cutoffSq) const {
+    for (int a = R.firstScoring; a < R.endScoring; ++a)
+        for (int b = S.firstScoring; b < S.endScoring; ++b) {
+            const ScoringAtom &A = mScoring[a], &B = mScoring[b];
+            const double dx = A.x - B.x, dy = A.y - B.y, dz = A.z - B.z;
+            if (dx * dx + dy * dy + dz * dz <= cutoffSq) return true;
+        }
+    return false;
+}
+
+void dopepw_ac::addPartnerEnergies(int i, double& energy) const {
+    const Residue& R = mResidues[i];
+    for (int a = R.firstScoring; a < R.endScoring; ++a) {
+        const ScoringAtom& A = mScoring[a];
+        for (const Partner& p : mPartners) {
+            const Residue& S = mResidues[p.residue];
+            const DopePWTermTable& table = *mTables[p.term];
+            for (int b = S.firstScoring; b < S.endScoring; ++b) {
+                const ScoringAtom& B = mScoring[b];
+                const double* row = table.row(R.code, S.code, A.type, B.type);
+                if (!row) continue;
+                const double dx = A.x - B.x, dy = A.y - B.y, dz = A.z - B.z;
+                const double d2 = dx * dx + dy * dy + dz * dz;
+                if (!(d2 <= p.cutoffSq)) continue;
+                energy += screened(p.term, row, std::sqrt(d2), A.type == CB || B.type == CB, p.residue - i);
+            }
+        }
+    }
+}
+
+double dopepw_ac::maxCutoff() const {
+    double m = distancecutoffs[0];
+    for (int t = 1; t < kTerms; ++t) m = std::max(m, distancecutoffs[t]);
+    return m;
+}
+
 int dopepw_ac::calc_dopepw_energy(double& energy) {
     // The sum runs atom by atom in registration order, as over a list of all
     // atom pairs; residue pairs beyond their term's cut-off, whose atom pairs
     // would all score 0, are left out first.
     energy = 0.0;
     const int n = nres();
+    const double reach = maxCutoff();
     for (int i = 0; i < n; ++i) {
-        const Residue& R = mResidues[i];
-        if (R.endScoring == R.firstScoring) continue;
-        mPartners.clear();
-        for (int j = i + 3; j < n; ++j) {
-            const Residue& S = mResidues[j];
-            const int t = mTerms[static_cast<std::size_t>(i) * n + j];
-            if (S.endScoring == S.firstScoring || t < 0) continue;
-            const double cutoff = distancecutoffs[t];
-            if (!(cutoff > 0.0)) continue;
-            const double apart = distance(R.x, R.y, R.z, S.x, S.y, S.z) - R.reach - S.reach;
-            if (apart > cutoff + 1e-9 * (apart + R.reach + S.reach + cutoff)) continue;
-            // Above this, sqrt(d²) >= cutoff for certain, whatever the rounding.
-            mPartners.push_back({j, t, cutoff * cutoff * (1.0 + 1e-12)});
-        }
-        for (int a = R.firstScoring; a < R.endScoring; ++a) {
-            const ScoringAtom& A = mScoring[a];
-            for (const Partner& p : mPartners) {
-                const Residue& S = mResidues[p.residue];
-                const DopePWTermTable& table = *mTables[p.term];
-                for (int b = S.firstScoring; b < S.endScoring; ++b) {
-                    const ScoringAtom& B = mScoring[b];
-                    const double* row = table.row(R.code, S.code, A.type, B.type);
-                    if (!row) continue;
-                    const double dx = A.x - B.x, dy = A.y - B.y, dz = A.z - B.z;
-                    const double d2 = dx * dx + dy * dy + dz * dz;
-                    if (!(d2 <= p.cutoffSq)) continue;
-                    energy += screened(p.term, row, std::sqrt(d2), A.type == CB || B.type == CB, p.residue - i);
-                }
-            }
-        }
+        gatherPartners(i, reach, [&](int j) { return static_cast<int>(mTerms[static_cast<std::size_t>(i) * n + j]); });
+        addPartnerEnergies(i, energy);
+    }
+    return 0;
+}
+
+int dopepw_ac::score_dopepw(double& energy) {
+    classifyChain();
+    energy = 0.0;
+    const int n = nres();
+    const double reach = maxCutoff();
+    for (int i = 0; i < n; ++i) {
+        gatherPartners(i, reach, [&](int j) { return termOnDemand(i, j); });
+        addPartnerEnergies(i, energy);
     }
     return 0;
 }
 
 int dopepw_ac::finish_dopepw() {
     for (auto& table : mTables) table = std::make_shared<const DopePWTermTable>(30);
+    noteScoringTypes();
     std::vector<const ATOM*>().swap(atoms);
     std::vector<std::uint8_t>().swap(niprop);
     std::vector<int>().swap(mAtomResidue);

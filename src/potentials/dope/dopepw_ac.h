@@ -10,6 +10,9 @@
 // pre_dopepw_calc (the classification), then calc_dopepw_energy. Atom pairs
 // are not stored: the energy walks the residue pairs within reach of their
 // term's cut-off, so the engine's memory grows with the residue pairs only.
+// score_dopepw gives the same energy and hydrogen-bond count in one pass
+// that classifies only what the energy reads; the full classification stays
+// the reference it is checked against.
 #pragma once
 
 #include "common/Residue.h"
@@ -58,6 +61,13 @@ public:
     // The energy of the registered structure under the last classification.
     // Returns 0.
     int calc_dopepw_energy(double& energy);
+    // The classification step and the energy in one pass, for the search:
+    // the same energy and _num_HB as pre_dopepw_calc then
+    // calc_dopepw_energy, bit for bit, but the alignment and propeller-wash
+    // classes are worked out only for the residue pairs whose energy or
+    // strand bridges need them. The residue-pair tables, pair_tables() and
+    // term_of are left as the last pre_dopepw_calc made them. Returns 0.
+    int score_dopepw(double& energy);
     // Releases the tables and every per-structure array. Returns 0.
     int finish_dopepw();
 
@@ -130,16 +140,53 @@ private:
         BALL::TVector3<float> N, CA, C;
         BALL::TVector3<float> CO, NH, NC, side;  // C - O, N - HN, N - C, CA - CB
         bool hasCO, hasNH, hasNC, hasSide;
+        // O and HN in double precision, for the hydrogen bonds.
+        double O[3], HN[3];
+        bool hasO, hasHN;
     };
     struct Partner {
         int residue;
         int term;
         double cutoffSq;
     };
+    struct Alignment {
+        bool coco, nhnh, nhco, conh;
+    };
+    // The residue-pair tables as score_dopepw works them out, on demand.
+    class PairsOnDemand;
 
     void buildSites();
     void classifyPair(int i, int j);
+    // The parts of a residue pair's classification (sites of residues i < j).
+    static bool parallel(const Site& a, const Site& b);
+    static Alignment alignment(const Site& a, const Site& b);
+    static int propWash(const Site& a, const Site& b);
+    // Registers the hydrogen bonds of every residue pair two or more apart in
+    // mBonds and mPairCells; returns their number.
+    int findBonds();
+    // Marks the strand bridges the bonds allow in mPairCells and mSecstr.
+    void findBridgesFromBonds();
+    // score_dopepw's classification of the chain: bonds, secondary structure,
+    // bridges and segments.
+    void classifyChain();
+    // The term of residues i < j more than two apart after classifyChain.
+    int termOnDemand(int i, int j) const;
+    // The residue pairs of residue i within reach of their term's cut-off,
+    // into mPartners; term(j) gives the term of (i, j), or -1, and is asked
+    // only for pairs within maxCutoff.
+    template <class Term>
+    void gatherPartners(int i, double maxCutoff, Term term);
+    // The largest cut-off of a term.
+    double maxCutoff() const;
+    // Whether an atom pair of R and S lies within the squared distance (the
+    // energy's own test, so a pair that fails it adds nothing in any term).
+    bool anyWithin(const Residue& R, const Residue& S, double cutoffSq) const;
+    // Adds the atom pairs of residue i and its partners to energy, atom by
+    // atom in registration order.
+    void addPartnerEnergies(int i, double& energy) const;
     double screened(int t, const double* row, double f, bool withCB, int s) const;
+    // mTypeScores from the tables.
+    void noteScoringTypes();
 
     std::shared_ptr<const DopePWTermTable> mTables[kTerms];
     std::vector<Residue> mResidues;
@@ -149,4 +196,15 @@ private:
     BackbonePairTables mPairs;
     std::vector<std::int8_t> mTerms;  // [i * nres + j]: term, or -1
     std::vector<Partner> mPartners;   // per residue of the energy sum, reused
+    bool mTypeScores[8] = {};         // the atom type has a row in some term's table; only those score
+
+    // score_dopepw's state, sized by the chain and reused. mPairCells
+    // [a * nres + b]: bit 0, the O of a bonds the HN of b; bits 1-2, the
+    // bridge mark (EE) of a < b. Only the cells listed are ever set, and they
+    // are cleared at the next pass.
+    std::vector<std::uint8_t> mPairCells;
+    std::vector<int> mSetCells;
+    std::vector<std::pair<int, int>> mBonds;       // (O residue, HN residue)
+    std::vector<std::pair<int, int>> mCandidates;  // residue pairs a bridge may join
+    std::vector<int> mSecstr, mContinuity;
 };

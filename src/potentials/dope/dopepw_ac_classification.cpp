@@ -7,6 +7,7 @@
 #include "potentials/dope/PerpendicularDeviation.h"
 #include "scoring/VectorAngle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,13 +22,19 @@ const AngleThreshold kFacing(140.0, kEnginePi);  // two vectors head to head
 
 Vec position(const ATOM& a) { return Vec(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)); }
 
-bool hydrogenBond(const ATOM* o, const ATOM* hn) {
-    if (!o || !hn) return false;
-    const double dx = o->x - hn->x, dy = o->y - hn->y, dz = o->z - hn->z;
+bool hydrogenBond(const double* o, const double* hn) {
+    const double dx = o[0] - hn[0], dy = o[1] - hn[1], dz = o[2] - hn[2];
     const double d2 = dx * dx + dy * dy + dz * dz;
     if (!(d2 < 2.6 * 2.6 * 1.0001)) return false;  // far beyond, or not finite
     const double d = std::sqrt(d2);
     return d > 1.7 && d < 2.6;
+}
+
+void copy(const ATOM* a, double* to, bool& has) {
+    has = a != nullptr;
+    to[0] = has ? a->x : 0.0;
+    to[1] = has ? a->y : 0.0;
+    to[2] = has ? a->z : 0.0;
 }
 
 }  // namespace
@@ -59,56 +66,66 @@ void dopepw_ac::buildSites() {
         s.NH = s.hasNH ? s.N - position(*R.HN) : zero;
         s.NC = s.hasNC ? s.N - s.C : zero;
         s.side = s.hasSide ? s.CA - position(*R.CB) : zero;
+        copy(R.O, s.O, s.hasO);
+        copy(R.HN, s.HN, s.hasHN);
     }
 }
 
+bool dopepw_ac::parallel(const Site& a, const Site& b) {
+    // An undefined direction is not parallel.
+    return a.hasNC && b.hasNC && kRightAngle.below(a.NC, b.NC);
+}
+
+dopepw_ac::Alignment dopepw_ac::alignment(const Site& a, const Site& b) {
+    // Each flag: the two bond vectors side by side or head to head, and both
+    // lying along the line between the residues (deviation above 90). The
+    // angle between the bonds is tested first, as it rules most pairs out.
+    Alignment f{false, false, false, false};
+    if (a.hasCO && b.hasCO && kAligned.below(a.CO, b.CO)) {
+        const Vec line = a.C - b.C;  // C(i) - C(j)
+        f.coco = deviationAbove(a.CO, line, b.CO, -line, 90.0, kEnginePi);
+    }
+    if (a.hasNH && b.hasNH && kAligned.below(a.NH, b.NH)) {
+        const Vec line = a.N - b.N;
+        f.nhnh = deviationAbove(a.NH, line, b.NH, -line, 90.0, kEnginePi);
+    }
+    if (a.hasNH && b.hasCO && kFacing.above(a.NH, b.CO)) {
+        const Vec line = a.N - b.C;  // N(i) - C(j)
+        f.nhco = deviationAbove(a.NH, line, b.CO, -line, 90.0, kEnginePi);
+    }
+    if (a.hasCO && b.hasNH && kFacing.above(a.CO, b.NH)) {
+        const Vec line = a.C - b.N;  // C(i) - N(j)
+        f.conh = deviationAbove(a.CO, line, b.NH, -line, 90.0, kEnginePi);
+    }
+    return f;
+}
+
+int dopepw_ac::propWash(const Site& a, const Site& b) {
+    // Propeller-wash class of the two Cβ: 0 up to 40, 1 up to 70, 2 beyond;
+    // 0 without both Cβ or with an undefined angle.
+    if (!a.hasSide || !b.hasSide) return 0;
+    const Vec line = a.CA - b.CA;
+    const std::optional<PerpendicularDeviation> d = deviationFromLine(a.side, line, b.side, -line, kEnginePi);
+    return d ? propWashClass(*d) : 0;
+}
+
 void dopepw_ac::classifyPair(int i, int j) {
-    const Residue& A = mResidues[i];
-    const Residue& B = mResidues[j];
     const Site& a = mSites[i];
     const Site& b = mSites[j];
     mPairs.setAll(i, j, 0);
 
-    if (hydrogenBond(A.O, B.HN)) {
+    if (a.hasO && b.hasHN && hydrogenBond(a.O, b.HN)) {
         mPairs.set(Tables::OHHBond, i, j, 1);
         _num_HB += 1.0;
     }
-    if (hydrogenBond(B.O, A.HN)) {
+    if (b.hasO && a.hasHN && hydrogenBond(b.O, a.HN)) {
         mPairs.set(Tables::HOHBond, i, j, 1);
         _num_HB += 1.0;
     }
-
-    // An undefined direction is not parallel.
-    mPairs.set(Tables::Pap, i, j, a.hasNC && b.hasNC && kRightAngle.below(a.NC, b.NC) ? 1 : 2);
-
-    // Each flag: the two bond vectors side by side or head to head, and both
-    // lying along the line between the residues (deviation above 90). The
-    // angle between the bonds is tested first, as it rules most pairs out.
-    bool cocoAlign = false, nhnhAlign = false, nhcoAlign = false, conhAlign = false;
-    if (a.hasCO && b.hasCO && kAligned.below(a.CO, b.CO)) {
-        const Vec line = a.C - b.C;  // C(i) - C(j)
-        cocoAlign = deviationAbove(a.CO, line, b.CO, -line, 90.0, kEnginePi);
-    }
-    if (a.hasNH && b.hasNH && kAligned.below(a.NH, b.NH)) {
-        const Vec line = a.N - b.N;
-        nhnhAlign = deviationAbove(a.NH, line, b.NH, -line, 90.0, kEnginePi);
-    }
-    if (a.hasNH && b.hasCO && kFacing.above(a.NH, b.CO)) {
-        const Vec line = a.N - b.C;  // N(i) - C(j)
-        nhcoAlign = deviationAbove(a.NH, line, b.CO, -line, 90.0, kEnginePi);
-    }
-    if (a.hasCO && b.hasNH && kFacing.above(a.CO, b.NH)) {
-        const Vec line = a.C - b.N;  // C(i) - N(j)
-        conhAlign = deviationAbove(a.CO, line, b.NH, -line, 90.0, kEnginePi);
-    }
-    mPairs.setAlignment(i, j, cocoAlign, nhnhAlign, nhcoAlign, conhAlign);
-
-    // Propeller-wash class of the two Cβ: 0 up to 40, 1 up to 70, 2 beyond.
-    if (a.hasSide && b.hasSide) {
-        const Vec line = a.CA - b.CA;
-        if (const std::optional<PerpendicularDeviation> d = deviationFromLine(a.side, line, b.side, -line, kEnginePi))
-            mPairs.set(Tables::PropWash, i, j, propWashClass(*d));
-    }
+    mPairs.set(Tables::Pap, i, j, parallel(a, b) ? 1 : 2);
+    const Alignment f = alignment(a, b);
+    mPairs.setAlignment(i, j, f.coco, f.nhnh, f.nhco, f.conh);
+    mPairs.set(Tables::PropWash, i, j, propWash(a, b));
 }
 
 int dopepw_ac::pre_dopepw_calc() {
@@ -156,4 +173,127 @@ void dopepw_ac::assign_terms() {
             }
             mTerms[static_cast<std::size_t>(i) * n + j] = static_cast<std::int8_t>(term);
         }
+}
+
+// What pre_dopepw_calc would write in the residue-pair tables, asked pair by
+// pair: the bonds from score_dopepw's record, the direction and alignment
+// worked out when asked. Only pairs two or more apart hold anything.
+class dopepw_ac::PairsOnDemand {
+public:
+    explicit PairsOnDemand(const dopepw_ac& engine) : e(engine), n(engine.nres()) {}
+
+    int at(Tables::Table t, int i, int j) const {
+        if (i < 0 || j >= n || j - i < 2) return 0;
+        const Site& a = e.mSites[i];
+        const Site& b = e.mSites[j];
+        switch (t) {
+        case Tables::OHHBond: return e.mPairCells[static_cast<std::size_t>(i) * n + j] & 1;
+        case Tables::HOHBond: return e.mPairCells[static_cast<std::size_t>(j) * n + i] & 1;
+        case Tables::Pap: return parallel(a, b) ? 1 : 2;
+        case Tables::COCOAlign: return alignment(a, b).coco;
+        case Tables::NHNHAlign: return alignment(a, b).nhnh;
+        case Tables::NHCOAlign: return alignment(a, b).nhco;
+        case Tables::CONHAlign: return alignment(a, b).conh;
+        case Tables::PAlign: {
+            const Alignment f = alignment(a, b);
+            return f.coco && f.nhnh;
+        }
+        case Tables::APAlign: {
+            const Alignment f = alignment(a, b);
+            return f.nhco && f.conh;
+        }
+        default: return 0;  // the bridge test asks for nothing else
+        }
+    }
+
+private:
+    const dopepw_ac& e;
+    const int n;
+};
+
+int dopepw_ac::findBonds() {
+    const int n = nres();
+    const std::size_t cells = static_cast<std::size_t>(n) * n;
+    if (mPairCells.size() != cells) {
+        mPairCells.assign(cells, 0);
+    } else {
+        for (int c : mSetCells) mPairCells[c] = 0;
+    }
+    mSetCells.clear();
+    mBonds.clear();
+    const auto add = [&](int o, int hn) {
+        const int c = o * n + hn;
+        mPairCells[c] |= 1;
+        mSetCells.push_back(c);
+        mBonds.emplace_back(o, hn);
+    };
+    for (int i = 0; i < n; ++i) {
+        const Site& a = mSites[i];
+        for (int j = i + 2; j < n; ++j) {
+            const Site& b = mSites[j];
+            if (a.hasO && b.hasHN && hydrogenBond(a.O, b.HN)) add(i, j);
+            if (b.hasO && a.hasHN && hydrogenBond(b.O, a.HN)) add(j, i);
+        }
+    }
+    return static_cast<int>(mBonds.size());
+}
+
+void dopepw_ac::findBridgesFromBonds() {
+    const int n = nres();
+    const auto bonded = [&](int o, int hn) {
+        return o >= 0 && hn >= 0 && o < n && hn < n && (mPairCells[static_cast<std::size_t>(o) * n + hn] & 1);
+    };
+    // Every bridge rests on two bonds (a -> b: O of a to HN of b); the first
+    // of each pattern names the pairs worth testing.
+    mCandidates.clear();
+    for (const auto& bond : mBonds) {
+        const int a = bond.first, b = bond.second;
+        if (bonded(b - 2, a)) mCandidates.emplace_back(a, b - 1);          // i -> j+1 and j-1 -> i
+        if (bonded(b, a + 2)) mCandidates.emplace_back(a + 1, b);          // i-1 -> j and j -> i+1
+        if (bonded(b - 2, a + 2)) mCandidates.emplace_back(a + 1, b - 1);  // i-1 -> j+1 and j-1 -> i+1
+    }
+    // In findBridges' order, as a later bridge overwrites an earlier one's marks.
+    std::sort(mCandidates.begin(), mCandidates.end());
+    mCandidates.erase(std::unique(mCandidates.begin(), mCandidates.end()), mCandidates.end());
+    const PairsOnDemand pairs(*this);
+    for (const auto& c : mCandidates) {
+        const int i = c.first, j = c.second;
+        if (i < 1 || i >= n - 1 || j < i + 5 || j >= n) continue;
+        const int kind = Tables::bridgeAt(pairs, i, j);
+        if (kind == 0) continue;
+        int marks[7][2];
+        Tables::bridgeCells(i, j, kind, marks);
+        for (const auto& m : marks) {
+            if (m[0] < 0 || m[1] < 0 || m[0] >= n || m[1] >= n) continue;
+            const int cell = m[0] * n + m[1];
+            mPairCells[cell] = static_cast<std::uint8_t>((mPairCells[cell] & 1) | kind << 1);
+            mSetCells.push_back(cell);
+        }
+        for (int r : {i - 1, i, i + 1, j - 1, j, j + 1})
+            if (r >= 0 && r < n) mSecstr[r] = Tables::kStrand;
+    }
+}
+
+void dopepw_ac::classifyChain() {
+    const int n = nres();
+    buildSites();
+    _num_HB = findBonds();
+    mSecstr.resize(n);
+    mContinuity.resize(n);
+    if (residues)
+        Tables::helixCodes(*residues, std::min(n, static_cast<int>(residues->size())), 5,
+                           [&](int k) { return mPairCells[static_cast<std::size_t>(k - 4) * n + k] & 1; }, mSecstr);
+    else
+        std::fill(mSecstr.begin(), mSecstr.end(), Tables::kOther);
+    findBridgesFromBonds();
+    Tables::segmentsOf(mSecstr, mContinuity);
+}
+
+int dopepw_ac::termOnDemand(int i, int j) const {
+    if (mContinuity[i] == mContinuity[j]) {
+        const int code = mSecstr[i];
+        return code == Tables::kStrand ? 0 : code == Tables::kHelix ? 1 : 2;
+    }
+    const int ee = mPairCells[static_cast<std::size_t>(i) * nres() + j] >> 1;
+    return ee == 1 ? 4 : ee == 2 ? 3 : 5 + propWash(mSites[i], mSites[j]);
 }
