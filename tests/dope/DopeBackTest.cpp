@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -384,6 +385,44 @@ TEST(ScoringByDOPEBack, OnePassEqualsTenPasses) {
             if (k[DopeBack::Group(cls)] != 0.0) byClass += k[DopeBack::Group(cls)] * t.term.INTenergy(prot, cls);
         EXPECT_NEAR(byClass, expected, 1e-12 * std::fabs(expected)) << s;
     }
+}
+
+TEST(ScoringByDOPEBack, RandomChainsGiveTheTenPassesBitForBit) {
+    // Residues of the fixture's kinds scattered over a 45 Å box, some pairs
+    // within the tables' 15 Å, some between it and the 25 Å stop, some
+    // beyond; random basins; a residue without C or Cα now and then.
+    BackTerm t("Add bonded atoms=1\n");
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> box(0.0, 45.0), near(-2.5, 2.5);
+    std::uniform_int_distribution<int> kind(0, 3), basin(0, 7);
+    const char* names[] = {"ALA", "SER", "GLY", "LEU"};
+    int nonZero = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        std::vector<RESIDUE> prot;
+        const double walk = trial % 3 == 0 ? 45.0 : 3.8;  // scattered, or a compact random walk
+        double x = 0, y = 0, z = 0;
+        for (int i = 0; i < 40; ++i) {
+            if (walk > 40.0) {
+                x = box(rng);
+                y = box(rng);
+                z = box(rng);
+            } else {
+                x += near(rng) * 1.5;
+                y += near(rng) * 1.5;
+                z += near(rng) * 1.5;
+            }
+            std::vector<dopetest::AtomSpec> atoms;
+            for (const char* a : {"CA", "CB", "C", "O", "N", "HN"})
+                if (!(i % 11 == 3 && std::string(a) == "C") && !(i % 13 == 5 && std::string(a) == "CA"))
+                    atoms.push_back({a, x + near(rng), y + near(rng), z + near(rng)});
+            prot.push_back(residue(names[kind(rng)], i, atoms));
+            prot.back().ramaBasin = basin(rng);
+        }
+        const double expected = tenPasses(t.term.dope_back, prot, t.term.add_bonded);
+        nonZero += expected != 0.0;
+        EXPECT_EQ(t.term.evaluate(prot), expected) << trial;
+    }
+    EXPECT_GT(nonZero, 25);
 }
 
 TEST(ScoringByDOPEBack, ResiduePairRules) {

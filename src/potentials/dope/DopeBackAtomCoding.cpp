@@ -1,6 +1,7 @@
 #include "potentials/dope/DopeBackAtomCoding.h"
 
 #include "common/ResidueCodes.h"
+#include "common/StringUtil.h"
 
 namespace {
 
@@ -50,15 +51,15 @@ int DopeBackAtomCoding::code(int aa, const std::string& at) const {
     static const int GLY = kDopeOrder.code('G');
     static const int PRO = kDopeOrder.code('P');
     if (add_backbone) {
-        if (at == "N") return 0;
-        if (at == "CA") return 1;
-        if (at == "C") return 2;
-        if (at == "O") return 3;
+        if (isName(at, "N")) return 0;
+        if (isName(at, "CA")) return 1;
+        if (isName(at, "C")) return 2;
+        if (isName(at, "O")) return 3;
     }
-    if (add_centroids && (at == "CM" || at == "MC") && aa != GLY) return 4;
-    if (add_hydrogens && (at == "HN" || at == "H") && aa != PRO) return 5;
+    if (add_centroids && (isName(at, "CM") || isName(at, "MC")) && aa != GLY) return 4;
+    if (add_hydrogens && (isName(at, "HN") || isName(at, "H")) && aa != PRO) return 5;
     if (!add_side_chains) return -1;
-    if (at == "CB" && aa != GLY) return 6;
+    if (isName(at, "CB") && aa != GLY) return 6;
     if (add_only_CB || aa < 0 || aa >= 20) return -1;
     const char letter = kDopeOrder.letter(aa);
     for (const SideChain& s : kSideChains) {

@@ -1,5 +1,7 @@
 #include "potentials/dope/ScoringByDOPEBack.h"
 
+#include "common/StringUtil.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,11 +28,6 @@ double ScoringByDOPEBack::evaluate(std::string&, std::string&, std::vector<RESID
     return evaluate(structure);
 }
 
-double ScoringByDOPEBack::squaredDistance(const Atom& a, const Atom& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 void ScoringByDOPEBack::resolve(const std::vector<RESIDUE>& structure) {
     const DopeBackTable& table = dope_back.table();
     const DopeBackAtomCoding coding = dope_back.coding();
@@ -42,11 +39,11 @@ void ScoringByDOPEBack::resolve(const std::vector<RESIDUE>& structure) {
         const int aa = DopeBack::GetResidueCode(r.name);
         for (const ATOM& a : r.arrAtoms) {
             if (!a.present()) continue;
-            res.hasC = res.hasC || a.name == "C";
-            const bool isCA = a.name == "CA";
+            const bool isC = isName(a.name, "C"), isCA = isName(a.name, "CA");
+            res.hasC = res.hasC || isC;
             if (isCA && res.ca < 0) res.ca = static_cast<int>(mAtoms.size());
-            const Atom atom{a.x, a.y, a.z, table.kind(aa, coding.code(aa, a.name)), isCA || a.name == "C",
-                            isCA || a.name == "N"};
+            const Atom atom{a.x, a.y, a.z, table.kind(aa, coding.code(aa, a.name)), isCA || isC,
+                            isCA || isName(a.name, "N")};
             mAtoms.push_back(atom);
             if (atom.kind >= 0) mKinded.push_back(atom);
         }
@@ -102,12 +99,23 @@ double ScoringByDOPEBack::residuePair(int i, int j, int interaction, bool swappe
     return sum;
 }
 
+bool ScoringByDOPEBack::beyondTable(int i, int j) const {
+    const Residue& ri = mResidues[i];
+    const Residue& rj = mResidues[j];
+    if (ri.ca < 0 || rj.ca < 0) return false;
+    // The tables give 0 from one bin past the last on.
+    const double reach = 0.25 + 0.5 * dope_back.table().nBins();
+    return std::sqrt(squaredDistance(mAtoms[ri.ca], mAtoms[rj.ca])) - ri.extent - rj.extent > reach + 1e-6;
+}
+
 double ScoringByDOPEBack::evaluate(std::vector<RESIDUE>& structure) {
     resolve(structure);
     const int n = static_cast<int>(structure.size());
     double classSum[DopeBackTable::kClasses] = {};
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
+            // Every atom pair of residues this far apart adds 0.
+            if (beyondTable(i, j)) continue;
             bool swapped;
             const int cls = DopeBack::InteractionClass(mResidues[i].basin, mResidues[j].basin, swapped);
             if (cls < 0 || interaction_coeff[DopeBack::Group(cls)] == 0.0) continue;

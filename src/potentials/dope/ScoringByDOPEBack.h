@@ -53,9 +53,15 @@ private:
         int ca;         // its present CA in mAtoms, or -1
         double extent;  // the largest distance of one of its atoms from its CA
     };
-    static double squaredDistance(const Atom& a, const Atom& b);
+    static double squaredDistance(const Atom& a, const Atom& b) {
+        const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return dx * dx + dy * dy + dz * dz;
+    }
     // Every present atom of every residue, in stored order.
     void resolve(const std::vector<RESIDUE>& structure);
+    // Whether no atom pair of resolved residues i and j comes within the
+    // tables' reach, by their Cα distance and extents.
+    bool beyondTable(int i, int j) const;
     // The class sum of resolved residues i and j (i's cell side first unless swapped).
     double residuePair(int i, int j, int interaction, bool swapped) const;
 
