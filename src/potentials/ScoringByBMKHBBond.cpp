@@ -70,10 +70,13 @@ double ScoringByBMKHBBond::calcResidueBMKHBBond(const RESIDUE& res1, const RESID
 double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue) const {
     const long long cap = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
     long long count = 0;
-    const int n = static_cast<int>(mBackbone.size());
+    const DistanceLimit sphere(Burial_sphere_rad);
+    const int n = static_cast<int>(mCB.size());
     for (int k = 0; k < n && count < cap; ++k) {
-        const ATOM* cb = mBackbone[k].CB;
-        if (k != residue && cb && atomDistance(atom, *cb) <= Burial_sphere_rad) ++count;
+        const Point& cb = mCB[k];
+        if (k == residue || !cb.present) continue;
+        const double dx = atom.x - cb.x, dy = atom.y - cb.y, dz = atom.z - cb.z;
+        if (sphere.within(dx * dx + dy * dy + dz * dz)) ++count;
     }
     if (count <= Burial_min_atcount) return 0.0;
     // A scale of 0 saturates at once rather than dividing by zero.
@@ -84,7 +87,12 @@ double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue) const {
 void ScoringByBMKHBBond::CalculateBurial(const std::vector<RESIDUE>& structure) {
     const int n = static_cast<int>(structure.size());
     mBackbone.resize(structure.size());
-    for (int i = 0; i < n; ++i) mBackbone[i] = backboneOf(structure[i]);
+    mCB.resize(structure.size());
+    for (int i = 0; i < n; ++i) {
+        mBackbone[i] = backboneOf(structure[i]);
+        const ATOM* cb = mBackbone[i].CB;
+        mCB[i] = cb ? Point{cb->x, cb->y, cb->z, true} : Point{0.0, 0.0, 0.0, false};
+    }
     CO_burial.assign(structure.size() + 1, 0.0);
     NH_burial.assign(structure.size() + 1, 0.0);
     for (int i = 0; i < n; ++i) {

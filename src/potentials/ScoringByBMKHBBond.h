@@ -82,4 +82,10 @@ private:
     double burialOf(const ATOM& atom, int residue) const;
 
     std::vector<Backbone> mBackbone;  // per residue of the last evaluation, reused
+    // The Cβ of each residue side by side, for the burial counts.
+    struct Point {
+        double x, y, z;
+        bool present;
+    };
+    std::vector<Point> mCB;
 };

@@ -41,19 +41,28 @@ double ScoringByTavikProfile::profileEnergy(const std::string& sequence, std::ve
         mNp.assign(counts, 0);
         const TavikContactTable& table = contacts();
         mCN = 0.0;
+        // Each residue pair once: its orientation class and distance are the
+        // same from either side, while R0 is read for each order. The
+        // contacts are counted as whole numbers, so the order they are found
+        // in changes nothing.
         for (int i = 1; i <= n - 2; ++i) {
             const int ti = mTypes[static_cast<std::size_t>(i)];
             // A residue without a type has no R0 row and takes no part in contacts.
             if (!mTrace.hasSG(i) || ti < 0) continue;
-            for (int j = 1; j <= n - 2; ++j) {
+            for (int j = i + 6; j <= n - 2; ++j) {
                 const int tj = mTypes[static_cast<std::size_t>(j)];
-                if (std::abs(i - j) < 6 || !mTrace.hasSG(j) || tj < 0) continue;
+                if (!mTrace.hasSG(j) || tj < 0) continue;
                 const int g = tavikOrientationClass(mTrace.d(i) * mTrace.d(j));
                 const double s = (mTrace.S(i) - mTrace.S(j)).getLength();
-                if (!(s < 1.17 * table.R0[ti][tj][g])) continue;
                 std::vector<int>& count = g == 0 ? mNp : (g == 1 ? mNm : mNa);
-                ++count[static_cast<std::size_t>(i)];
-                mCN += 1.0;
+                if (s < 1.17 * table.R0[ti][tj][g]) {
+                    ++count[static_cast<std::size_t>(i)];
+                    mCN += 1.0;
+                }
+                if (s < 1.17 * table.R0[tj][ti][g]) {
+                    ++count[static_cast<std::size_t>(j)];
+                    mCN += 1.0;
+                }
             }
         }
         mCN = std::fabs(mCN - 1.9 * n);

@@ -4,11 +4,14 @@
 // radius pre-check; degenerate geometry.
 #include "potentials/ScoringByBMKHBBond.h"
 
+#include "common/AtomDistance.h"
 #include "dope/DopeTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -185,6 +188,45 @@ TEST(ScoringByBMKHBBond, BurialOfBackboneNitrogen) {
     std::vector<RESIDUE> edge = {residue("ALA", 0, {{"N", 0, 0, 0}}), residue("ALA", 1, {{"CB", 0, 0, 7.0}})};
     term.CalculateBurial(edge);
     EXPECT_EQ(term.NH_burial[0], 1.0);
+}
+
+TEST(ScoringByBMKHBBond, BurialOfRandomCloudsCountsEveryCbWithinTheSphere) {
+    // Residues scattered in a 20 Å box, some without CB, N or O; the burial
+    // of every N and O against a count of the Cβ of the other residues at
+    // most Burial_sphere_rad away, with the count capped as the term caps it.
+    ScoringByBMKHBBond term;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> box(0.0, 20.0);
+    int partial = 0;
+    for (int trial = 0; trial < 10; ++trial) {
+        std::vector<RESIDUE> prot;
+        for (int k = 0; k < 60; ++k) {
+            std::vector<dopetest::AtomSpec> atoms;
+            if (k % 7 != 1) atoms.push_back({"N", box(rng), box(rng), box(rng)});
+            if (k % 5 != 2) atoms.push_back({"O", box(rng), box(rng), box(rng)});
+            if (k % 4 != 3) atoms.push_back({"CB", box(rng), box(rng), box(rng)});
+            prot.push_back(residue("ALA", k, atoms));
+        }
+        term.CalculateBurial(prot);
+        const auto burial = [&](const ATOM* atom, int self) {
+            if (!atom) return 0.0;
+            long long count = 0;
+            for (int k = 0; k < 60; ++k) {
+                const ATOM* cb = prot[k].findAtom("CB");
+                if (k != self && cb && atomDistance(*atom, *cb) <= term.Burial_sphere_rad) ++count;
+            }
+            count = std::min<long long>(count, term.Burial_min_atcount + term.Burial_max_atcount);
+            if (count <= term.Burial_min_atcount) return 0.0;
+            return std::min(static_cast<double>(count - term.Burial_min_atcount) / term.Burial_max_atcount, 1.0);
+        };
+        for (int k = 0; k < 60; ++k) {
+            const double n = burial(prot[k].findAtom("N"), k), o = burial(prot[k].findAtom("O"), k);
+            EXPECT_EQ(term.NH_burial[k], n) << trial << " " << k;
+            EXPECT_EQ(term.CO_burial[k], o) << trial << " " << k;
+            partial += (n > 0.0 && n < 1.0) + (o > 0.0 && o < 1.0);
+        }
+    }
+    EXPECT_GT(partial, 100);
 }
 
 TEST(ScoringByBMKHBBond, BurialPenaltyIsKeptAndAddedOnlyWithACoefficient) {

@@ -7,10 +7,13 @@
 #include "scoring/ScoringByTavikPair.h"
 #include "scoring/ScoringByTavikProfile.h"
 #include "scoring/ScoringByTavikShort.h"
+#include "scoring/TavikTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
 #include <memory>
 #include <sys/stat.h>
 
@@ -315,6 +318,71 @@ TEST(TavikProfile, CountsContactsPerResidueAndClass) {
     }
     // A residue without a type makes no contact and scores nothing.
     EXPECT_DOUBLE_EQ(p.energy("GXGGGGGSG", profileFixture(30)), 0.125);
+}
+
+TEST(TavikProfile, RandomChainsCountWhatEveryOrderedPairGives) {
+    // Random walks with side-chain centres near each Cα (a few missing),
+    // random letters (X among them) and an R0 table that differs with the
+    // order of the two types: the counts per residue and class, and the
+    // energy, against every ordered residue pair tested in turn.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> step(-2.2, 2.2), r0(2.0, 11.0);
+    ContactTables t;
+    for (int a = 0; a < 20; ++a)
+        for (int b = 0; b < 20; ++b)
+            for (int g = 0; g < 3; ++g) t.contact->R0[a][b][g] = r0(rng);
+    auto profile = std::make_unique<TavikProfileTable>();
+    for (int na = 0; na < 9; ++na)
+        for (int nm = 0; nm < 9; ++nm)
+            for (int np = 0; np < 9; ++np)
+                for (int ty = 0; ty < 20; ++ty) profile->V[na][nm][np][ty] = (na * 81 + nm * 9 + np) % 37 - 18 + ty / 16.0;
+    const std::string contact = t.write().first;
+    const std::string prof = t.dir.writeWith("profile", [&](std::ostream& o) { writeTavikProfileTable(o, *profile, ""); });
+    ScoringByTavikProfile term;
+    testing::internal::CaptureStderr();
+    term.Init(contact, prof);
+    testing::internal::GetCapturedStderr();
+
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWYX";
+    int contacts = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const int n = 30 + trial;
+        std::vector<RESIDUE> chain;
+        std::string seq;
+        P3 ca(0, 0, 0);
+        for (int k = 0; k < n; ++k) {
+            ca += P3(step(rng), step(rng), step(rng));
+            chain.push_back(residue("ALA", ca, k % 9 != 4, ca + P3(step(rng), step(rng), step(rng)) * 0.7));
+            seq += letters[static_cast<std::size_t>(rng() % letters.size())];
+        }
+        TavikTrace trace;
+        trace.readAtoms(chain);
+        ASSERT_TRUE(trace.buildVectors(false));
+        std::vector<std::array<int, 3>> count(static_cast<std::size_t>(n), {0, 0, 0});
+        for (int i = 1; i <= n - 2; ++i)
+            for (int j = 1; j <= n - 2; ++j) {
+                const int ti = tavikTypeAt(seq, i), tj = tavikTypeAt(seq, j);
+                if (std::abs(i - j) < 6 || !trace.hasSG(i) || !trace.hasSG(j) || ti < 0 || tj < 0) continue;
+                const int g = tavikOrientationClass(trace.d(i) * trace.d(j));
+                if ((trace.S(i) - trace.S(j)).getLength() < 1.17 * t.contact->R0[ti][tj][g]) ++count[i][g];
+            }
+        double expected = 0.0;
+        for (int i = 1; i <= n - 2; ++i) {
+            const int ty = tavikTypeAt(seq, i);
+            const auto& c = count[static_cast<std::size_t>(i)];
+            if (ty >= 0 && c[0] <= 8 && c[1] <= 8 && c[2] <= 8) expected += profile->V[c[2]][c[1]][c[0]][ty];
+        }
+        std::string ss;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(term.evaluate(seq, ss, chain, 0), expected) << trial;
+        testing::internal::GetCapturedStderr();
+        for (int i = 0; i < n; ++i)
+            for (int g = 0; g < 3; ++g) {
+                EXPECT_EQ(term.contactCount(i, g), count[static_cast<std::size_t>(i)][g]) << trial << " " << i;
+                contacts += count[static_cast<std::size_t>(i)][g];
+            }
+    }
+    EXPECT_GT(contacts, 500);
 }
 
 TEST(TavikProfile, NineContactsInOneClassScoreNothing) {
