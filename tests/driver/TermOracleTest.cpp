@@ -15,6 +15,8 @@
 #include "structure/BackboneAssembler.h"
 #include "structure/BackboneFixture.h"
 
+#include "InExamples.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,20 +26,7 @@
 
 namespace {
 
-const std::string kExamples = std::string(TESSARIN_TEST_DATA) + "/../../examples";
-
-template <class F>
-auto inExamples(F f) {
-    char* cwd = getcwd(nullptr, 0);
-    const std::string previous = cwd;
-    std::free(cwd);
-    if (chdir(kExamples.c_str()) != 0) throw std::runtime_error("no folder " + kExamples);
-    testing::internal::CaptureStderr();
-    auto result = f();
-    testing::internal::GetCapturedStderr();
-    if (chdir(previous.c_str()) != 0) throw std::runtime_error("cannot return to " + previous);
-    return result;
-}
+using examplefolder::inExamples;
 
 struct Conformation {
     std::string sequence;
