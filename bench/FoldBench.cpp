@@ -7,6 +7,8 @@
 //                    radius and clash only, at 50, 100, 200 residues
 //   BM_EveryTerm/L   the Metropolis move scored by every term a key creates
 //                    (the example's tables) at 50, 100, 200 residues
+//   BM_FullEnergy/L  the Metropolis move scored by the full energy: the terms
+//                    and weights of examples/tessarin-full.conf, read from it
 //   BM_LabelDraw     the label draw alone: the gated and CRF-path fixture
 //                    models and the example's trained CRF-path model
 //   BM_Example       the Metropolis move of the example (2sdf, 67 residues)
@@ -181,6 +183,7 @@ enum Energy {
                      // every clash-free Metropolis move is accepted
     kEveryTerm,      // every term a key creates, with the weights of the
                      // example configurations that use it
+    kFullEnergy,     // the terms and weights of examples/tessarin-full.conf
 };
 
 // Every term a configuration key creates, with the weights the example
@@ -192,6 +195,16 @@ const char* const kEveryTermWeights =
     "ENERGY_WEIGHT_TAVIK_HB = 0.4519\nENERGY_WEIGHT_TAVIK_PAIR = 0.07975\nENERGY_WEIGHT_TAVIK_ELECTRO = 0.9982\n"
     "ENERGY_WEIGHT_TAVIK_PROFILE = 0.6728\nENERGY_WEIGHT_TAVIK_COCN = 1\nENERGY_WEIGHT_dDFIRE = 1\n"
     "ENERGY_WEIGHT_DOPE_PW = 0.082\nENERGY_WEIGHT_ESP_NEW = 1\n";
+
+// The "ENERGY_WEIGHT_" lines of a run configuration.
+std::string energyWeightLines(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) std::abort();
+    std::string line, weights;
+    while (std::getline(in, line))
+        if (line.compare(0, 14, "ENERGY_WEIGHT_") == 0) weights += line + "\n";
+    return weights;
+}
 
 // A protein of L residues set up in its own working directory, scored by
 // energy.
@@ -261,6 +274,7 @@ struct Chain {
              << "SeqPath = " << dir << "\nSSPath = " << dir << "\nPretagPath = " << dir << "\n";
         if (energy == kRadius) conf << "ENERGY_WEIGHT_BENCH_RADIUS = 1\n";
         if (energy == kEveryTerm) conf << kEveryTermWeights;
+        if (energy == kFullEnergy) conf << energyWeightLines(kExamples + "/tessarin-full.conf");
         std::istringstream in(conf.str());
         configuration.readConfiguration(in);
 
@@ -432,6 +446,17 @@ void BM_EveryTerm(benchmark::State& state) {
     state.SetComplexityN(L);
 }
 
+// The Metropolis move scored by the full energy of the example.
+void BM_FullEnergy(benchmark::State& state) {
+    const HeapMark heap;
+    const int L = static_cast<int>(state.range(0));
+    Chain chain(L, kGated, kFullEnergy);
+    StepMeter meter;
+    const long moves = metropolisMoves(state, chain.opt, meter);
+    meter.report(state, moves, heap);
+    state.SetComplexityN(L);
+}
+
 // The label draw alone on each model.
 void BM_LabelDraw(benchmark::State& state) {
     const HeapMark heap;
@@ -550,6 +575,7 @@ void BM_ExampleRun(benchmark::State& state) {
 BENCHMARK(BM_Greedy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_Metropolis)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_EveryTerm)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
+BENCHMARK(BM_FullEnergy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_LabelDraw)
     ->ArgsProduct({{kGated, kCrf, kExample}, {50, 100, 200}})
     ->ArgNames({"model", "L"})
