@@ -425,37 +425,24 @@ long metropolisMoves(benchmark::State& state, BenchOptimizer& opt, StepMeter& me
     return moves;
 }
 
-void BM_Metropolis(benchmark::State& state) {
+// The Metropolis move at L residues scored by energy.
+void scoredMoves(benchmark::State& state, Energy energy) {
     const HeapMark heap;
     const int L = static_cast<int>(state.range(0));
-    Chain chain(L, kGated);
+    Chain chain(L, kGated, energy);
     StepMeter meter;
     const long moves = metropolisMoves(state, chain.opt, meter);
     meter.report(state, moves, heap);
     state.SetComplexityN(L);
 }
+
+void BM_Metropolis(benchmark::State& state) { scoredMoves(state, kRadius); }
 
 // The Metropolis move scored by every term a key creates.
-void BM_EveryTerm(benchmark::State& state) {
-    const HeapMark heap;
-    const int L = static_cast<int>(state.range(0));
-    Chain chain(L, kGated, kEveryTerm);
-    StepMeter meter;
-    const long moves = metropolisMoves(state, chain.opt, meter);
-    meter.report(state, moves, heap);
-    state.SetComplexityN(L);
-}
+void BM_EveryTerm(benchmark::State& state) { scoredMoves(state, kEveryTerm); }
 
 // The Metropolis move scored by the full energy of the example.
-void BM_FullEnergy(benchmark::State& state) {
-    const HeapMark heap;
-    const int L = static_cast<int>(state.range(0));
-    Chain chain(L, kGated, kFullEnergy);
-    StepMeter meter;
-    const long moves = metropolisMoves(state, chain.opt, meter);
-    meter.report(state, moves, heap);
-    state.SetComplexityN(L);
-}
+void BM_FullEnergy(benchmark::State& state) { scoredMoves(state, kFullEnergy); }
 
 // The label draw alone on each model.
 void BM_LabelDraw(benchmark::State& state) {

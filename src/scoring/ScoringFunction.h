@@ -52,6 +52,16 @@ public:
     // br from the CB distances to massCenter; MassCenter must run first.
     void burial_ratio(const std::vector<RESIDUE>& prot);
 
+    // Terms that keep the pair sums of their last evaluations rescore only
+    // the pairs a move changed (scoring/IncrementalCache.h), with the same
+    // value bit for bit. Off, every evaluation is a full one: the oracle the
+    // tests compare with. Terms without an incremental path ignore it.
+    void setIncremental(bool on) { mIncremental = on; }
+    bool incremental() const { return mIncremental; }
+    // Leading residues whose pairs the last evaluation took from a kept
+    // state instead of scoring them (0 for a full evaluation).
+    virtual int reusedResidues() const { return 0; }
+
     double rg = 0.0;
     double ru = 0.0;
     double br = 0.0;
@@ -61,4 +71,7 @@ public:
     std::string mName;
     double mHBEnergy = 0.0;
     double mBurialPenalty = 0.0;
+
+private:
+    bool mIncremental = true;
 };

@@ -47,6 +47,23 @@ public:
     const Atom* begin(int residue) const { return mAtoms.data() + mFirst[residue]; }
     const Atom* end(int residue) const { return mAtoms.data() + mFirst[residue + 1]; }
 
+    // How many leading residues hold the same atoms, bit for bit, in both
+    // resolutions; the pairs among them have the same energies. 0 when the
+    // residue counts differ.
+    int sharedResidues(const ResolvedAtoms& other) const {
+        const int n = residueCount();
+        if (other.residueCount() != n) return 0;
+        for (int r = 0; r < n; ++r) {
+            const Atom* a = begin(r);
+            const Atom* b = other.begin(r);
+            if (end(r) - a != other.end(r) - b) return r;
+            for (; a != end(r); ++a, ++b)
+                if (!(a->x == b->x && a->y == b->y && a->z == b->z && a->kind == b->kind && a->isCB == b->isCB))
+                    return r;
+        }
+        return n;
+    }
+
     // Walks the atom pairs of residues i and j in stored order and calls
     // add(a, b, d) for each pair a table can give an energy: both kinds known
     // and d below cutoff. Stops at the first pair farther apart than reach

@@ -51,22 +51,20 @@ double ScoringByDOPE::evaluate(std::vector<RESIDUE>& structure, int, int) {
     radial(structure);
     burial_ratio(structure);
 
-    mAtoms.resolve(structure, dope.table(), takeEveryAtom);
-    const int n = mAtoms.residueCount();
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) {
-            const double e = residuePairEnergy(mAtoms, i, j, dope);
-            // Only repulsive residue pairs count; a sum of exactly 10 marks a clash.
-            if (e == 10.0)
-                sum += 1000.0;
-            else if (e > 0.0)
-                sum += e;
-        }
+    double sum = repulsivePairSum(structure);
 
     if (ru < 2.5) ru = 2.5;
     if (br < 0.8 && rg < 12.0) sum += hbonds(structure);
     return sum + 100.0 * br * ru * rg;
+}
+
+double ScoringByDOPE::repulsivePairSum(const std::vector<RESIDUE>& structure) {
+    return mPairs.sum(structure, dope.table(), takeEveryAtom, incremental(),
+                      [this](const ResolvedAtoms& atoms, int i, int j) {
+                          const double e = residuePairEnergy(atoms, i, j, dope);
+                          // Only repulsive residue pairs count; a sum of exactly 10 marks a clash.
+                          return e == 10.0 ? 1000.0 : e > 0.0 ? e : 0.0;
+                      });
 }
 
 double ScoringByDOPE::hbonds(const std::vector<RESIDUE>& prot) {

@@ -6,6 +6,7 @@
 
 #include "potentials/dope/DOPE.h"
 #include "potentials/dope/ResolvedAtoms.h"
+#include "potentials/dope/ResolvedPairSum.h"
 #include "scoring/ScoringFunction.h"
 
 #include <string>
@@ -19,6 +20,7 @@ public:
     int Init(std::string dat_file1) override;
 
     using ScoringFunction::evaluate;
+    int reusedResidues() const override { return mPairs.reusedResidues(); }
     // The whole chain is scored whatever the range or start.
     double evaluate(std::vector<RESIDUE>& structure) override;
     double evaluate(std::vector<RESIDUE>& structure, int start, int end) override;
@@ -34,7 +36,11 @@ public:
     bool calc_pw = false;
 
 private:
-    ResolvedAtoms mAtoms;
+    // The repulsive residue-pair sum, rescoring only the columns a move
+    // changed (scoring/IncrementalCache.h).
+    double repulsivePairSum(const std::vector<RESIDUE>& structure);
+
+    ResolvedPairSum mPairs;
     // Per residue, the atoms of the hydrogen-bond bonus, looked up once.
     struct Backbone {
         const ATOM* h;  // HN

@@ -61,14 +61,7 @@ double ScoringByDopeBeta::evaluate(std::vector<RESIDUE>& structure, int, int) {
     burial_ratio(structure);
     if (rg > estimated_rg) return 100.0 * rg * br * ru;
 
-    mAtoms.resolve(structure, dopeB.table(), backboneOrBeta);
-    const int n = mAtoms.residueCount();
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) {
-            const int s = j - i;
-            if (s >= min_chain_dist && s <= max_chain_dist) sum += residuePairEnergy(mAtoms, i, j, s);
-        }
+    const double sum = pairSum(structure);
     if (!(Penalty_coeff > 0.0)) return sum;
 
     CalculateBurial(structure);
@@ -76,6 +69,14 @@ double ScoringByDopeBeta::evaluate(std::vector<RESIDUE>& structure, int, int) {
     mBurialPenaltyCount = truncatedToInt(penalty);
     // The penalty already carries the coefficient once.
     return sum + penalty * Penalty_coeff;
+}
+
+double ScoringByDopeBeta::pairSum(const std::vector<RESIDUE>& structure) {
+    return mPairs.sum(structure, dopeB.table(), backboneOrBeta, incremental(),
+                      [this](const ResolvedAtoms& atoms, int i, int j) {
+                          const int s = j - i;
+                          return s >= min_chain_dist && s <= max_chain_dist ? residuePairEnergy(atoms, i, j, s) : 0.0;
+                      });
 }
 
 void ScoringByDopeBeta::CalculateBurial(const std::vector<RESIDUE>& prot) {

@@ -6,6 +6,7 @@
 
 #include "potentials/dope/DopeBeta.h"
 #include "potentials/dope/ResolvedAtoms.h"
+#include "potentials/dope/ResolvedPairSum.h"
 #include "scoring/ScoringFunction.h"
 
 #include <string>
@@ -20,6 +21,7 @@ public:
     int Init(std::string dat_file1) override;
 
     using ScoringFunction::evaluate;
+    int reusedResidues() const override { return mPairs.reusedResidues(); }
     // The whole chain is scored whatever the range or start.
     double evaluate(std::vector<RESIDUE>& structure, int start, int end) override;
     double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int start) override;
@@ -46,6 +48,10 @@ public:
 private:
     double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s) const;
 
-    ResolvedAtoms mAtoms;
+    // The pair sum over the chain-distance window, rescoring only the
+    // columns a move changed (scoring/IncrementalCache.h).
+    double pairSum(const std::vector<RESIDUE>& structure);
+
+    ResolvedPairSum mPairs;
     std::vector<const ATOM*> mCB;  // per residue, its present CB or null
 };

@@ -47,6 +47,33 @@ void ScoringByDopeX::resolveSites(const std::string& sequence, const std::vector
     }
 }
 
+bool ScoringByDopeX::skipsInRow(int i, int j) const {
+    if (std::abs(i - j) < min_CB_CB_dist) return true;
+    const Site& t = mSites[j];
+    return !t.CB || !t.N || !t.CA || !t.C;
+}
+
+unsigned char ScoringByDopeX::pairClass(int i, int j, long long& contacts) const {
+    const Site& s = mSites[i];
+    const Site& t = mSites[j];
+    const double d = atomDistance(*s.CB, *t.CB);
+    int od = 0, pap = 0;
+    if (d <= Burial_sphere_rad) {
+        // An undefined angle (a zero-length vector) meets no condition.
+        const std::optional<double> beta = vectorAngle(s.w, t.w);
+        if (beta && *beta < 90.0) {
+            if (t.esp[1] == 1) contacts += t.esp[2];
+            od = 1;
+        } else if (beta && atomDistance(*s.CA, *t.CA) - d > 0.0) {
+            od = 2;
+        }
+    }
+    const std::optional<double> alpha = vectorAngle(s.u, t.u);
+    if (alpha && *alpha < 60.0) pap = 1;
+    if (alpha && *alpha > 120.0) pap = 2;
+    return static_cast<unsigned char>(od | pap << 2);
+}
+
 long long ScoringByDopeX::contactBranch(int i, long long& contacts) {
     const Site& s = mSites[i];
     if (!s.C || !s.N || !s.CA || !s.CB) return 0;
@@ -55,31 +82,35 @@ long long ScoringByDopeX::contactBranch(int i, long long& contacts) {
     unsigned char* row = &mClass[static_cast<std::size_t>(i) * mClassSide];
     long long penalty = 0;
     for (int j = 0; j < n; ++j) {
-        if (std::abs(i - j) < min_CB_CB_dist) continue;
-        const Site& t = mSites[j];
-        if (!t.CB || !t.N || !t.CA || !t.C) continue;
+        if (skipsInRow(i, j)) continue;
         if (j != i) {
-            const double d = atomDistance(*s.CB, *t.CB);
-            int od = 0, pap = 0;
-            if (d <= Burial_sphere_rad) {
-                // An undefined angle (a zero-length vector) meets no condition.
-                const std::optional<double> beta = vectorAngle(s.w, t.w);
-                if (beta && *beta < 90.0) {
-                    if (t.esp[1] == 1) contacts += t.esp[2];
-                    od = 1;
-                } else if (beta && atomDistance(*s.CA, *t.CA) - d > 0.0) {
-                    od = 2;
-                }
-            }
-            const std::optional<double> alpha = vectorAngle(s.u, t.u);
-            if (alpha && *alpha < 60.0) pap = 1;
-            if (alpha && *alpha > 120.0) pap = 2;
-            row[j] = static_cast<unsigned char>(od | pap << 2);
+            row[j] = pairClass(i, j, contacts);
             if (contacts >= limit) break;
         }
         if (contacts > s.esp[0]) ++penalty;
     }
     return penalty;
+}
+
+void ScoringByDopeX::classifyRow(unsigned char* row, int i, int from) const {
+    const int n = static_cast<int>(mSites.size());
+    std::fill(row + from, row + n, static_cast<unsigned char>(0));
+    const Site& s = mSites[i];
+    if (!s.C || !s.N || !s.CA || !s.CB) return;
+    const long long limit = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
+    // The contacts the row counted before `from`, read back from its classes:
+    // a residue adds to them exactly where its class has orientation 1.
+    long long contacts = 0;
+    for (int j = 0; j < from; ++j) {
+        if (j == i || skipsInRow(i, j)) continue;
+        if ((row[j] & 3) == 1 && mSites[j].esp[1] == 1) contacts += mSites[j].esp[2];
+        if (contacts >= limit) return;  // the row stopped before `from`
+    }
+    for (int j = from; j < n; ++j) {
+        if (j == i || skipsInRow(i, j)) continue;
+        row[j] = pairClass(i, j, contacts);
+        if (contacts >= limit) return;
+    }
 }
 
 void ScoringByDopeX::hydrogenBondBranch(int i, const ATOM& atom, long long& polar) const {
@@ -112,6 +143,7 @@ double ScoringByDopeX::CalculateBurial(const std::string& sequence, const std::v
     resolveSites(sequence, structure);
     mClassSide = structure.size();
     mClass.assign(mClassSide * mClassSide, 0);
+    mClassesOfState = false;
     const long long limit = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
     long long penalty = 0;
     for (int i = 0; i < n; ++i) {
@@ -129,33 +161,52 @@ double ScoringByDopeX::CalculateBurial(const std::string& sequence, const std::v
     return static_cast<double>(penalty);
 }
 
-void ScoringByDopeX::resolvePairAtoms(const std::vector<RESIDUE>& structure) {
-    mAtoms.clear();
-    mFirst.clear();
-    mReach.clear();
-    for (std::size_t i = 0; i < structure.size(); ++i) {
-        mFirst.push_back(static_cast<int>(mAtoms.size()));
+void ScoringByDopeX::resolveState(const std::string& ss, const std::vector<RESIDUE>& structure, State& state) const {
+    const std::size_t n = structure.size();
+    state.atoms.clear();
+    state.first.clear();
+    state.reach.clear();
+    state.letters.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        state.first.push_back(static_cast<int>(state.atoms.size()));
         const Site& s = mSites[i];
+        state.letters.push_back(s.letter);
         const int aa = dopeX.GetResidueCode(std::string(1, s.letter));
         double reach = s.CA ? 0.0 : -1.0;
         for (const ATOM& a : structure[i].arrAtoms) {
             if (!a.present() || a.name == "HN" || a.name == "SG") continue;
-            mAtoms.push_back({a.x, a.y, a.z, aa, dopeX.GetAtomCode(a.name), a.name == "CB"});
+            const unsigned char role = a.name == "N" ? 1 : a.name == "CA" ? 2 : a.name == "C" ? 3 : a.name == "CB" ? 4 : 0;
+            state.atoms.push_back({a.x, a.y, a.z, aa, dopeX.GetAtomCode(a.name), role == 4, role});
             if (s.CA) reach = std::max(reach, atomDistance(a, *s.CA));
         }
-        mReach.push_back(reach);
+        state.reach.push_back(reach);
     }
-    mFirst.push_back(static_cast<int>(mAtoms.size()));
+    state.first.push_back(static_cast<int>(state.atoms.size()));
+    state.ssCodes.resize(n);
+    for (std::size_t k = 0; k < n; ++k) state.ssCodes[k] = k < ss.size() ? SSCode(ss[k]) : SSCode('C');
+    state.classes.resize(n * n);
 }
 
-double ScoringByDopeX::residuePairEnergy(int i, int j, int cd, int od, int table) const {
+int ScoringByDopeX::sharedResidues(const State& a, const State& b) {
+    if (a.first.size() != b.first.size() || a.letters != b.letters || a.ssCodes != b.ssCodes) return 0;
+    const int n = static_cast<int>(a.letters.size());
+    for (int r = 0; r < n; ++r) {
+        const int count = a.first[r + 1] - a.first[r];
+        if (b.first[r + 1] - b.first[r] != count ||
+            !std::equal(a.atoms.begin() + a.first[r], a.atoms.begin() + a.first[r + 1], b.atoms.begin() + b.first[r]))
+            return r;
+    }
+    return n;
+}
+
+double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int cd, int od, int table) const {
     const bool bothBury = mSites[i].esp[1] == 1 && mSites[j].esp[1] == 1;
     double sum = 0.0;
-    for (int p = mFirst[i]; p < mFirst[i + 1]; ++p) {
-        const PairAtom& a = mAtoms[p];
+    for (int p = state.first[i]; p < state.first[i + 1]; ++p) {
+        const PairAtom& a = state.atoms[p];
         const int kindA = dopeX.Kind(table, a.aa, a.at);
-        for (int q = mFirst[j]; q < mFirst[j + 1]; ++q) {
-            const PairAtom& b = mAtoms[q];
+        for (int q = state.first[j]; q < state.first[j + 1]; ++q) {
+            const PairAtom& b = state.atoms[q];
             const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
             const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
             if (!(d < kPairBound)) continue;
@@ -175,33 +226,49 @@ double ScoringByDopeX::residuePairEnergy(int i, int j, int cd, int od, int table
     return sum;
 }
 
-double ScoringByDopeX::evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int) {
-    const double burial = CalculateBurial(sequence, structure);
-    resolvePairAtoms(structure);
-    const int n = static_cast<int>(structure.size());
-    mSSCodes.resize(structure.size());
-    for (int k = 0; k < n; ++k) mSSCodes[k] = static_cast<std::size_t>(k) < ss.size() ? SSCode(ss[k]) : SSCode('C');
-
+double ScoringByDopeX::column(const State& state, int j) const {
+    const int n = static_cast<int>(state.letters.size());
+    const std::vector<int>& ssc = state.ssCodes;
     // Residue pairs whose atoms all lie this far apart add nothing.
     const double reachLimit = std::min(kPairBound, dopeX.dist_cutoff) + 1e-6;
-    double total = 0.0;
-    for (int i = 0; i + 1 < n; ++i) {
-        const int ss1 = mSSCodes[i], ss1_1 = mSSCodes[i + 1];
-        const int ss1_2 = i < n - 2 ? mSSCodes[i + 2] : -1, ss1_3 = i < n - 3 ? mSSCodes[i + 3] : -1;
-        double sumI = 0.0;
-        for (int j = i + 1; j < n; ++j) {
-            const int cd = j - i;
-            if (cd < min_chain_dist) continue;
-            if (cd > max_chain_dist) break;
-            if (mReach[i] >= 0.0 && mReach[j] >= 0.0 &&
-                atomDistance(*mSites[i].CA, *mSites[j].CA) - mReach[i] - mReach[j] >= reachLimit)
-                continue;
-            const int od = dope_vec(i, j), pap = pap_vec(i, j);
-            const int table = DopeX::TableFor(cd, od, pap, ss1, ss1_1, ss1_2, ss1_3, mSSCodes[j]);
-            if (table >= 0) sumI += residuePairEnergy(i, j, cd, od, table);
-        }
-        total += sumI;
+    double sum = 0.0;
+    for (int i = 0; i < j; ++i) {
+        const int cd = j - i;
+        if (cd < min_chain_dist || cd > max_chain_dist) continue;
+        if (state.reach[i] >= 0.0 && state.reach[j] >= 0.0 &&
+            atomDistance(*mSites[i].CA, *mSites[j].CA) - state.reach[i] - state.reach[j] >= reachLimit)
+            continue;
+        const unsigned char c = state.classes[static_cast<std::size_t>(i) * n + j];
+        const int od = c & 3, pap = c >> 2;
+        const int table = DopeX::TableFor(cd, od, pap, ssc[i], ssc[i + 1], i < n - 2 ? ssc[i + 2] : -1,
+                                          i < n - 3 ? ssc[i + 3] : -1, ssc[j]);
+        if (table >= 0) sum += residuePairEnergy(state, i, j, cd, od, table);
     }
-    if (Penalty_coeff > 0.0) mBurialPenaltyCount = static_cast<int>(burial);
+    return sum;
+}
+
+double ScoringByDopeX::evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int) {
+    // The burial count never enters the energy; it is counted only when kept.
+    if (Penalty_coeff > 0.0) mBurialPenaltyCount = static_cast<int>(CalculateBurial(sequence, structure));
+    resolveSites(sequence, structure);
+    resolveState(ss, structure, mFresh);
+    const int shared = mStates.place(mFresh, incremental(), sharedResidues);
+    State& now = mStates.current();
+    const int n = static_cast<int>(structure.size());
+    // A pair's class depends on its row's earlier entries only, so the rows
+    // of unchanged residues keep their classes up to the first changed one.
+    for (int i = 0; i < n; ++i) {
+        unsigned char* row = &now.classes[static_cast<std::size_t>(i) * n];
+        if (i < shared) {
+            const unsigned char* before = &mStates.reference().classes[static_cast<std::size_t>(i) * n];
+            std::copy(before, before + shared, row);
+            classifyRow(row, i, shared);
+        } else {
+            classifyRow(row, i, 0);
+        }
+    }
+    mClassSide = structure.size();
+    mClassesOfState = true;
+    const double total = mStates.columnSum(shared, n, [this](const State& state, int j) { return column(state, j); });
     return total * energy_coeff;
 }

@@ -8,6 +8,7 @@
 
 #include "potentials/dope/BackboneAtoms.h"
 #include "potentials/dope/DopeX.h"
+#include "scoring/IncrementalCache.h"
 #include "scoring/ScoringFunction.h"
 
 #include <string>
@@ -18,6 +19,7 @@ public:
     ScoringByDopeX() { mName = "dopeX"; }
 
     using ScoringFunction::evaluate;
+    int reusedResidues() const override { return mStates.shared(); }
     using ScoringFunction::Init;
     // The potential's settings, tables and ESP triple list, then copies of
     // the settings the term reads; returns 1.
@@ -35,10 +37,11 @@ public:
     // limit Burial_min_atcount + Burial_max_atcount; past it, its remaining
     // entries keep class 0.
     double CalculateBurial(const std::string& sequence, const std::vector<RESIDUE>& structure);
-    // Classes of the last CalculateBurial: orientation 0 (CAB0), 1 (CABp), 2
-    // (CABap); pairing 0 (unpaired), 1 (parallel), 2 (antiparallel).
-    int dope_vec(int i, int j) const { return mClass[static_cast<std::size_t>(i) * mClassSide + j] & 3; }
-    int pap_vec(int i, int j) const { return mClass[static_cast<std::size_t>(i) * mClassSide + j] >> 2; }
+    // Classes of the last CalculateBurial or evaluation: orientation 0
+    // (CAB0), 1 (CABp), 2 (CABap); pairing 0 (unpaired), 1 (parallel), 2
+    // (antiparallel).
+    int dope_vec(int i, int j) const { return classes()[static_cast<std::size_t>(i) * mClassSide + j] & 3; }
+    int pap_vec(int i, int j) const { return classes()[static_cast<std::size_t>(i) * mClassSide + j] >> 2; }
 
     // "H" 0, "E" 1, "B" 3, "G" 4, "T" 5, "N" 6, anything else 2.
     static int SSCode(char c);
@@ -62,21 +65,50 @@ private:
         double x, y, z;
         int aa, at;
         bool isCB;
+        // What the pair classes read of it: 1 N, 2 CA, 3 C, 4 CB, 0 any other.
+        unsigned char role;
+        bool operator==(const PairAtom& o) const {
+            return x == o.x && y == o.y && z == o.z && aa == o.aa && at == o.at && isCB == o.isCB && role == o.role;
+        }
+    };
+    // What the energy of a conformation reads: atoms, contexts and pair
+    // classes, kept for the incremental evaluation (scoring/IncrementalCache.h).
+    struct State {
+        std::vector<PairAtom> atoms;
+        std::vector<int> first;     // residue i's atoms are [first[i], first[i + 1])
+        std::vector<double> reach;  // largest distance of a residue's atoms from its CA; -1 without CA
+        std::vector<int> ssCodes;
+        std::string letters;
+        std::vector<unsigned char> classes;  // n x n, as mClass
+        std::vector<double> columns;         // column j: pairs (i, j), i < j
     };
 
+    const std::vector<unsigned char>& classes() const { return mClassesOfState ? mStates.current().classes : mClass; }
     void resolveSites(const std::string& sequence, const std::vector<RESIDUE>& structure);
-    void resolvePairAtoms(const std::vector<RESIDUE>& structure);
+    void resolveState(const std::string& ss, const std::vector<RESIDUE>& structure, State& state) const;
+    // Leading residues whose atoms are the same in both states, bit for bit;
+    // 0 unless letters and secondary structure agree throughout.
+    static int sharedResidues(const State& a, const State& b);
+    // Row i of the pair classes from column `from` on; the row's earlier
+    // entries are already in place and give the contacts counted before it.
+    void classifyRow(unsigned char* row, int i, int from) const;
+    // Whether row i's classification passes residue j by.
+    bool skipsInRow(int i, int j) const;
+    // The class of pair (i, j) in row i; adds to contacts what j adds to
+    // residue i's burial.
+    unsigned char pairClass(int i, int j, long long& contacts) const;
     // The branches of CalculateBurial for residue i's CB (returns what it
     // adds to the burial count) and for its O or N.
     long long contactBranch(int i, long long& contacts);
     void hydrogenBondBranch(int i, const ATOM& atom, long long& polar) const;
-    double residuePairEnergy(int i, int j, int cd, int od, int table) const;
+    double residuePairEnergy(const State& state, int i, int j, int cd, int od, int table) const;
+    // Column j of the energy sum: the pairs (i, j), i < j, in the chain-distance window.
+    double column(const State& state, int j) const;
 
     std::vector<Site> mSites;
     std::vector<unsigned char> mClass;  // n x n: orientation in bits 0-1, pairing in bits 2-3
     std::size_t mClassSide = 0;
-    std::vector<PairAtom> mAtoms;
-    std::vector<int> mFirst;     // residue i's atoms are [mFirst[i], mFirst[i + 1])
-    std::vector<double> mReach;  // largest distance of a residue's atoms from its CA; -1 without CA
-    std::vector<int> mSSCodes;
+    bool mClassesOfState = false;  // the last classes are the current state's, not mClass
+    IncrementalCache<State> mStates;
+    State mFresh;
 };
