@@ -13,6 +13,9 @@ namespace {
 // potential's cut-off.
 const double kPairBound = 15.0;
 
+// The angles of the pair classes, read from their cosines where clear.
+const AngleThreshold kBelow90(90.0), kBelow60(60.0), kAbove120(120.0);
+
 }  // namespace
 
 int ScoringByDopeX::Init(std::string dat_file1) {
@@ -58,19 +61,17 @@ unsigned char ScoringByDopeX::pairClass(int i, int j, long long& contacts) const
     const Site& t = mSites[j];
     const double d = atomDistance(*s.CB, *t.CB);
     int od = 0, pap = 0;
+    // An undefined angle (a zero-length vector) meets no condition.
     if (d <= Burial_sphere_rad) {
-        // An undefined angle (a zero-length vector) meets no condition.
-        const std::optional<double> beta = vectorAngle(s.w, t.w);
-        if (beta && *beta < 90.0) {
+        if (kBelow90.below(s.w, t.w)) {
             if (t.esp[1] == 1) contacts += t.esp[2];
             od = 1;
-        } else if (beta && atomDistance(*s.CA, *t.CA) - d > 0.0) {
+        } else if (vectorCosine(s.w, t.w) && atomDistance(*s.CA, *t.CA) - d > 0.0) {
             od = 2;
         }
     }
-    const std::optional<double> alpha = vectorAngle(s.u, t.u);
-    if (alpha && *alpha < 60.0) pap = 1;
-    if (alpha && *alpha > 120.0) pap = 2;
+    if (kBelow60.below(s.u, t.u)) pap = 1;
+    if (kAbove120.above(s.u, t.u)) pap = 2;
     return static_cast<unsigned char>(od | pap << 2);
 }
 
