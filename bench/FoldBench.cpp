@@ -8,7 +8,8 @@
 //   BM_EveryTerm/L   the Metropolis move scored by every term a key creates
 //                    (the example's tables) at 50, 100, 200 residues
 //   BM_FullEnergy/L  the Metropolis move scored by the full energy: the terms
-//                    and weights of examples/tessarin-full.conf, read from it
+//                    and weights of examples/tessarin-full.conf, read from it;
+//                    incremental:0 evaluates every term in full on every move
 //   BM_LabelDraw     the label draw alone: the gated and CRF-path fixture
 //                    models and the example's trained CRF-path model
 //   BM_Example       the Metropolis move of the example (2sdf, 67 residues)
@@ -425,11 +426,13 @@ long metropolisMoves(benchmark::State& state, BenchOptimizer& opt, StepMeter& me
     return moves;
 }
 
-// The Metropolis move at L residues scored by energy.
-void scoredMoves(benchmark::State& state, Energy energy) {
+// The Metropolis move at L residues scored by energy; with incremental
+// false every term evaluates the whole chain on every move.
+void scoredMoves(benchmark::State& state, Energy energy, bool incremental = true) {
     const HeapMark heap;
     const int L = static_cast<int>(state.range(0));
     Chain chain(L, kGated, energy);
+    for (const auto& term : chain.opt.scoringFunctions()) term.first->setIncremental(incremental);
     StepMeter meter;
     const long moves = metropolisMoves(state, chain.opt, meter);
     meter.report(state, moves, heap);
@@ -442,7 +445,8 @@ void BM_Metropolis(benchmark::State& state) { scoredMoves(state, kRadius); }
 void BM_EveryTerm(benchmark::State& state) { scoredMoves(state, kEveryTerm); }
 
 // The Metropolis move scored by the full energy of the example.
-void BM_FullEnergy(benchmark::State& state) { scoredMoves(state, kFullEnergy); }
+// incremental 0: every evaluation full, what the incremental evaluation saves.
+void BM_FullEnergy(benchmark::State& state) { scoredMoves(state, kFullEnergy, state.range(1) != 0); }
 
 // The label draw alone on each model.
 void BM_LabelDraw(benchmark::State& state) {
@@ -562,7 +566,11 @@ void BM_ExampleRun(benchmark::State& state) {
 BENCHMARK(BM_Greedy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_Metropolis)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_EveryTerm)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
-BENCHMARK(BM_FullEnergy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
+BENCHMARK(BM_FullEnergy)
+    ->ArgsProduct({{50, 100, 200}, {1, 0}})
+    ->ArgNames({"L", "incremental"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_LabelDraw)
     ->ArgsProduct({{kGated, kCrf, kExample}, {50, 100, 200}})
     ->ArgNames({"model", "L"})
