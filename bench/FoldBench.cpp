@@ -40,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -408,7 +409,8 @@ long metropolisMoves(benchmark::State& state, BenchOptimizer& opt, StepMeter& me
         opt.moveSegment(start, end);
         if (opt.countClashes() == 0) opt.assembledResidues(opt.mStructure);
     }
-    long moves = 0;
+    long moves = 0, scored = 0;
+    double reused = 0.0;
     for (auto _ : state) {
         opt.SampleASegment(&start, &end);
         timedMove(opt, meter, start, end);
@@ -418,11 +420,17 @@ long metropolisMoves(benchmark::State& state, BenchOptimizer& opt, StepMeter& me
             return opt.assembledResidues(opt.mStructure);
         });
         const double next = meter.measure(kEnergy, [&] { return opt.calcEnergy2(residues, start); });
+        // The leading residues whose pairs an incremental term took from a kept state.
+        int kept = 0;
+        for (const auto& term : opt.scoringFunctions()) kept = std::max(kept, term.first->reusedResidues());
+        reused += static_cast<double>(kept) / L;
+        ++scored;
         if (opt.MCSacceptMove(energy, next, 500.0)) {
             opt.KeepStructure();
             energy = next;
         }
     }
+    if (scored > 0 && reused > 0.0) state.counters["reused_residues"] = reused / static_cast<double>(scored);
     return moves;
 }
 
