@@ -138,10 +138,28 @@ std::map<int, Conformation>& conformations() {
     return all;
 }
 
-// Heap in use: the arena's chunks and the large blocks malloc maps apart.
+// Memory in use: the heap's chunks, the large blocks malloc maps apart, and
+// the memory mapped outside malloc (large tables are mapped apart for huge
+// pages): the process's data size less what malloc holds without using it.
 std::size_t heapInUse() {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    std::size_t dataPages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        unsigned long size, resident, shared, text, lib, data;
+        if (std::fscanf(f, "%lu %lu %lu %lu %lu %lu", &size, &resident, &shared, &text, &lib, &data) == 6)
+            dataPages = data;
+        std::fclose(f);
+    }
+    const std::size_t data = dataPages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t malloced = m.arena + m.hblkhd;
+    const std::size_t outside = data > malloced ? data - malloced : 0;
+    return m.uordblks + m.hblkhd + outside;
+}
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 struct BuiltTerm {
@@ -149,6 +167,7 @@ struct BuiltTerm {
     std::unique_ptr<ScoringFunction> term;
     double tableMB;
     double loadSeconds;
+    long loadFaults;  // page faults while creating it
 };
 
 std::vector<BuiltTerm>& builtTerms() {
@@ -186,11 +205,13 @@ void build() {
     static std::vector<std::string> profile = syntheticProfileLines(400);
     auto add = [](const std::string& name, const std::function<std::unique_ptr<ScoringFunction>()>& make) {
         const std::size_t before = heapInUse();
+        const long faultsBefore = minorFaults();
         const auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<ScoringFunction> term = quietlyInExamples(make);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const long faults = minorFaults() - faultsBefore;
         const std::size_t after = heapInUse();
-        builtTerms().push_back({name, std::move(term), (after > before ? after - before : 0) / 1.0e6, seconds});
+        builtTerms().push_back({name, std::move(term), (after > before ? after - before : 0) / 1.0e6, seconds, faults});
     };
     for (const EnergyTermRow& row : r.rows)
         if (row.make)
@@ -217,6 +238,7 @@ void evaluations(benchmark::State& state, BuiltTerm* t, int L) {
     state.SetItemsProcessed(state.iterations());
     state.counters["table_MB"] = t->tableMB;
     state.counters["load_s"] = t->loadSeconds;
+    state.counters["load_faults"] = t->loadFaults;
     state.counters["residues"] = L;
     // The pairwise engine's per-conformation arrays, sized by the chain at hand.
     if (const auto* pw = dynamic_cast<const ScoringByDopePW*>(t->term.get()))
@@ -226,14 +248,16 @@ void evaluations(benchmark::State& state, BuiltTerm* t, int L) {
 // Every term together: the time their creation took, tables loaded once
 // each, the memory the tables hold, and the process's peak resident set so far.
 void allTerms(benchmark::State& state) {
-    double seconds = 0.0, tables = 0.0;
+    double seconds = 0.0, tables = 0.0, faults = 0.0;
     for (const BuiltTerm& t : builtTerms()) {
         seconds += t.loadSeconds;
         tables += t.tableMB;
+        faults += t.loadFaults;
     }
     for (auto _ : state) benchmark::DoNotOptimize(seconds);
     state.counters["load_s"] = seconds;
     state.counters["table_MB"] = tables;
+    state.counters["load_faults"] = faults;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;

@@ -29,7 +29,7 @@ bool parseInt(std::string_view token, int& value) {
     return true;
 }
 
-bool parseDouble(std::string_view token, double& value) {
+bool number_text_detail::parseDoubleGeneral(std::string_view token, double& value) {
     if (token.empty()) return false;
     const char* end = token.data() + token.size();
     double v = 0.0;

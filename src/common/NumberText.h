@@ -2,11 +2,54 @@
 // when all of it is the number.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // False on an empty token, trailing text or a value outside int.
 bool parseInt(std::string_view token, int& value);
 // False on an empty token, trailing text or a value that is not finite.
-bool parseDouble(std::string_view token, double& value);
+inline bool parseDouble(std::string_view token, double& value);
 // x truncated toward zero, saturating at the int range; 0 for NaN.
 int truncatedToInt(double x);
+
+namespace number_text_detail {
+
+// Tables are mostly short plain decimals ("-0.16", "3.000"). When the digits
+// make an integer m below 2^53 and there are f <= 22 of them after the point,
+// m and 10^f are both exact doubles and one division, rounded once, gives
+// the nearest double to the decimal: the value strtod gives. Anything else
+// (a '+', an exponent, more digits, ".5", "5.", text) takes the general path.
+inline bool plainDecimal(std::string_view token, double& value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* const first = p;
+    std::uint64_t m = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10u) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    int digits = static_cast<int>(p - first);
+    if (digits == 0) return false;
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = static_cast<int>(p - point);
+        if (fraction == 0) return false;
+        digits += fraction;
+    }
+    // 19 digits cannot overflow the 64-bit integer.
+    if (p != end || digits > 19 || fraction > 22 || m > (std::uint64_t(1) << 53)) return false;
+    const double v = static_cast<double>(m) / kPow10[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
+bool parseDoubleGeneral(std::string_view token, double& value);
+
+}  // namespace number_text_detail
+
+inline bool parseDouble(std::string_view token, double& value) {
+    return number_text_detail::plainDecimal(token, value) || number_text_detail::parseDoubleGeneral(token, value);
+}

@@ -14,6 +14,20 @@ inline bool readLine(std::istream& in, std::string& line) {
     return true;
 }
 
+// The number of characters left in a stream that can tell (a file, a string
+// stream); 0 when it cannot. A reader sizes its tables by it.
+inline std::size_t bytesLeft(std::istream& in) {
+    std::size_t left = 0;
+    const std::istream::pos_type here = in.tellg();
+    if (here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = in.tellg();
+        if (end != std::istream::pos_type(-1) && end > here) left = static_cast<std::size_t>(end - here);
+        in.seekg(here);
+    }
+    in.clear();
+    return left;
+}
+
 // Everything left in the stream. A file is read in one piece into a string
 // of its size; a stream that cannot tell its size is copied through.
 inline std::string readAll(std::istream& in) {

@@ -9,7 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,4 +56,36 @@ TEST(NumberText, AcceptsWhatTheCLibraryReadsWhole) {
     EXPECT_EQ(key, 41411);
     EXPECT_TRUE(parseDouble(std::string_view(text).substr(6, 5), x));
     EXPECT_EQ(x, 25.0);
+}
+
+// Plain decimals, the form tables are written in, read bit for bit as strtod
+// reads them: random signs, digit counts on both sides of the point up to
+// past what a 64-bit integer holds, zeros and the 2^53 edge.
+TEST(NumberText, PlainDecimalsReadBitForBitAsStrtod) {
+    std::vector<std::string> tokens = {"-0",  "-0.0", "0.000", "9007199254740992", "9007199254740993",
+                                       "-9007199254740993.5", "0.1", "123456789.123456789",
+                                       "1.0000000000000000000000001", "99999999999999999999"};
+    std::mt19937 random(7);
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>('0' + random() % 10);
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = random() % 2 ? "-" : "";
+        t += digits(1 + static_cast<int>(random() % 12));
+        if (random() % 4) t += "." + digits(1 + static_cast<int>(random() % (random() % 3 ? 6 : 25)));
+        tokens.push_back(t);
+    }
+    int differing = 0;
+    for (const std::string& t : tokens) {
+        const double want = std::strtod(t.c_str(), nullptr);
+        double got = 0.0;
+        ASSERT_TRUE(parseDouble(t, got)) << t;
+        if (std::memcmp(&got, &want, sizeof got) != 0) {
+            ++differing;
+            ADD_FAILURE() << t << ": " << got << " != " << want;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }

@@ -1,3 +1,4 @@
+#include "common/FieldReader.h"
 #include "common/StringTokenizer.h"
 #include "common/StringUtil.h"
 #include "common/strtokenizer.h"
@@ -5,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,3 +131,73 @@ TEST(TextInput, ReadAllTakesTheRestOfAStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields as read line by line: each line split at blanks (space, tab, CR,
+// VT, FF), each field with its line number; then the number of lines.
+std::vector<std::pair<std::string, int>> fieldsByLine(const std::string& text, int& lines) {
+    std::vector<std::pair<std::string, int>> fields;
+    std::istringstream in(text);
+    std::string line;
+    lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        std::size_t at = 0;
+        for (;;) {
+            at = line.find_first_not_of(" \t\r\v\f", at);
+            if (at == std::string::npos) break;
+            const std::size_t end = std::min(line.find_first_of(" \t\r\v\f", at), line.size());
+            fields.emplace_back(line.substr(at, end - at), lines);
+            at = end;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+// Fields and their line numbers, read in blocks, as a line-by-line split
+// gives them: fields across block boundaries, a field longer than a block,
+// blank lines, CRLF, NUL bytes, text with and without a last line break.
+TEST(FieldReader, ReadsTheFieldsOfALineByLineSplit) {
+    std::mt19937 random(11);
+    const char pieces[] = {' ', '\t', '\r', '\n', '\n', '\v', '\f', '\0', 'a', 'b', '7', '.', '-'};
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        const std::size_t size = round < 4 ? 50 + random() % 200 : 100000 + random() % 200000;
+        while (text.size() < size) {
+            if (random() % 500 == 0)
+                text += std::string(70000 + random() % 70000, 'x');  // longer than a block
+            else
+                text += pieces[random() % sizeof pieces];
+        }
+        if (round % 2) text += '\n';
+        int lines = 0;
+        const auto expected = fieldsByLine(text, lines);
+
+        std::istringstream in(text);
+        FieldReader reader(in);
+        std::string_view field;
+        std::size_t i = 0;
+        for (; reader.next(field); ++i) {
+            ASSERT_LT(i, expected.size());
+            ASSERT_EQ(field, expected[i].first) << "field " << i;
+            ASSERT_EQ(reader.lineNo(), expected[i].second) << "field " << i;
+        }
+        EXPECT_EQ(i, expected.size());
+        EXPECT_EQ(reader.lineNo(), lines);
+        EXPECT_EQ(reader.consumed(), text.size());
+    }
+    // Letters one at a time, with or without blanks between them.
+    std::istringstream in("AB C\n\r\nD");
+    FieldReader reader(in);
+    std::string seen;
+    std::vector<int> lines;
+    for (char c; reader.nextChar(c);) {
+        seen += c;
+        lines.push_back(reader.lineNo());
+    }
+    EXPECT_EQ(seen, "ABCD");
+    EXPECT_EQ(lines, (std::vector<int>{1, 1, 1, 3}));
+}

@@ -4,6 +4,7 @@
 #include "common/ResidueCodes.h"
 #include "common/TableCache.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -111,6 +112,13 @@ void DopeBack::Init(const std::string& cfgFileName, std::ostream& log) {
         if (interaction_coeff[k] != 0.0) key += "\n" + tableKey(*files[k], "group " + std::to_string(k));
     mTable = sharedTable<DopeBackTable>(key, [&]() -> std::shared_ptr<const DopeBackTable> {
         DopeBackTable::Reader reader(n_bins, atoms, log);
+        std::size_t characters = 0;
+        for (int k = 0; k < 4; ++k) {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(*files[k], error);
+            if (interaction_coeff[k] != 0.0 && !error) characters += static_cast<std::size_t>(size);
+        }
+        reader.expect(characters);
         for (int k = 0; k < 4; ++k) {
             if (interaction_coeff[k] == 0.0) continue;
             log << "Dope-Back Loading file " << *files[k] << std::endl;

@@ -3,6 +3,7 @@
 #include "common/FieldReader.h"
 #include "common/NumberText.h"
 #include "common/ResidueCodes.h"
+#include "common/TextInput.h"
 
 #include <algorithm>
 #include <istream>
@@ -63,16 +64,25 @@ DopeBackTable::Reader::Reader(int nBins, const DopeBackAtomCoding& coding, std::
       mKindOf(static_cast<std::size_t>(kResidueRoom) * kAtomRoom, -1) {}
 
 void DopeBackTable::Reader::read(std::istream& in, const std::string& source, int group) {
+    // Values filled straight from the files are the table's. Records are
+    // written alike: once the first is read, room for as many as its length
+    // fits into what is left to read, and a quarter more.
+    const std::size_t fileBytes = bytesLeft(in);
+    const std::size_t toRead = mExpected > 0 ? mExpected : fileBytes;
+    mExpected = mExpected > fileBytes ? mExpected - fileBytes : 0;
+    bool sized = false;
     FieldReader fields(in);
     std::string field[6];
+    std::string_view view;
     std::vector<double> values;  // grown as read: a bin count the file does not hold allocates nothing
     int outsideResidues = 0, mismatched = 0;
 
-    while (fields.next(field[0])) {
+    while (fields.next(view)) {
+        field[0].assign(view.data(), view.size());
         const int line = fields.lineNo();
         auto where = [&] { return source + ":" + std::to_string(line) + ": "; };
         int found = 1;
-        while (found < 6 && fields.next(field[found])) ++found;
+        for (; found < 6 && fields.next(view); ++found) field[found].assign(view.data(), view.size());
         int basin1 = 0, basin2 = 0;
         std::string bad;
         values.clear();
@@ -81,13 +91,12 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
                 bad = field[2];
             else if (!parseInt(field[5], basin2))
                 bad = field[5];
-            std::string v;
             double x;
-            while (bad.empty() && static_cast<int>(values.size()) < mBins && fields.next(v)) {
-                if (parseDouble(v, x))
+            while (bad.empty() && static_cast<int>(values.size()) < mBins && fields.next(view)) {
+                if (parseDouble(view, x))
                     values.push_back(x);
                 else
-                    bad = v;
+                    bad.assign(view.data(), view.size());
             }
         }
         const int read = static_cast<int>(values.size());
@@ -121,6 +130,11 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
             ++mismatched;
             continue;
         }
+        if (!sized) {
+            sized = true;
+            const std::size_t records = toRead / std::max<std::size_t>(fields.consumed(), 1);
+            mValues.reserve(mValues.size() + (records + records / 4 + 1) * mBins);
+        }
         int kinds[2];
         const int codes[2][2] = {{r1, a1}, {r2, a2}};
         for (int s = 0; s < 2; ++s) {
@@ -130,7 +144,7 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
         }
         if (swapped) std::swap(kinds[0], kinds[1]);
         mRecords.push_back({cls, kinds[0], kinds[1], mValues.size()});
-        mValues.insert(mValues.end(), values.begin(), values.end());
+        for (double v : values) mValues.push_back(v);
     }
     if (outsideResidues > 0)
         mLog << source << ": warning: " << outsideResidues
@@ -140,22 +154,35 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
              << " record(s) whose second basin does not go with the first skipped" << std::endl;
 }
 
-std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() const {
+std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() {
     auto table = std::make_shared<DopeBackTable>(mBins);
     DopeBackTable& t = *table;
     t.mKinds = mKinds;
     t.mKindOf = mKindOf;
     t.mCell.assign(static_cast<std::size_t>(kClasses) * mKinds * mKinds, -1);
-    t.mValues.reserve(mValues.size());  // at most every record's values: no growth while filling
+    // Cells are numbered in the order records first fill them: when no
+    // record fills a cell again, the values read are the table's as they are.
+    bool inOrder = true;
+    int cells = 0;
     for (const Record& r : mRecords) {
         int& at = t.mCell[(static_cast<std::size_t>(r.cls) * mKinds + r.kind1) * mKinds + r.kind2];
-        if (at < 0) {
-            at = static_cast<int>(t.mValues.size() / mBins);
-            t.mValues.resize(t.mValues.size() + mBins);
+        if (at >= 0) {
+            inOrder = false;
+            continue;
         }
-        std::copy(mValues.begin() + r.values, mValues.begin() + r.values + mBins,
-                  t.mValues.begin() + static_cast<std::size_t>(at) * mBins);
+        at = cells++;
+        inOrder = inOrder && r.values == static_cast<std::size_t>(at) * mBins;
     }
-    t.mValues.shrink_to_fit();
+    if (inOrder) {
+        mValues.shrinkToFit();
+        t.mValues = std::move(mValues);
+        return table;
+    }
+    t.mValues = DoubleBuffer(static_cast<std::size_t>(cells) * mBins);
+    for (const Record& r : mRecords) {
+        const int at = t.mCell[(static_cast<std::size_t>(r.cls) * mKinds + r.kind1) * mKinds + r.kind2];
+        std::copy(mValues.data() + r.values, mValues.data() + r.values + mBins,
+                  t.mValues.data() + static_cast<std::size_t>(at) * mBins);
+    }
     return table;
 }

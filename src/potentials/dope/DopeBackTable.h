@@ -8,6 +8,8 @@
 // take 245 MB at 30 bins.
 #pragma once
 
+#include "common/DoubleBuffer.h"
+
 #include "potentials/dope/DopeBackAtomCoding.h"
 
 #include <iosfwd>
@@ -38,8 +40,12 @@ public:
         // and line. The records before a stop stay; a later record for the
         // same cell replaces an earlier one.
         void read(std::istream& in, const std::string& source, int group);
-        // The table of every record read so far.
-        std::shared_ptr<DopeBackTable> table() const;
+        // The number of characters of all the files to be read, when known
+        // beforehand: room for their values is then made once.
+        void expect(std::size_t characters) { mExpected = characters; }
+        // The table of every record read; the reader hands its values over
+        // and reads no more.
+        std::shared_ptr<DopeBackTable> table();
 
     private:
         struct Record {
@@ -52,7 +58,8 @@ public:
         std::vector<int> mKindOf;
         int mKinds = 0;
         std::vector<Record> mRecords;
-        std::vector<double> mValues;
+        DoubleBuffer mValues;
+        std::size_t mExpected = 0;
     };
 
     int nBins() const { return mBins; }
@@ -95,5 +102,5 @@ private:
     int mKinds = 0;
     std::vector<int> mKindOf;     // [residue code * 16 + atom code] -> kind or -1
     std::vector<int> mCell;       // [class][kind1][kind2] -> cell number or -1
-    std::vector<double> mValues;  // [cell][bin]
+    DoubleBuffer mValues;         // [cell][bin]
 };

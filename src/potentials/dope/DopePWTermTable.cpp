@@ -3,6 +3,7 @@
 #include "common/FieldReader.h"
 #include "common/NumberText.h"
 #include "common/TableCache.h"
+#include "common/TextInput.h"
 
 #include <algorithm>
 #include <fstream>
@@ -20,8 +21,13 @@ std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const s
                                                        std::ostream& log) {
     auto table = std::make_shared<DopePWTermTable>(nBins);
     DopePWTermTable& t = *table;
+    // Rows are stored in the order the file first names them. Records are
+    // written alike: once the first is read, room for as many as its length
+    // fits into the file, and a quarter more, given back after reading
+    // without a copy.
+    const std::size_t fileBytes = bytesLeft(in);
     FieldReader fields(in);
-    std::string field;
+    std::string_view field;
     std::vector<double> values(t.mBins);
     int skipped = 0;
     while (fields.next(field)) {
@@ -48,13 +54,18 @@ std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const s
             ++skipped;
             continue;
         }
+        if (t.mValues.capacity() == 0) {
+            const std::size_t records = fileBytes / std::max<std::size_t>(fields.consumed(), 1);
+            t.mValues.reserve((records + records / 4 + 1) * t.mBins);
+        }
         int& slot = t.mSlot[((code[0] * kResidues + code[2]) * kAtomTypes + code[1]) * kAtomTypes + code[3]];
         if (slot < 0) {
             slot = t.rowCount();
             t.mValues.resize(t.mValues.size() + t.mBins);
         }
-        std::copy(values.begin(), values.end(), t.mValues.begin() + static_cast<std::ptrdiff_t>(slot) * t.mBins);
+        std::copy(values.begin(), values.end(), t.mValues.data() + static_cast<std::ptrdiff_t>(slot) * t.mBins);
     }
+    t.mValues.shrinkToFit();
     if (skipped > 0)
         log << source << ": warning: " << skipped << " record(s) with a residue code outside 0-" << kResidues - 1
             << " or an atom type outside 0-" << kAtomTypes - 1 << " skipped" << std::endl;

@@ -6,6 +6,8 @@
 // the file lacks reads as all 0.
 #pragma once
 
+#include "common/DoubleBuffer.h"
+
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
@@ -46,5 +48,5 @@ public:
 private:
     int mBins;
     std::vector<int> mSlot;  // row index -> position of its values, or -1
-    std::vector<double> mValues;
+    DoubleBuffer mValues;
 };

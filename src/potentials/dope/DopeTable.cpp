@@ -3,6 +3,7 @@
 #include "common/FieldReader.h"
 #include "common/NumberText.h"
 #include "common/TableCache.h"
+#include "common/TextInput.h"
 
 #include <algorithm>
 #include <fstream>
@@ -46,13 +47,11 @@ std::vector<std::string> DopeTable::namesInCodeOrder(const std::map<std::string,
 }
 
 int DopeTable::enterResidue(const std::string& name) {
-    const auto it = mResidues.emplace(name, static_cast<int>(mResidues.size())).first;
-    return it->second;
+    return mResidues.try_emplace(name, static_cast<int>(mResidues.size())).first->second;
 }
 
 int DopeTable::enterAtom(const std::string& name) {
-    const auto it = mAtoms.emplace(name, static_cast<int>(mAtoms.size())).first;
-    return it->second;
+    return mAtoms.try_emplace(name, static_cast<int>(mAtoms.size())).first->second;
 }
 
 std::size_t DopeTable::memoryBytes() const {
@@ -69,25 +68,27 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
     DopeTable& t = *table;
     FieldReader fields(in);
     std::vector<Record> records;
-    std::vector<double> values;
+    DoubleBuffer values;
     std::string name[4];
-    std::string field;
+    std::string_view field;
     int skipped = 0;
+    // The codes of the last record's names: a file lists the records of one
+    // first atom together, so most names are the ones before.
+    std::string lastName[4];
+    int lastCode[4] = {-1, -1, -1, -1};
 
-    // Room for the values of a file read whole: a value takes at least two characters.
-    const std::istream::pos_type here = in.tellg();
-    if (here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
-        const std::istream::pos_type end = in.tellg();
-        if (end != std::istream::pos_type(-1) && end > here) values.reserve(static_cast<std::size_t>(end - here) / 2);
-        in.seekg(here);
-    }
-    in.clear();
+    // Records are written alike: once the first is read, room for as many
+    // as its length fits into the file, and a quarter more. Room never
+    // filled is given back without a copy.
+    const std::size_t fileBytes = bytesLeft(in);
+    bool sized = false;
 
-    while (fields.next(name[0])) {
+    while (fields.next(field)) {
         const int line = fields.lineNo();
         auto where = [&] { return source + ":" + std::to_string(line) + ": "; };
+        name[0].assign(field.data(), field.size());
         int found = 1;
-        while (found < 4 && fields.next(name[found])) ++found;
+        for (; found < 4 && fields.next(field); ++found) name[found].assign(field.data(), field.size());
         const std::size_t first = values.size();
         int read = 0;
         bool unreadable = false;
@@ -113,21 +114,34 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
             break;
         }
 
+        if (!sized) {
+            sized = true;
+            const std::size_t records = fileBytes / std::max<std::size_t>(fields.consumed(), 1);
+            values.reserve((records + records / 4 + 1) * t.mBins);
+        }
+
+        int code[4];
+        for (int i = 0; i < 4; ++i) {
+            if (name[i] != lastName[i]) {
+                lastName[i] = name[i];
+                lastCode[i] = i % 2 == 0 ? t.residueCode(name[i]) : t.atomCode(name[i]);
+            }
+            code[i] = lastCode[i];
+        }
         // Names that would not fit are not entered: the record is skipped whole.
-        const bool newResidue1 = t.residueCode(name[0]) < 0;
-        const bool newResidue2 = t.residueCode(name[2]) < 0 && name[2] != name[0];
-        const bool newAtom1 = t.atomCode(name[1]) < 0;
-        const bool newAtom2 = t.atomCode(name[3]) < 0 && name[3] != name[1];
+        const bool newResidue1 = code[0] < 0;
+        const bool newResidue2 = code[2] < 0 && name[2] != name[0];
+        const bool newAtom1 = code[1] < 0;
+        const bool newAtom2 = code[3] < 0 && name[3] != name[1];
         if (t.residueCount() + newResidue1 + newResidue2 > kResidueRoom ||
             t.atomCount() + newAtom1 + newAtom2 > t.mAtomRoom) {
             values.resize(first);
             ++skipped;
             continue;
         }
-        const int r1 = t.enterResidue(name[0]);
-        const int a1 = t.enterAtom(name[1]);
-        const int r2 = t.enterResidue(name[2]);
-        const int a2 = t.enterAtom(name[3]);
+        for (int i = 0; i < 4; ++i)
+            if (code[i] < 0) code[i] = lastCode[i] = i % 2 == 0 ? t.enterResidue(name[i]) : t.enterAtom(name[i]);
+        const int r1 = code[0], a1 = code[1], r2 = code[2], a2 = code[3];
         int kinds[2];
         const int codes[2][2] = {{r1, a1}, {r2, a2}};
         for (int s = 0; s < 2; ++s) {
@@ -141,7 +155,20 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
         log << source << ": warning: " << skipped << " record(s) naming more than " << kResidueRoom
             << " residue names or " << t.mAtomRoom << " atom names skipped" << std::endl;
 
-    t.mEnergy.assign(static_cast<std::size_t>(t.mKinds) * t.mKinds * t.mBins, 0.0);
+    // A file that lists every pair of kinds once, in the order the kinds
+    // first appear, holds the table as it is laid out: its values are the table.
+    const std::size_t kinds = static_cast<std::size_t>(t.mKinds), bins = static_cast<std::size_t>(t.mBins);
+    bool laidOut = records.size() == kinds * kinds;
+    for (std::size_t i = 0; laidOut && i < records.size(); ++i) {
+        const Record& r = records[i];
+        laidOut = !r.mirror && static_cast<std::size_t>(r.kind1) * kinds + r.kind2 == i && r.values == i * bins;
+    }
+    if (laidOut) {
+        values.shrinkToFit();
+        t.mEnergy = std::move(values);
+        return table;
+    }
+    t.mEnergy = DoubleBuffer(kinds * kinds * bins);
     for (const Record& r : records) {
         const double* v = &values[r.values];
         std::copy(v, v + t.mBins, &t.mEnergy[(static_cast<std::size_t>(r.kind1) * t.mKinds + r.kind2) * t.mBins]);

@@ -10,6 +10,8 @@
 // then look pairs up by kind.
 #pragma once
 
+#include "common/DoubleBuffer.h"
+
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -91,5 +93,5 @@ private:
     std::map<std::string, int> mAtoms;
     std::vector<int> mKindOf;  // [residue code * atomRoom + atom code] -> kind or -1
     int mKinds = 0;
-    std::vector<double> mEnergy;  // [kind1][kind2][bin]
+    DoubleBuffer mEnergy;  // [kind1][kind2][bin]
 };
