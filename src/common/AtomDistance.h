@@ -42,6 +42,17 @@ private:
     double mInside = -HUGE_VAL, mOutside = HUGE_VAL;
 };
 
+// std::sqrt(d2) < limit for a limit that changes from pair to pair, the
+// root taken only within a hair of the limit.
+inline bool distanceBelow(double d2, double limit) {
+    if (limit >= 0.0) {
+        const double square = limit * limit;
+        if (d2 < square * (1.0 - 1e-12)) return true;
+        if (d2 > square * (1.0 + 1e-12)) return false;
+    }
+    return std::sqrt(d2) < limit;
+}
+
 inline double squaredDistance(const ATOM& a, const ATOM& b) {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;

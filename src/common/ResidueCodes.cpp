@@ -21,9 +21,13 @@ const char* threeLetterName(char letter) {
 }
 
 char oneLetterCode(const std::string& name) {
+    // Letter by letter, without a library call: the energy terms look up
+    // every residue of every conformation.
     if (name.size() != 3) return '\0';
-    for (int i = 0; i < 26; ++i)
-        if (name == kNames[i]) return static_cast<char>('A' + i);
+    for (int i = 0; i < 26; ++i) {
+        const char* k = kNames[i];
+        if (k[0] != '\0' && k[0] == name[0] && k[1] == name[1] && k[2] == name[2]) return static_cast<char>('A' + i);
+    }
     return '\0';
 }
 

@@ -1,5 +1,6 @@
 #include "scoring/ScoringByTavikHB.h"
 
+#include "common/AtomDistance.h"
 #include "scoring/ScoringFunctionByTavik.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@ double ScoringByTavikHB::evaluate(std::string& ss, std::vector<RESIDUE>& structu
     if (!mTrace.buildVectors(true)) return 0.0;
     const int n = mTrace.size();
     if (n <= 4) return 0.0;
+    const DistanceLimit reach(kTavikBondReach);
     double E = 0.0;
     for (int i = 1; i <= n - 4; ++i) {
         const char si = ssAt(ss, i);
@@ -17,12 +19,15 @@ double ScoringByTavikHB::evaluate(std::string& ss, std::vector<RESIDUE>& structu
             // Helix and strand never pair; helix pairs count only as i, i + 4.
             if ((si == 'H' && sj == 'E') || (si == 'E' && sj == 'H')) continue;
             if (si == 'H' && sj == 'H' && j != i + 4) continue;
-            const double uMul = mTrace.d(i) * mTrace.d(j);
-            const double vMul = std::fabs(mTrace.p(i) * mTrace.p(j));
             const TavikTrace::Vec r = mTrace.P(j) - mTrace.P(i);
-            const double dij = r.getLength();
+            // Most pairs lie beyond the bond's reach: its other tests are not needed.
+            const double d2 = r.x * r.x + r.y * r.y + r.z * r.z;
+            if (!reach.below(d2)) continue;
+            const double dij = std::sqrt(d2);
             // Coincident Cα atoms have no line between them: not bonded.
             if (dij == 0.0) continue;
+            const double uMul = mTrace.d(i) * mTrace.d(j);
+            const double vMul = std::fabs(mTrace.p(i) * mTrace.p(j));
             const double projI = std::fabs(mTrace.p(i) * r) / dij;
             const double projJ = std::fabs(mTrace.p(j) * r) / dij;
             if (!tavikHydrogenBonded(dij, uMul, vMul, projI, projJ)) continue;

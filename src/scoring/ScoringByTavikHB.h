@@ -10,8 +10,9 @@
 // Whether a pair at Cα distance dij with side-chain cosine uMul, plane-normal
 // cosine vMul and normal projections projI, projJ onto the Cα–Cα line counts
 // as hydrogen-bonded. Every comparison is strict.
+constexpr double kTavikBondReach = 5.8;  // Å between the two Cα
 inline bool tavikHydrogenBonded(double dij, double uMul, double vMul, double projI, double projJ) {
-    return dij < 5.8 && uMul > 0.0 && vMul > 0.43 && projI > 0.9 && projJ > 0.9;
+    return dij < kTavikBondReach && uMul > 0.0 && vMul > 0.43 && projI > 0.9 && projJ > 0.9;
 }
 
 class ScoringByTavikHB : public ScoringFunction {

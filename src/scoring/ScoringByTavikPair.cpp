@@ -1,5 +1,9 @@
 #include "scoring/ScoringByTavikPair.h"
 
+#include "common/AtomDistance.h"
+
+#include <cmath>
+
 int ScoringByTavikPair::Init(std::string dat_file1, std::string dat_file2) {
     ReadContact3_mm(dat_file1);
     ReadE15Comm(dat_file2);
@@ -17,10 +21,16 @@ double ScoringByTavikPair::evaluate(std::string& sequence, std::string& ss, std:
     const auto type = [this](int k) { return mTypes[static_cast<std::size_t>(k)]; };
     const TavikContactTable& table = contacts();
 
-    // Local energy of the window centred on residue c, counted only when favourable.
+    // Local energy of the window centred on residue c, counted only when
+    // favourable; worked out once a residue, when a contact first needs it.
+    mFavourable.assign(structure.size(), std::nan(""));
     const auto favourable = [&](int c) {
-        const double e = CalculateE15(type(c - 2), type(c + 2), mTrace.window(c - 2, 4).getLength(), ss, c - 2);
-        return e < 0.0 ? e : 0.0;
+        double& e = mFavourable[static_cast<std::size_t>(c)];
+        if (std::isnan(e)) {
+            const double local = CalculateE15(type(c - 2), type(c + 2), mTrace.window(c - 2, 4).getLength(), ss, c - 2);
+            e = local < 0.0 ? local : 0.0;
+        }
+        return e;
     };
 
     double E = 0.0;
@@ -33,7 +43,11 @@ double ScoringByTavikPair::evaluate(std::string& sequence, std::string& ss, std:
             if (!mTrace.hasSG(b) || tb < 0) continue;
             const int g = tavikOrientationClass(mTrace.d(a) * mTrace.d(b));
             const double R = table.R0[ta][tb][g];
-            const double r = (mTrace.S(b) - mTrace.S(a)).getLength();
+            const TavikTrace::Vec ab = mTrace.S(b) - mTrace.S(a);
+            // Beyond the contact shell (most pairs) the distance itself is not needed.
+            const double r2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+            if (!distanceBelow(r2, 1.17 * R)) continue;
+            const double r = std::sqrt(r2);
             if (r < 0.83 * R) {
                 E += 4.0;  // steric penalty
             } else if (r < 1.17 * R) {

@@ -23,4 +23,5 @@ public:
 private:
     TavikTrace mTrace;
     std::vector<int> mTypes;
+    std::vector<double> mFavourable;  // per residue, NaN until worked out
 };

@@ -29,6 +29,7 @@ TEST(DistanceLimit, AnswersAsTheSquareRootDoes) {
         for (double d2 : d2s) {
             EXPECT_EQ(limit.within(d2), std::sqrt(d2) <= r) << r << " " << d2;
             EXPECT_EQ(limit.below(d2), std::sqrt(d2) < r) << r << " " << d2;
+            EXPECT_EQ(distanceBelow(d2, r), std::sqrt(d2) < r) << r << " " << d2;
             ++tested;
         }
     }

@@ -210,6 +210,67 @@ TEST(TavikPair, ContactShellClassesAndWindowEnergies) {
     }
 }
 
+TEST(TavikPair, RandomChainsScoreWhatEveryPairGives) {
+    // Random walks with side-chain centres, random letters, an R0 table that
+    // depends on the order of the types and windows of varied energy: the
+    // term against every residue pair tested in turn.
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> step(-2.2, 2.2), r0(3.0, 9.0), e(-3.0, 3.0);
+    ContactTables t;
+    for (int a = 0; a < 20; ++a)
+        for (int b = 0; b < 20; ++b) {
+            for (int g = 0; g < 3; ++g) {
+                t.contact->R0[a][b][g] = r0(rng);
+                t.contact->e[a][b][g] = std::round(e(rng) * 100) / 100;
+            }
+            for (int k = 0; k < TavikE15Table::Bins; ++k) t.ca15->v[a][b][k] = std::round(e(rng) * 100) / 100;
+        }
+    const auto files = t.write();
+    ScoringByTavikPair term;
+    testing::internal::CaptureStderr();
+    term.Init(files.first, files.second);
+    testing::internal::GetCapturedStderr();
+    const TavikContactTable& table = term.contacts();
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWYX";
+    int contacts = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        const int n = 40;
+        std::vector<RESIDUE> chain;
+        std::string seq, ss;
+        P3 ca(0, 0, 0);
+        for (int k = 0; k < n; ++k) {
+            ca += P3(step(rng), step(rng), step(rng));
+            chain.push_back(residue("ALA", ca, k % 9 != 4, ca + P3(step(rng), step(rng), step(rng)) * 0.7));
+            seq += letters[static_cast<std::size_t>(rng() % letters.size())];
+            ss += "HHEECCC"[rng() % 7];
+        }
+        TavikTrace tr;
+        tr.readAtoms(chain);
+        ASSERT_TRUE(tr.buildVectors(false));
+        const auto favourable = [&](int c) {
+            const double local = term.CalculateE15(tavikTypeAt(seq, c - 2), tavikTypeAt(seq, c + 2),
+                                                   tr.window(c - 2, 4).getLength(), ss, c - 2);
+            return local < 0.0 ? local : 0.0;
+        };
+        double expected = 0.0;
+        for (int a = 2; a <= n - 5; ++a)
+            for (int b = a + 6; b <= n - 3; ++b) {
+                const int ta = tavikTypeAt(seq, a), tb = tavikTypeAt(seq, b);
+                if (!tr.hasSG(a) || !tr.hasSG(b) || ta < 0 || tb < 0) continue;
+                const int g = tavikOrientationClass(tr.d(a) * tr.d(b));
+                const double R = table.R0[ta][tb][g], r = (tr.S(b) - tr.S(a)).getLength();
+                if (r < 0.83 * R) {
+                    expected += 4.0;
+                } else if (r < 1.17 * R) {
+                    expected += table.e[ta][tb][g] - favourable(a) * favourable(b) - 0.25;
+                    ++contacts;
+                }
+            }
+        EXPECT_EQ(term.evaluate(seq, ss, chain, 0), expected) << trial;
+    }
+    EXPECT_GT(contacts, 100);
+}
+
 TEST(TavikPair, PairsLeftOut) {
     ContactTables t;
     for (int a = 0; a < 20; ++a)

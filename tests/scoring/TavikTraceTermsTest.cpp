@@ -6,6 +6,7 @@
 #include "scoring/ScoringByTavikElectro.h"
 #include "scoring/ScoringByTavikHB.h"
 #include "scoring/ScoringByTavikStiff.h"
+#include "scoring/TavikTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,46 @@ TEST(TavikHB, ThresholdsAreStrict) {
         {"second projection exactly 0.9", 5.0, 0.5, 0.5, 0.95, 0.9, false},
     };
     for (const auto& c : cases) EXPECT_EQ(tavikHydrogenBonded(c.d, c.u, c.v, c.pi, c.pj), c.bonded) << c.what;
+}
+
+TEST(TavikHB, RandomWalksScoreWhatEveryPairGives) {
+    // Compact random walks of 3.8 Å steps and nudged helices with random
+    // secondary structure, against every pair's tests taken in turn.
+    srand48(31);
+    int bonded = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        // Every other trial a square helix with its points nudged by up to 0.4 Å.
+        std::vector<P3> walk{P3(0, 0, 0)};
+        if (trial % 2 == 0) {
+            walk = helix(60, 2.3, 1.0, 90.0);
+            for (P3& p : walk) p += P3(drand48() - 0.5, drand48() - 0.5, drand48() - 0.5) * 0.8;
+        }
+        while (walk.size() < 60) {
+            P3 step(drand48() - 0.5, drand48() - 0.5, drand48() - 0.5);
+            step *= 3.8 / step.getLength();
+            walk.push_back(walk.back() + step);
+        }
+        std::string ss;
+        for (std::size_t k = 0; k < walk.size(); ++k) ss += "HHEECCC"[lrand48() % 7];
+        TavikTrace t;
+        t.readAtoms(trace(walk));
+        ASSERT_TRUE(t.buildVectors(true));
+        double expected = 0.0;
+        for (int i = 1; i <= 60 - 4; ++i)
+            for (int j = i + 4; j <= 60 - 2; ++j) {
+                const char si = ss[i], sj = ss[j];
+                if ((si == 'H' && sj == 'E') || (si == 'E' && sj == 'H') || (si == 'H' && sj == 'H' && j != i + 4))
+                    continue;
+                const P3 r = t.P(j) - t.P(i);
+                const double d = r.getLength(), u = t.d(i) * t.d(j), v = std::fabs(t.p(i) * t.p(j));
+                if (d == 0.0 || !tavikHydrogenBonded(d, u, v, std::fabs(t.p(i) * r) / d, std::fabs(t.p(j) * r) / d))
+                    continue;
+                expected += (si == 'H' || si == 'E' ? -1.5 : -1.0) * u * v;
+                ++bonded;
+            }
+        EXPECT_EQ(hb(ss, trace(walk)), expected) << trial;
+    }
+    EXPECT_GT(bonded, 20);
 }
 
 TEST(TavikTraceTerms, DegenerateTracesGiveZero) {
