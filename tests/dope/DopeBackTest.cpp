@@ -285,13 +285,15 @@ std::vector<RESIDUE> sevenResidues() {
 }
 
 // The term's energy as the ten passes compute it: every class over every
-// residue pair, every atom pair of a pair through PairEnergy.
+// residue pair, every atom pair of a pair through PairEnergy; the pairs
+// (i, j) added up column by column (j), as the term does.
 double tenPasses(const DopeBack& p, const std::vector<RESIDUE>& prot, bool addBonded) {
     double INT[10];
     for (int cls = 0; cls < 10; ++cls) {
         double sum = 0.0;
-        for (std::size_t i = 0; i < prot.size(); ++i)
-            for (std::size_t j = i + 1; j < prot.size(); ++j) {
+        for (std::size_t j = 0; j < prot.size(); ++j) {
+            double column = 0.0;
+            for (std::size_t i = 0; i < j; ++i) {
                 const RESIDUE& r1 = prot[i];
                 const RESIDUE& r2 = prot[j];
                 const ATOM* c = r2.findAtom("C");
@@ -315,8 +317,10 @@ double tenPasses(const DopeBack& p, const std::vector<RESIDUE>& prot, bool addBo
                     }
                     if (stop) break;
                 }
-                sum += pair;
+                column += pair;
             }
+            sum += column;
+        }
         INT[cls] = sum * p.energy_coeff;
     }
     const double* k = p.interaction_coeff;

@@ -128,9 +128,11 @@ TEST(TermOracle, BasinClassDopeEqualsTheWalkOverEveryPair) {
     const DopeBack& p = term->dope_back;
     for (Conformation& c : conformations()) {
         const std::vector<RESIDUE>& prot = c.residues;
+        // Column by column (the pairs (i, j) for each j), as the term adds them.
         double classSum[10] = {};
-        for (std::size_t i = 0; i < prot.size(); ++i)
-            for (std::size_t j = i + 1; j < prot.size(); ++j) {
+        for (std::size_t j = 0; j < prot.size(); ++j) {
+            double column[10] = {};
+            for (std::size_t i = 0; i < j; ++i) {
                 const int cls = DopeBack::InteractionClass(prot[i].ramaBasin, prot[j].ramaBasin);
                 const ATOM* cj = prot[j].findAtom("C");
                 if (cls < 0 || !cj || !cj->present()) continue;
@@ -150,8 +152,10 @@ TEST(TermOracle, BasinClassDopeEqualsTheWalkOverEveryPair) {
                     }
                     if (stop) break;
                 }
-                classSum[cls] += pair;
+                column[cls] += pair;
             }
+            for (int k = 0; k < 10; ++k) classSum[k] += column[k];
+        }
         double INT[10];
         for (int k = 0; k < 10; ++k) INT[k] = classSum[k] * p.energy_coeff;
         const double* w = p.interaction_coeff;

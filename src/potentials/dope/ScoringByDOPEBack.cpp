@@ -28,36 +28,67 @@ double ScoringByDOPEBack::evaluate(std::string&, std::string&, std::vector<RESID
     return evaluate(structure);
 }
 
-void ScoringByDOPEBack::resolve(const std::vector<RESIDUE>& structure) {
+void ScoringByDOPEBack::resolve(const std::vector<RESIDUE>& structure, Resolved& into) const {
     const DopeBackTable& table = dope_back.table();
     const DopeBackAtomCoding coding = dope_back.coding();
-    mAtoms.clear();
-    mKinded.clear();
-    mResidues.clear();
+    std::vector<Atom>& atoms = into.atoms;
+    atoms.clear();
+    into.kinded.clear();
+    into.residues.clear();
     for (const RESIDUE& r : structure) {
-        Residue res{static_cast<int>(mAtoms.size()), static_cast<int>(mKinded.size()), r.ramaBasin, r.seq, false, -1, 0.0};
+        Residue res{static_cast<int>(atoms.size()), static_cast<int>(into.kinded.size()), r.ramaBasin, r.seq, false, -1, 0.0};
         const int aa = DopeBack::GetResidueCode(r.name);
         for (const ATOM& a : r.arrAtoms) {
             if (!a.present()) continue;
             const bool isC = isName(a.name, "C"), isCA = isName(a.name, "CA");
             res.hasC = res.hasC || isC;
-            if (isCA && res.ca < 0) res.ca = static_cast<int>(mAtoms.size());
+            if (isCA && res.ca < 0) res.ca = static_cast<int>(atoms.size());
             const Atom atom{a.x, a.y, a.z, table.kind(aa, coding.code(aa, a.name)), isCA || isC,
                             isCA || isName(a.name, "N")};
-            mAtoms.push_back(atom);
-            if (atom.kind >= 0) mKinded.push_back(atom);
+            atoms.push_back(atom);
+            if (atom.kind >= 0) into.kinded.push_back(atom);
         }
         if (res.ca >= 0)
-            for (std::size_t k = static_cast<std::size_t>(res.first); k < mAtoms.size(); ++k)
-                res.extent = std::max(res.extent, std::sqrt(squaredDistance(mAtoms[k], mAtoms[res.ca])));
-        mResidues.push_back(res);
+            for (std::size_t k = static_cast<std::size_t>(res.first); k < atoms.size(); ++k)
+                res.extent = std::max(res.extent, std::sqrt(squaredDistance(atoms[k], atoms[res.ca])));
+        into.residues.push_back(res);
     }
-    mResidues.push_back({static_cast<int>(mAtoms.size()), static_cast<int>(mKinded.size()), 0, 0, false, -1, 0.0});
+    into.residues.push_back({static_cast<int>(atoms.size()), static_cast<int>(into.kinded.size()), 0, 0, false, -1, 0.0});
 }
 
-double ScoringByDOPEBack::residuePair(int i, int j, int interaction, bool swapped) const {
-    const Residue& ri = mResidues[i];
-    const Residue& rj = mResidues[j];
+int ScoringByDOPEBack::sharedResidues(const Resolved& a, const Resolved& b) {
+    const int n = static_cast<int>(a.residues.size()) - 1;
+    if (n < 0 || static_cast<int>(b.residues.size()) - 1 != n) return 0;
+    const auto same = [](const Atom& p, const Atom& q) {
+        return p.x == q.x && p.y == q.y && p.z == q.z && p.kind == q.kind && p.peptideC == q.peptideC &&
+               p.peptideN == q.peptideN;
+    };
+    for (int r = 0; r < n; ++r) {
+        const Residue &p = a.residues[r], &q = b.residues[r];
+        const int count = a.residues[r + 1].first - p.first;
+        // Positions of the atoms are the same while every residue before agrees.
+        if (b.residues[r + 1].first - q.first != count || p.basin != q.basin || p.seq != q.seq ||
+            p.hasC != q.hasC || p.ca - p.first != q.ca - q.first || !(p.extent == q.extent) ||
+            a.residues[r + 1].firstKinded - p.firstKinded != b.residues[r + 1].firstKinded - q.firstKinded)
+            return r;
+        for (int k = 0; k < count; ++k)
+            if (!same(a.atoms[p.first + k], b.atoms[q.first + k])) return r;
+    }
+    return n;
+}
+
+bool ScoringByDOPEBack::beyondTable(const Resolved& r, int i, int j) const {
+    const Residue& ri = r.residues[i];
+    const Residue& rj = r.residues[j];
+    if (ri.ca < 0 || rj.ca < 0) return false;
+    // The tables give 0 from one bin past the last on.
+    const double reach = 0.25 + 0.5 * dope_back.table().nBins();
+    return std::sqrt(squaredDistance(r.atoms[ri.ca], r.atoms[rj.ca])) - ri.extent - rj.extent > reach + 1e-6;
+}
+
+double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int interaction, bool swapped) const {
+    const Residue& ri = r.residues[i];
+    const Residue& rj = r.residues[j];
     if (!rj.hasC) return 0.0;
     const int cd = std::abs(ri.seq - rj.seq);
     if (cd < dope_back.min_chain_dist || cd > dope_back.max_chain_dist) return 0.0;
@@ -70,16 +101,16 @@ double ScoringByDOPEBack::residuePair(int i, int j, int interaction, bool swappe
     // may reach 25 Å and end the walk. When the Cα distance and the two
     // residues' extents rule that out, the walk takes the atoms with a kind
     // alone, in the same order, and adds the same values.
-    const Atom* atoms = mAtoms.data();
-    const Atom *aBegin = atoms + ri.first, *aEnd = atoms + mResidues[i + 1].first;
-    const Atom *bBegin = atoms + rj.first, *bEnd = atoms + mResidues[j + 1].first;
+    const Atom* atoms = r.atoms.data();
+    const Atom *aBegin = atoms + ri.first, *aEnd = atoms + r.residues[i + 1].first;
+    const Atom *bBegin = atoms + rj.first, *bEnd = atoms + r.residues[j + 1].first;
     if (ri.ca >= 0 && rj.ca >= 0 &&
         std::sqrt(squaredDistance(atoms[ri.ca], atoms[rj.ca])) + ri.extent + rj.extent < kResiduePairReach - 1e-6) {
-        const Atom* kinded = mKinded.data();
+        const Atom* kinded = r.kinded.data();
         aBegin = kinded + ri.firstKinded;
-        aEnd = kinded + mResidues[i + 1].firstKinded;
+        aEnd = kinded + r.residues[i + 1].firstKinded;
         bBegin = kinded + rj.firstKinded;
-        bEnd = kinded + mResidues[j + 1].firstKinded;
+        bEnd = kinded + r.residues[j + 1].firstKinded;
     }
 
     const double reachSq = kResiduePairReach * kResiduePairReach;
@@ -99,28 +130,30 @@ double ScoringByDOPEBack::residuePair(int i, int j, int interaction, bool swappe
     return sum;
 }
 
-bool ScoringByDOPEBack::beyondTable(int i, int j) const {
-    const Residue& ri = mResidues[i];
-    const Residue& rj = mResidues[j];
-    if (ri.ca < 0 || rj.ca < 0) return false;
-    // The tables give 0 from one bin past the last on.
-    const double reach = 0.25 + 0.5 * dope_back.table().nBins();
-    return std::sqrt(squaredDistance(mAtoms[ri.ca], mAtoms[rj.ca])) - ri.extent - rj.extent > reach + 1e-6;
+void ScoringByDOPEBack::scoreColumn(Resolved& r, int j) const {
+    std::array<double, DopeBackTable::kClasses>& column = r.columns[static_cast<std::size_t>(j)];
+    column.fill(0.0);
+    for (int i = 0; i < j; ++i) {
+        // Every atom pair of residues this far apart adds 0.
+        if (beyondTable(r, i, j)) continue;
+        bool swapped;
+        const int cls = DopeBack::InteractionClass(r.residues[i].basin, r.residues[j].basin, swapped);
+        if (cls < 0 || interaction_coeff[DopeBack::Group(cls)] == 0.0) continue;
+        column[cls] += residuePair(r, i, j, cls, swapped);
+    }
 }
 
 double ScoringByDOPEBack::evaluate(std::vector<RESIDUE>& structure) {
-    resolve(structure);
+    resolve(structure, mFresh);
+    const int shared = mStates.place(mFresh, incremental(), sharedResidues);
+    Resolved& now = mStates.current();
     const int n = static_cast<int>(structure.size());
+    now.columns.resize(static_cast<std::size_t>(n));
+    for (int j = 0; j < shared && j < n; ++j) now.columns[j] = mStates.reference().columns[j];
+    for (int j = shared; j < n; ++j) scoreColumn(now, j);
     double classSum[DopeBackTable::kClasses] = {};
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) {
-            // Every atom pair of residues this far apart adds 0.
-            if (beyondTable(i, j)) continue;
-            bool swapped;
-            const int cls = DopeBack::InteractionClass(mResidues[i].basin, mResidues[j].basin, swapped);
-            if (cls < 0 || interaction_coeff[DopeBack::Group(cls)] == 0.0) continue;
-            classSum[cls] += residuePair(i, j, cls, swapped);
-        }
+    for (int j = 0; j < n; ++j)
+        for (int c = 0; c < DopeBackTable::kClasses; ++c) classSum[c] += now.columns[j][c];
     double INT[DopeBackTable::kClasses];
     for (int c = 0; c < DopeBackTable::kClasses; ++c) INT[c] = classSum[c] * energy_coeff;
     const double A = interaction_coeff[0] != 0.0 ? INT[0] + INT[1] + INT[2] : 0.0;
@@ -131,24 +164,23 @@ double ScoringByDOPEBack::evaluate(std::vector<RESIDUE>& structure) {
 }
 
 double ScoringByDOPEBack::INTenergy(const std::vector<RESIDUE>& structure, int interaction) {
-    resolve(structure);
+    Resolved r;
+    resolve(structure, r);
     const int n = static_cast<int>(structure.size());
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             bool swapped;
-            if (DopeBack::InteractionClass(mResidues[i].basin, mResidues[j].basin, swapped) != interaction) continue;
-            sum += residuePair(i, j, interaction, swapped);
+            if (DopeBack::InteractionClass(r.residues[i].basin, r.residues[j].basin, swapped) != interaction) continue;
+            sum += residuePair(r, i, j, interaction, swapped);
         }
     return sum * energy_coeff;
 }
 
 double ScoringByDOPEBack::calcResidueDOPEBack(const RESIDUE& r1, const RESIDUE& r2, int interaction) const {
-    ScoringByDOPEBack pair;
-    pair.dope_back = dope_back;
-    pair.add_bonded = add_bonded;
-    pair.resolve({r1, r2});
+    Resolved pair;
+    resolve({r1, r2}, pair);
     bool swapped;
     if (DopeBack::InteractionClass(r1.ramaBasin, r2.ramaBasin, swapped) != interaction) return 0.0;
-    return pair.residuePair(0, 1, interaction, swapped);
+    return residuePair(pair, 0, 1, interaction, swapped);
 }

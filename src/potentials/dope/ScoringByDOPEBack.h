@@ -4,11 +4,15 @@
 // by the energy coefficient.
 //
 // A residue pair's basins give it one class, so one pass over the pairs adds
-// each pair into its class's sum (the same sums as one pass per class).
+// each pair into its class's sum. The pairs are summed by column (j), so a
+// move that leaves the first residues alone leaves their columns alone.
 #pragma once
 
 #include "potentials/dope/DopeBack.h"
+#include "scoring/IncrementalCache.h"
 #include "scoring/ScoringFunction.h"
+
+#include <array>
 
 #include <string>
 #include <vector>
@@ -22,7 +26,12 @@ public:
     int Init(std::string dat_file1) override;
 
     using ScoringFunction::evaluate;
+    // Column by column (the pairs (i, j), i < j, for each j in turn); with
+    // incremental() the columns of the leading residues that agree bit for
+    // bit with a kept state are that state's, so the value is the full
+    // evaluation's.
     double evaluate(std::vector<RESIDUE>& structure) override;
+    int reusedResidues() const override { return mStates.shared(); }
     // The sequence, secondary structure and start are not used.
     double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int start) override;
 
@@ -50,22 +59,33 @@ private:
         int basin;
         int seq;
         bool hasC;
-        int ca;         // its present CA in mAtoms, or -1
+        int ca;         // its present CA in the atoms, or -1
         double extent;  // the largest distance of one of its atoms from its CA
     };
     static double squaredDistance(const Atom& a, const Atom& b) {
         const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
         return dx * dx + dy * dy + dz * dz;
     }
+    // What the pairs read of a conformation: its atoms and residues, and
+    // per column j the class sums of the pairs (i, j), i < j.
+    struct Resolved {
+        std::vector<Atom> atoms;
+        std::vector<Atom> kinded;
+        std::vector<Residue> residues;  // one more than the chain: the end marks
+        std::vector<std::array<double, DopeBackTable::kClasses>> columns;
+    };
     // Every present atom of every residue, in stored order.
-    void resolve(const std::vector<RESIDUE>& structure);
+    void resolve(const std::vector<RESIDUE>& structure, Resolved& into) const;
+    // The leading residues whose atoms and residue data agree bit for bit.
+    static int sharedResidues(const Resolved& a, const Resolved& b);
     // Whether no atom pair of resolved residues i and j comes within the
     // tables' reach, by their Cα distance and extents.
-    bool beyondTable(int i, int j) const;
+    bool beyondTable(const Resolved& r, int i, int j) const;
     // The class sum of resolved residues i and j (i's cell side first unless swapped).
-    double residuePair(int i, int j, int interaction, bool swapped) const;
+    double residuePair(const Resolved& r, int i, int j, int interaction, bool swapped) const;
+    // Column j's class sums into r.columns[j].
+    void scoreColumn(Resolved& r, int j) const;
 
-    std::vector<Atom> mAtoms;
-    std::vector<Atom> mKinded;
-    std::vector<Residue> mResidues;
+    IncrementalCache<Resolved> mStates;
+    Resolved mFresh;
 };
