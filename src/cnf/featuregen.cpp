@@ -148,6 +148,7 @@ void featuregen::read_features(sectionreader& in) {
     int dropped = 0;
     // Room for the lines the count announces, up to a bound a damaged count cannot pass.
     features.reserve(static_cast<std::size_t>(std::min(std::max(n, 0), 1 << 20)));
+    efeatures.reserve(features.capacity());  // no growth copying every string
     for (int i = 0; i < n; ++i) {
         const std::string line = in.read_record();
         if (strtokenizer::split(line, " ", nullptr, 0) != 3) continue;
