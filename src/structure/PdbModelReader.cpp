@@ -20,20 +20,30 @@
 
 namespace {
 
-// BALL's record parser reads fields as C strings and crashes on a NUL byte
-// inside a record; no PDB text holds one.
-bool holdsNulByte(const std::string& path) {
+// What BALL's record parser cannot be given, or "" when nothing: it reads
+// fields as C strings and crashes on a NUL byte inside a record (no PDB text
+// holds one), and it crashes on an ATOM or HETATM record that ends before the
+// chain identifier (column 22), which leaves the atom without a chain. Such
+// a record places no atom anyway: it has no residue number or coordinates.
+std::string unreadableByBall(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        if (std::memchr(buffer, '\0', static_cast<std::size_t>(in.gcount()))) return true;
-    return false;
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (line.find('\0') != std::string::npos) return "a NUL byte in the file; not a PDB text file";
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool coordinates = line.compare(0, 6, "ATOM  ") == 0 || line.compare(0, 6, "HETATM") == 0;
+        if (coordinates && line.size() < 22)
+            return "line " + std::to_string(lineNo) + ": the " + line.substr(0, line.find(' ')) + " record of " +
+                   std::to_string(line.size()) + " columns ends before its chain identifier (column 22)";
+    }
+    return "";
 }
 
 // The protein of a PDB file, or null when BALL cannot find the file. Any other
 // BALL failure while reading ends the run naming the file.
 std::unique_ptr<BALL::Protein> readProtein(const std::string& pdb_file) {
-    if (holdsNulByte(pdb_file)) throw FatalError(pdb_file + ": a NUL byte in the file; not a PDB text file");
+    const std::string unreadable = unreadableByBall(pdb_file);
+    if (!unreadable.empty()) throw FatalError(pdb_file + ": " + unreadable);
     auto protein = std::make_unique<BALL::Protein>();
     try {
         BALL::PDBFile file(pdb_file, std::ios::in);
@@ -157,8 +167,9 @@ int readNativeConformation(const std::string& pdb_file,
     mStructureNative.clear();
     // The native structure is optional: a file BALL cannot be given is
     // reported like one that cannot be found.
-    if (holdsNulByte(pdb_file)) {
-        log << pdb_file << ": a NUL byte in the file; not a PDB text file" << std::endl;
+    const std::string unreadable = unreadableByBall(pdb_file);
+    if (!unreadable.empty()) {
+        log << pdb_file << ": " << unreadable << std::endl;
         return -1;
     }
     std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file);

@@ -332,6 +332,55 @@ TEST(PdbModelReader, ANulByteInTheFileIsRefused) {
     EXPECT_EQ(log.str(), line + "\n");
 }
 
+// BALL crashes on an ATOM or HETATM record that ends before the chain
+// identifier in column 22 (fuzzing found "ATOM    5  1.00  000"): neither
+// reader gives one to BALL. The first record of the residue is cut.
+TEST(PdbModelReader, ARecordEndingBeforeTheChainIsRefused) {
+    struct Case {
+        const char* residue;
+        std::size_t columns;
+        const char* end;  // kept after the cut: a carriage return counts for nothing
+        const char* refusal;  // after "<file>:<line>: "; empty when read
+    };
+    const Case cases[] = {
+        {"ALA", 20, "", "the ATOM record of 20 columns ends before its chain identifier (column 22)"},
+        {"GLY", 21, "\r", "the ATOM record of 21 columns ends before its chain identifier (column 22)"},
+        {"HOH", 6, "", "the HETATM record of 6 columns ends before its chain identifier (column 22)"},
+        {"ALA", 22, "", ""},
+    };
+    for (const Case& c : cases) {
+        int lineNo = 0, cutLine = 0;
+        const FixtureVariant cut("cut", [&](std::string& line) {
+            ++lineNo;
+            if (cutLine == 0 && line.size() > 20 && line.substr(17, 3) == c.residue) {
+                line = line.substr(0, c.columns) + c.end;
+                cutLine = lineNo;
+            }
+            return true;
+        });
+        ASSERT_GT(cutLine, 0) << c.residue;
+        std::ostringstream log;
+        std::vector<Vector3> native;
+        int start = 0;
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(readModel(cut.path()).status, 1) << c.columns;
+            EXPECT_EQ(readNativeConformation(cut.path(), native, start, log), 1);
+            continue;
+        }
+        const std::string line = cut.path() + ": line " + std::to_string(cutLine) + ": " + c.refusal;
+        std::vector<RESIDUE> residues;
+        std::vector<Vector2> angles;
+        try {
+            GetConformation(cut.path(), residues, angles, log);
+            ADD_FAILURE() << "GetConformation read the file cut at " << c.columns;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), line);
+        }
+        EXPECT_EQ(readNativeConformation(cut.path(), native, start, log), -1);
+        EXPECT_EQ(log.str(), line + "\n");
+    }
+}
+
 TEST(NativeConformation, WaterIsSkippedAndTheIonEndsTheTrace) {
     std::vector<Vector3> native(1);
     int start = -7;
