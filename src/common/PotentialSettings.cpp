@@ -1,10 +1,12 @@
 #include "common/PotentialSettings.h"
 
+#include "common/FatalError.h"
 #include "common/StringUtil.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <istream>
@@ -43,28 +45,36 @@ int leadingInteger(const std::string& value) {
 }
 
 struct Store {
+    const std::string& key;
     const std::string& value;
+    const std::string& where;
     void operator()(bool* f) const { *f = value == "yes"; }
     void operator()(int* f) const { *f = leadingInteger(value); }
-    void operator()(double* f) const { *f = std::strtod(value.c_str(), nullptr); }
+    void operator()(double* f) const {
+        const double v = std::strtod(value.c_str(), nullptr);
+        if (!std::isfinite(v)) failInput(where, key + ": \"" + value + "\" is not a finite number");
+        *f = v;
+    }
     void operator()(std::string* f) const { *f = value; }
 };
 
 }  // namespace
 
-bool SettingsKeys::apply(const std::string& key, const std::string& value) const {
+bool SettingsKeys::apply(const std::string& key, const std::string& value, const std::string& where) const {
     for (const Entry& e : mEntries) {
         if (e.key != key) continue;
-        std::visit(Store{value}, e.field);
+        std::visit(Store{key, value, where}, e.field);
         return true;
     }
     return false;
 }
 
 void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const SettingsDialect& dialect,
-                           std::ostream& log) {
+                           std::ostream& log, const std::string& source) {
     std::string line;
+    int lineNo = 0;
     while (readLine(in, line)) {
+        ++lineNo;
         if (dialect.stripLine) trim(line);
         if (line.empty() || line[0] == '#') continue;
         const strtokenizer tokens(line, "=");
@@ -76,7 +86,7 @@ void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const Set
             trim(value);
         }
         if (dialect.echo) log << key << "=" << value << "\n";
-        keys.apply(key, value);
+        keys.apply(key, value, source + ":" + std::to_string(lineNo));
     }
     if (dialect.echo) log.flush();
 }
@@ -85,6 +95,6 @@ bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys
                                std::ostream& log) {
     std::ifstream in(path);
     if (!in) return false;
-    readPotentialSettings(in, keys, dialect, log);
+    readPotentialSettings(in, keys, dialect, log, path);
     return true;
 }

@@ -38,8 +38,10 @@ public:
     SettingsKeys& text(std::string key, std::string& field);
 
     // Stores value into the field of the first key equal to key; false when
-    // no key matches.
-    bool apply(const std::string& key, const std::string& value) const;
+    // no key matches. A real that strtod reads as NaN or infinity would
+    // poison every energy the potential gives: it is fatal, the message
+    // prefixed by where (file and line).
+    bool apply(const std::string& key, const std::string& value, const std::string& where = "settings") const;
 
 private:
     struct Entry {
@@ -50,9 +52,10 @@ private:
 };
 
 // Reads settings lines to the end of the stream (a last line without a line
-// feed included). Malformed lines and unknown keys are skipped; nothing fails.
+// feed included). Malformed lines and unknown keys are skipped; only a real
+// that is not a finite number fails (source names the stream).
 void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const SettingsDialect& dialect,
-                           std::ostream& log);
+                           std::ostream& log, const std::string& source = "settings");
 
 // The file form: a file that cannot be opened reads as empty, silently, and
 // leaves every field as it was. Returns whether the file was opened.

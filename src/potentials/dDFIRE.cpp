@@ -21,10 +21,12 @@ constexpr int kBins = dDFIRETables::kDistanceBins;
 constexpr int kAngles = dDFIRETables::kAngleBins;
 
 // The lines of one table file, counted for messages; running out of lines
-// where the layout needs one is fatal.
+// where the layout needs one is fatal. The layout of the count file follows
+// the kinds of the atom-type file, so its messages name that file too.
 class TableLines {
 public:
-    TableLines(std::istream& in, const std::string& source) : mIn(in), mSource(source) {}
+    TableLines(std::istream& in, const std::string& source, std::string layout = "")
+        : mIn(in), mSource(source), mLayout(std::move(layout)) {}
 
     bool next(std::string& line) {
         if (!readLine(mIn, line)) return false;
@@ -33,7 +35,7 @@ public:
     }
     std::string need(const std::string& what) {
         std::string line;
-        if (!next(line)) failInput(mSource, "ends before " + what);
+        if (!next(line)) failInput(mSource, "ends before " + what + mLayout);
         return line;
     }
     // The blank-separated numbers of the line just read.
@@ -43,18 +45,20 @@ public:
         for (int k = 0; k < tokens.count_tokens(); ++k) {
             const std::string t = tokens.token(k);
             double v = 0.0;
-            if (!parseDouble(t, v)) fail("\"" + t + "\" is not a count");
+            // A damaged file can hold one token of kilobytes: its start is enough.
+            if (!parseDouble(t, v)) fail("\"" + (t.size() > 40 ? t.substr(0, 40) + "..." : t) + "\" is not a count");
             mValues.push_back(v);
         }
         return mValues;
     }
     [[noreturn]] void fail(const std::string& what) const {
-        failInput(mSource + ":" + std::to_string(mLineNo), what);
+        failInput(mSource + ":" + std::to_string(mLineNo), what + mLayout);
     }
 
 private:
     std::istream& mIn;
     const std::string& mSource;
+    const std::string mLayout;
     int mLineNo = 0;
     std::vector<double> mValues;
 };
@@ -123,8 +127,11 @@ void dDFIRE::Init(bool bsym_, bool bag_) {
         dDFIRETables t;
         std::ifstream kinds = open(kindsPath);
         rdpolar(kinds, kindsPath, t);
+        // Without a kind the count file's layout is empty: every energy
+        // would be 0 and every line of it a mismatch.
+        if (t.nkind == 0) failInput(kindsPath, "defines no atom kind; the dDFIRE term cannot run without one");
         std::ifstream counts = open(countsPath);
-        initEobs(counts, countsPath, t);
+        initEobs(counts, countsPath, t, kindsPath);
         return std::make_shared<const dDFIRETables>(std::move(t));
     });
     const dDFIRETables& t = *mTables;
@@ -177,15 +184,18 @@ void dDFIRE::rdpolar(std::istream& in, const std::string& source, dDFIRETables& 
     std::fprintf(stderr, "nkind: %d; npolar: %d; nplane: %d\n", nkind, npolar, nplane);
 }
 
-void dDFIRE::initEobs(std::istream& in, const std::string& source, dDFIRETables& t) const {
+void dDFIRE::initEobs(std::istream& in, const std::string& source, dDFIRETables& t,
+                      const std::string& kindsSource) const {
     std::cerr << source << std::endl;
-    TableLines lines(in, source);
     const int nk = t.nkind;
+    TableLines lines(in, source,
+                     " (a layout of " + std::to_string(nk) + " atom kinds, " + std::to_string(t.npolar) +
+                         " of them polar, from " + kindsSource + ")");
     auto n = [nk](int a, int b, int i) { return (std::size_t(a) * nk + b) * kBins + i; };
     std::vector<double> N(std::size_t(nk) * nk * kBins, 0.0);
     for (int i = 0; i < kBins; ++i) {
         const std::string header = lines.need("the header of distance bin " + std::to_string(i));
-        if (header.find(':') == std::string::npos) throw FatalError("Error, " + header);
+        if (header.find(':') == std::string::npos) lines.fail("Error, " + header);
         for (int a = 0; a < nk; ++a) {
             const std::string line = lines.need("kind " + std::to_string(a) + " of distance bin " + std::to_string(i));
             const std::vector<double>& v = lines.numbers(line);

@@ -43,7 +43,9 @@ public:
 
     // The readers behind Init, on streams; source names the stream in messages.
     void rdpolar(std::istream& in, const std::string& source, dDFIRETables& tables);
-    void initEobs(std::istream& in, const std::string& source, dDFIRETables& tables) const;
+    // kindsSource names the atom-type file whose kinds lay the counts out.
+    void initEobs(std::istream& in, const std::string& source, dDFIRETables& tables,
+                  const std::string& kindsSource = "the atom-type file") const;
 
     // Centre of distance bin i.
     static double bin2r(int i) { return (i + 0.5) * 0.5; }

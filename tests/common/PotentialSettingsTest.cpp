@@ -2,6 +2,8 @@
 // of lines, the echo, and a file that cannot be opened.
 #include "common/PotentialSettings.h"
 
+#include "common/FatalError.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -93,6 +95,32 @@ TEST(PotentialSettings, ReaderVariants) {
                 EXPECT_EQ(log.str(), "") << what;
             }
         }
+}
+
+// strtod reads "nan" and "inf": such a coefficient or cut-off would make
+// every energy of the potential NaN or infinite, so it ends the run naming
+// the file, line and key, in every dialect.
+TEST(PotentialSettings, ARealThatIsNotFiniteIsFatal) {
+    for (const char* value : {"nan", "inf", "-inf", "-nan", "infinity"})
+        for (const Dialect& d : kDialects) {
+            Fields f;
+            std::istringstream in(std::string("# settings\nMinimum chain distance=3\nDistance cutoff=") + value + "\n");
+            std::ostringstream log;
+            try {
+                readPotentialSettings(in, f.keys(), *d.dialect, log, "x.cfg");
+                ADD_FAILURE() << d.name << " " << value << ": accepted";
+            } catch (const FatalError& e) {
+                EXPECT_EQ(e.what(), "x.cfg:3: Distance cutoff: \"" + std::string(value) + "\" is not a finite number");
+                EXPECT_EQ(e.status(), 1);
+            }
+            EXPECT_EQ(f.minChain, 3) << d.name;
+        }
+    // Integers cannot hold either: strtol reads no digits and gives 0.
+    Fields f;
+    std::istringstream in("Minimum chain distance=nan\n");
+    std::ostringstream log;
+    readPotentialSettings(in, f.keys(), kQuietSettings, log);
+    EXPECT_EQ(f.minChain, 0);
 }
 
 TEST(PotentialSettings, EchoOfEverySettingLine) {

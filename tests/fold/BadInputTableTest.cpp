@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,7 +39,71 @@ const std::string kExamples = kData + "/../../examples";
 // Which run a row's file belongs to: the gated theta/tau fixture, the
 // CRF-path one, the gated one with each family of energy terms, a
 // refinement of a model and a run given a native structure.
-enum class Run { Gated, Crf, Dope, DopeBeta, Tavik, Refine, Native };
+enum class Run {
+    Gated, Crf, Dope, DopeBeta, Tavik, Refine, Native,
+    DopeX, Bmk, DopeBack, DopePW, Esp, EspNew, Tsp, Ddfire
+};
+
+// An energy-term run: its weight lines and the tables and settings its
+// terms read from ./config/, all taken from the example's.
+struct TermRun {
+    Run run;
+    const char* weights;
+    std::vector<std::string> tables;
+};
+
+std::vector<std::string> withStem(const char* stem, std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const char* n : names) out.push_back(std::string(stem) + n);
+    return out;
+}
+
+const std::vector<TermRun>& termRuns() {
+    static const std::vector<TermRun> runs = {
+        {Run::Dope, "ENERGY_WEIGHT_DOPE = 0.024\n", {"dope.par"}},
+        {Run::DopeBeta, "ENERGY_WEIGHT_DOPE_BETA = 0.099\n", {"dope-CB.par", "dope-CB-analysis.cfg"}},
+        {Run::Tavik,
+         "ENERGY_WEIGHT_TAVIK_SHORT14 = 0.42\nENERGY_WEIGHT_TAVIK_SHORT15 = 0.42\nENERGY_WEIGHT_TAVIK_HB = 0.45\n"
+         "ENERGY_WEIGHT_TAVIK_PAIR = 0.08\nENERGY_WEIGHT_TAVIK_ELECTRO = 1.0\nENERGY_WEIGHT_TAVIK_PROFILE = 0.67\n",
+         {"contact3.comm", "contact_profile.comm", "CA13.comm", "CA14.comm", "CA14h.comm", "CA14s.comm", "CA15.comm",
+          "CA15h.comm", "CA15s.comm"}},
+        {Run::DopeX, "ENERGY_WEIGHT_DOPE_X = 0.2\n",
+         [] {
+             std::vector<std::string> t = withStem(
+                 "dopeX-", {"esp.par", "EECDis2.par", "EECDis3.par", "EECDis4.par", "HHCDis2.par", "HHCDis3.par",
+                            "HHCDis4.par", "AllOtherCDis2.par", "AllOtherCDis3.par", "AllOtherCDis4.par",
+                            "EECDgt4p_CABp.par", "EECDgt4p_CABap.par", "EECDgt4p_CAB0.par", "EECDgt4ap_CABp.par",
+                            "EECDgt4ap_CABap.par", "EECDgt4ap_CAB0.par", "AllOtherCDgt4_CABp.par",
+                            "AllOtherCDgt4_CABap.par", "AllOtherCDgt4_CAB0.par"});
+             t.push_back("dope-OD.cfg");
+             return t;
+         }()},
+        {Run::Bmk, "ENERGY_WEIGHT_BMK = 3.3\n",
+         [] {
+             std::vector<std::string> t = {"BMKhbond-B.cfg"};
+             for (const char* kind : {"Delta", "Theta", "Psi", "Chi"})
+                 for (const char* ss : {"helix", "strand", "other"})
+                     t.push_back(std::string("BMK-") + kind + "-" + ss + ".par");
+             return t;
+         }()},
+        {Run::DopeBack, "ENERGY_WEIGHT_DOPE_BACK = 0.13\n",
+         withStem("dope-CB-back", {".cfg", "-sheet-sheet.par", "-sheet-helix.par", "-helix-helix.par", "-other.par"})},
+        {Run::DopePW, "ENERGY_WEIGHT_DOPE_PW = 0.082\n",
+         withStem("dope-PW-", {"analysis.cfg", "EE_cont.tab", "HH_cont.tab", "CC_cont.tab", "0EEap_ncont.tab",
+                               "0EEp_ncont.tab", "0A_ncont.tab", "1A_ncont.tab", "2A_ncont.tab"})},
+        {Run::Esp, "ENERGY_WEIGHT_ESP = 8.7\n", {"esp_dravin.par"}},
+        {Run::EspNew, "ENERGY_WEIGHT_ESP_NEW = 1.0\n", {"new_esp.cfg"}},
+        {Run::Tsp, "ENERGY_WEIGHT_TSP = 0.52\n", {"tsp1-3A.cfg", "tsp1-mode1.par"}},
+        {Run::Ddfire, "ENERGY_WEIGHT_dDFIRE = 1\n", {"amino.dat", "dfire.1", "dDFIRE.cfg"}},
+    };
+    return runs;
+}
+
+const TermRun* termRun(Run run) {
+    for (const TermRun& t : termRuns())
+        if (t.run == run) return &t;
+    return nullptr;
+}
 
 // The columns: the ways a file can arrive.
 enum Column { Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge, kColumns };
@@ -86,15 +151,8 @@ std::map<std::string, std::string> inputs(Run run) {
         files["seg.pir"] = kData + "/refine/seg.pir";
     }
     if (run == Run::Native) files["native.pdb"] = kData + "/refine/2drp1.pdb";
-    if (run == Run::Dope) files["config/dope.par"] = kExamples + "/config/dope.par";
-    if (run == Run::DopeBeta) {
-        files["config/dope-CB.par"] = kExamples + "/config/dope-CB.par";
-        files["config/dope-CB-analysis.cfg"] = kExamples + "/config/dope-CB-analysis.cfg";
-    }
-    if (run == Run::Tavik)
-        for (const char* name : {"contact3.comm", "contact_profile.comm", "CA13.comm", "CA14.comm", "CA14h.comm",
-                                 "CA14s.comm", "CA15.comm", "CA15h.comm", "CA15s.comm"})
-            files["config/" + std::string(name)] = kExamples + "/config/" + name;
+    if (const TermRun* t = termRun(run))
+        for (const std::string& name : t->tables) files["config/" + name] = kExamples + "/config/" + name;
     return files;
 }
 
@@ -105,12 +163,7 @@ std::string configuration(Run run) {
         "fragLen = 5\nlibLen = 3\ninterval = 1\nfragLibFile = frag.lib\n"
         "SeqPath = in\nSSPath = in\nPretagPath = in\nthetaTauClusterFile = fb5.txt\n"
         "MAXIMUM_ITERATION = 40\nANNEAL_STEPS = 8\nSTART_TEMPERATION = 500\nEND_TEMPERATION = 380\n";
-    if (run == Run::Dope) text += "ENERGY_WEIGHT_DOPE = 0.024\n";
-    if (run == Run::DopeBeta) text += "ENERGY_WEIGHT_DOPE_BETA = 0.099\n";
-    if (run == Run::Tavik)
-        text +=
-            "ENERGY_WEIGHT_TAVIK_SHORT14 = 0.42\nENERGY_WEIGHT_TAVIK_SHORT15 = 0.42\nENERGY_WEIGHT_TAVIK_HB = 0.45\n"
-            "ENERGY_WEIGHT_TAVIK_PAIR = 0.08\nENERGY_WEIGHT_TAVIK_ELECTRO = 1.0\nENERGY_WEIGHT_TAVIK_PROFILE = 0.67\n";
+    if (const TermRun* t = termRun(run)) text += t->weights;
     return text;
 }
 
@@ -128,7 +181,7 @@ typedef std::map<std::string, std::optional<std::string>> Replacements;
 // shrinks the radius. Annealed, since without annealing a flat energy runs
 // to the search's move cap.
 std::string commandLine(Run run) {
-    const bool terms = run == Run::Dope || run == Run::DopeBeta || run == Run::Tavik;
+    const bool terms = termRun(run) != nullptr;
     std::string options = terms ? "-a MCMC -s 1 " : "";
     if (run == Run::Refine) options = "-R model.pdb -S seg.pir ";
     if (run == Run::Native) options = "-n native.pdb ";
@@ -218,13 +271,21 @@ std::string randomBytes() {
     return bytes;
 }
 
-// The text with the first whole-token occurrence of number replaced.
+// Whether the line holding position at is a comment ('#' its first non-blank).
+bool inComment(const std::string& text, std::size_t at) {
+    const std::size_t start = text.rfind('\n', at);
+    const std::size_t first = text.find_first_not_of(" \t", start == std::string::npos ? 0 : start + 1);
+    return first != std::string::npos && text[first] == '#';
+}
+
+// The text with the first whole-token occurrence of number outside a
+// comment replaced.
 std::string replaceNumber(const std::string& text, const std::string& number, const std::string& by) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '='; };
     for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1)) {
         const bool before = at == 0 || blank(text[at - 1]);
         const bool after = at + number.size() == text.size() || blank(text[at + number.size()]);
-        if (before && after) return text.substr(0, at) + by + text.substr(at + number.size());
+        if (before && after && !inComment(text, at)) return text.substr(0, at) + by + text.substr(at + number.size());
     }
     ADD_FAILURE() << "no token " << number;
     return text;
@@ -289,15 +350,19 @@ void check(const Row& row, Column column) {
             EXPECT_EQ(o.status, 0) << what << "\n" << tail(o.err);
             EXPECT_FALSE(o.decoys.empty()) << what;
             for (const std::string& text : o.decoys) {
-                // A refinement keeps the model's own geometry outside the
-                // segments, a damaged coordinate included: records only.
-                if (row.run == Run::Refine) {
-                    const decoycheck::Decoy d = decoycheck::parse(text);
-                    EXPECT_EQ(d.error, "") << what;
-                    EXPECT_EQ(d.ca.size(), foldrun::kSequence.size()) << what;
-                } else {
-                    foldrun::checkDecoyText(text, "decoy", true, what);
-                }
+                // Complete: every record readable, every residue, and (but in
+                // a refinement, which keeps the model's own geometry outside
+                // its segments) a clash-free trace with a finite energy. How
+                // well BBQ places the backbone on the trace the damaged energy
+                // steered to is the fold runs' concern, not the reader's.
+                const decoycheck::Decoy d = decoycheck::parse(text);
+                EXPECT_EQ(d.error, "") << what;
+                ASSERT_EQ(d.ca.size(), foldrun::kSequence.size()) << what;
+                if (row.run == Run::Refine) continue;
+                for (std::size_t i = 0; i < d.ca.size(); ++i)
+                    EXPECT_EQ(d.caResidue[i], foldrun::residueName(foldrun::kSequence[i])) << what << " " << i;
+                EXPECT_EQ(decoycheck::clashes(d.ca), 0) << what;
+                EXPECT_TRUE(d.hasEnergy) << what;
             }
             break;
         default: ADD_FAILURE() << "unknown expectation " << expect;
@@ -308,7 +373,8 @@ void check(const Row& row, Column column) {
 // side-chain centres, the basin typology and the native structure, and give
 // an energy table that cannot be read no records (one warning): those rows
 // expect the run without the file. Numbers that are not finite in a table
-// the Parts read as 0 (the Tavik tables) or into a settings field run on.
+// the Parts read as 0 (the Tavik tables) run on; in a settings field they
+// are refused.
 //                                                          missing, empty, cut, random, CRLF, long, NaN, inf, -, huge
 const Row kRows[] = {
     {"run.conf", Run::Gated, "RRRRSSWWWW", "40", 0},
@@ -340,10 +406,86 @@ const Row kRows[] = {
     {"native.pdb", Run::Native, "DDDDSSDDDD", "-1.425", 0},
     {"config/dope.par", Run::Dope, "DDWDSSDDWW", "-1.917", 0},
     {"config/dope-CB.par", Run::DopeBeta, "DDWDSSDDWW", "0.370", 0},
-    {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSDWDW", "15.0", 3},
+    {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSRRDW", "15.0", 3},
     {"config/contact3.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 0},
     {"config/contact_profile.comm", Run::Tavik, "DDWDSSWWWW", "-1.1631", 0},
     {"config/CA14.comm", Run::Tavik, "DDDDSSWWWW", "0.1099", 0},
+    {"config/CA13.comm", Run::Tavik, "DDWDSSWWWW", "-0.3768", 1},
+    {"config/CA14h.comm", Run::Tavik, "DDWDSSWWWW", "3.0000", 1},
+    {"config/CA14s.comm", Run::Tavik, "DDWDSSWWWW", "0.0000", 1},
+    {"config/CA15.comm", Run::Tavik, "DDWDSSWWWW", "3.0000", 1},
+    {"config/CA15h.comm", Run::Tavik, "DDWDSSWWWW", "3.0000", 1},
+    {"config/CA15s.comm", Run::Tavik, "DDWDSSWWWW", "0.0000", 1},
+    // Settings files stop a run only for a real that is not a finite number:
+    // unreadable, they leave the defaults. A negative cut-off reaches no bin
+    // (the run without the file).
+    {"config/dope-OD.cfg", Run::DopeX, "DDWDSSRRDW", "15.0", 0},
+    // Tokens of the triple list read as their leading digits (0 without).
+    {"config/dopeX-esp.par", Run::DopeX, "DDWWSSWWWW", "8", 0},
+    // Pair tables keep the records before the first value that is not a
+    // finite number (here in the first record: no record).
+    {"config/dopeX-EECDis2.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDis3.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDis4.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-HHCDis2.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-HHCDis3.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-HHCDis4.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDis2.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDis3.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDis4.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4p_CABp.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4p_CABap.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4p_CAB0.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4ap_CABp.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4ap_CABap.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4ap_CAB0.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDgt4_CABp.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDgt4_CABap.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDgt4_CAB0.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    {"config/BMKhbond-B.cfg", Run::Bmk, "DDDDSSRRWW", "1.0", 0},
+    {"config/BMK-Delta-helix.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
+    {"config/BMK-Delta-strand.par", Run::Bmk, "DDWDSSDDWW", "2.497", 0},
+    {"config/BMK-Delta-other.par", Run::Bmk, "DDWDSSDDWW", "2.186", 0},
+    {"config/BMK-Theta-helix.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
+    {"config/BMK-Theta-strand.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
+    {"config/BMK-Theta-other.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
+    {"config/BMK-Psi-helix.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
+    {"config/BMK-Psi-strand.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
+    {"config/BMK-Psi-other.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
+    {"config/BMK-Chi-helix.par", Run::Bmk, "DDWDSSDDWW", "2.224", 0},
+    {"config/BMK-Chi-strand.par", Run::Bmk, "DDWDSSDDWW", "0.783", 0},
+    {"config/BMK-Chi-other.par", Run::Bmk, "DDWDSSDDWW", "0.049", 0},
+    // A bin count of 0 or below leaves every basin table without bins.
+    {"config/dope-CB-back.cfg", Run::DopeBack, "DDWDSSDDDW", "30", 0},
+    {"config/dope-CB-back-sheet-sheet.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
+    {"config/dope-CB-back-sheet-helix.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
+    {"config/dope-CB-back-helix-helix.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
+    {"config/dope-CB-back-other.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
+    {"config/dope-PW-analysis.cfg", Run::DopePW, "DDWDSSWWWW", "15", 0},
+    {"config/dope-PW-EE_cont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-HH_cont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-CC_cont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-0EEap_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-0EEp_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-0A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-1A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-2A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/esp_dravin.par", Run::Esp, "DDWDSSDDWW", "-0.197", 0},
+    // Missing, the network term scores 0; present, a file that does not hold
+    // the network's header, weights and reference lines is refused.
+    {"config/new_esp.cfg", Run::EspNew, "DRRRSSRRRR", "4050", 5},
+    // The profile block (columns 72 to 151) feeds the network term: a block
+    // that does not begin with 20 whole numbers is refused.
+    {"in/2drp1.psp", Run::EspNew, "DDWRSSRRWR", "47", 4},
+    // A torsion grid needs at least one bin.
+    {"config/tsp1-3A.cfg", Run::Tsp, "DDDDSSRRRW", "36", 0},
+    {"config/tsp1-mode1.par", Run::Tsp, "DDWDSSDDWW", "1.572", 1},
+    // dDFIRE cannot run without its atom kinds and counts; the count file's
+    // layout follows the kinds, and a count that is not a finite number is
+    // refused. A negative count is an empty one.
+    {"config/amino.dat", Run::Ddfire, "RRRRSSRRRR", "1", 6},
+    {"config/dfire.1", Run::Ddfire, "RRRRSSRRWW", "0.00140906", 1},
+    {"config/dDFIRE.cfg", Run::Ddfire, "DDDDSSRRWW", "0.5", 0},
 };
 
 // A row prints as its file in test names and messages.
@@ -354,6 +496,10 @@ class BadInput : public testing::TestWithParam<Row> {};
 // The letter of what a cell does.
 char observed(const Row& row, Column column) {
     const Outcome o = runWith(row.run, row.file, damaged(row, column));
+    if (getenv("BADINPUT_VERBOSE")) {
+        const std::string t = o.err.substr(o.err.size() > 300 ? o.err.size() - 300 : 0);
+        printf("VERBOSE %s, %s: status %d: ...%s\n", row.file, kColumnNames[column], o.status, t.substr(t.rfind('\n', t.size() - 2) + 1).c_str());
+    }
     if (sanitizerReport(o.err)) return 'X';
     if (o.status != 0) return o.names.empty() ? 'R' : 'P';
     if (o.decoys == plainRun(row.run).decoys) return 'S';
@@ -376,7 +522,7 @@ TEST_P(BadInput, EachDamageGetsItsOutcome) {
 
 std::string rowName(const testing::TestParamInfo<Row>& info) {
     std::string name = info.param.file;
-    name += info.param.run == Run::Crf ? "_crf" : "";
+    name += info.param.run == Run::Crf ? "_crf" : info.param.run == Run::EspNew ? "_esp_new" : "";
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;

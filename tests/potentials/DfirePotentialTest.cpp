@@ -175,7 +175,7 @@ TEST(DfirePotential, MalformedCountFilesEndTheRun) {
         std::string text;
         std::string message;
     } cases[] = {
-        {"header without a colon", noColon, "Error, distance bin 0"},
+        {"header without a colon", noColon, "dfire.1:1: Error, distance bin 0"},
         // 30 x 3 distance lines, 31 reference lines, two headers: line 124
         {"orientation row of 11 counts", shortRow, "dfire.1:124: expected 12 counts, found 11"},
         {"truncated", good.substr(0, good.find(reference) + reference.size()),
@@ -188,11 +188,14 @@ TEST(DfirePotential, MalformedCountFilesEndTheRun) {
         std::istringstream amino(aminoText(kTwoPolarKinds)), dfire(c.text);
         testing::internal::CaptureStderr();
         d.rdpolar(amino, "amino.dat", t);
+        // Every message names the atom-type file whose kinds lay the counts out.
+        const std::string layout = " (a layout of " + std::to_string(t.nkind) + " atom kinds, " +
+                                   std::to_string(t.npolar) + " of them polar, from amino.dat)";
         try {
-            d.initEobs(dfire, "dfire.1", t);
+            d.initEobs(dfire, "dfire.1", t, "amino.dat");
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const FatalError& e) {
-            EXPECT_EQ(e.what(), c.message) << c.what;
+            EXPECT_EQ(e.what(), c.message + layout) << c.what;
             EXPECT_EQ(e.status(), 1);
         }
         testing::internal::GetCapturedStderr();
