@@ -45,7 +45,8 @@ enum class Run {
 };
 
 // An energy-term run: its weight lines and the tables and settings its
-// terms read from ./config/, all taken from the example's.
+// terms read from ./config/, all taken from the example's. No key creates
+// the propeller-wash term, so no run reads dope-PW-RAMA.cfg or its tables.
 struct TermRun {
     Run run;
     const char* weights;
@@ -192,18 +193,24 @@ std::string commandLine(Run run) {
 std::unique_ptr<Work> prepare(Run run, const Replacements& replaced) {
     auto work = std::make_unique<Work>();
     unlink((work->path + "/config").c_str());
-    std::map<std::string, std::optional<std::string>> files;
-    for (const auto& [path, source] : inputs(run)) files[path] = slurp(source);
-    files["run.conf"] = configuration(run);
-    for (const auto& [path, text] : replaced) files[path] = text;
-    for (const auto& [path, text] : files) {
-        if (!text) continue;
+    // Files the run keeps intact are links to their fixtures (some tables
+    // are megabytes); the replaced ones and run.conf are written.
+    std::map<std::string, std::optional<std::string>> files = replaced;
+    if (!files.count("run.conf")) files["run.conf"] = configuration(run);
+    std::map<std::string, std::string> links;
+    for (const auto& [path, source] : inputs(run))
+        if (!files.count(path)) links[path] = source;
+    auto place = [&](const std::string& path) {
         const std::string full = work->path + "/" + path;
         for (std::size_t slash = full.find('/', work->path.size() + 1); slash != std::string::npos;
              slash = full.find('/', slash + 1))
             mkdir(full.substr(0, slash).c_str(), 0755);
-        std::ofstream(full, std::ios::binary) << *text;
-    }
+        return full;
+    };
+    for (const auto& [path, source] : links)
+        EXPECT_EQ(symlink(source.c_str(), place(path).c_str()), 0) << path;
+    for (const auto& [path, text] : files)
+        if (text) std::ofstream(place(path), std::ios::binary) << *text;
     return work;
 }
 
