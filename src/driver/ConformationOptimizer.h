@@ -157,10 +157,6 @@ public:
     // positions 2, 3 (0.0001 when empty), times ProbT of every later triplet
     // (0.01 when empty); a cluster number outside the tables counts as empty.
     double calc_RefLog_P() const;
-    // Reads "probT.txt" and "2probT.txt" of the working directory into the
-    // tables Initialize cleared, the first time a score needs them after it
-    // (no search does: a run that scores no model reads no statistics).
-    void readLabelStatistics(std::ostream& log);
     // Labels start..end "f<k>", k the first library fragment closest (RMSD)
     // to the fragLen Cα of the current trace from pos-2; a window that would
     // leave the chain leaves its label as it is.
@@ -291,7 +287,6 @@ protected:
     std::vector<double> mProbAsSegmentStart;  // one entry per residue
     std::string mPretagFile;
     std::unique_ptr<Vantrel> mVantrel;
-    bool mLabelStatisticsRead = true;  // false from Initialize until readLabelStatistics
 
     std::vector<std::string> mLabel;
     std::vector<std::string> mBestLabel;

@@ -63,9 +63,12 @@ void checkAngleClusters(const PhiPsiCluster& clusters, const std::string& file, 
 
 }  // namespace
 
-void ConformationOptimizer::readLabelStatistics(std::ostream& log) {
-    if (mLabelStatisticsRead) return;
-    mLabelStatisticsRead = true;
+void ConformationOptimizer::Initialize(int seed) {
+    const Config& conf = runConfig();
+    std::ostream& log = std::cerr;
+    randomSeed = seed;
+
+    clearLabelStatistics();
     {
         std::ifstream in("probT.txt");
         if (in) readTripletStatistics(in, "probT.txt", log);
@@ -74,15 +77,6 @@ void ConformationOptimizer::readLabelStatistics(std::ostream& log) {
         std::ifstream in("2probT.txt");
         if (in) readPairStatistics(in, "2probT.txt", log);
     }
-}
-
-void ConformationOptimizer::Initialize(int seed) {
-    const Config& conf = runConfig();
-    std::ostream& log = std::cerr;
-    randomSeed = seed;
-
-    clearLabelStatistics();
-    mLabelStatisticsRead = false;
 
     if (!bMergePDB) mVantrel = std::make_unique<Vantrel>();
     log << "void ConformationOptimizer::Initialize()" << std::endl;

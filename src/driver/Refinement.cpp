@@ -169,7 +169,6 @@ double ConformationOptimizer::calcLSP(const std::vector<RESIDUE>& residues, bool
     ReLabel(2, N - 3);
 
     if (noScore || !mVantrel) return 0.0;
-    readLabelStatistics(std::cerr);
     const double logp = calc_RefLog_P();
     const double lsp = mVantrel->calc_LSP(mLabel);
     const double diff = logp - lsp;

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -323,37 +322,6 @@ TEST(Refinement, CalcLSPScoresTheModelsLabels) {
     quietly([&] { score = s.opt.calcLSP(residues, false); });
     EXPECT_TRUE(std::isfinite(score));
     EXPECT_NEAR(score, 0.0024 * (s.opt.calc_RefLog_P() - s.opt.sampler()->calc_LSP(s.opt.mLabel)), 1e-9);
-    clearLabelStatistics();
-}
-
-// The label statistics are read from the working directory when a score
-// first needs them, once: not at set-up, which every search goes through.
-TEST(Refinement, LabelStatisticsAreReadWhenAScoreFirstNeedsThem) {
-    clearLabelStatistics();
-    auto write = [](const char* name, const char* text) {
-        std::ofstream out(name);
-        out << text;
-    };
-    foldtest::Folding<foldtest::ThetaTauUnderTest, ThetaTauBuilder> s(
-        "gated-thetatau", "", [&](foldtest::ThetaTauUnderTest&) {
-            write("probT.txt", "0 0 1 0.25\n");
-            write("2probT.txt", "0 0 0.5\n");
-        });
-    EXPECT_EQ(ProbT[0][0][1], 0.0);
-    EXPECT_EQ(Prob2[0][0], 0.0);
-    std::vector<RESIDUE> residues;
-    std::vector<Vector2> angles;
-    quietly([&] { ASSERT_EQ(GetConformation(modelFile(), residues, angles), 1); });
-    quietly([&] { s.opt.calcLSP(residues, true); });  // no score: nothing read
-    EXPECT_EQ(ProbT[0][0][1], 0.0);
-
-    double score = 0.0;
-    quietly([&] { score = s.opt.calcLSP(residues, false); });
-    EXPECT_EQ(ProbT[0][0][1], 0.25);
-    EXPECT_EQ(Prob2[0][0], 0.5);
-    write("probT.txt", "0 0 1 0.75\n");  // read once
-    quietly([&] { EXPECT_EQ(s.opt.calcLSP(residues, false), score); });
-    EXPECT_EQ(ProbT[0][0][1], 0.25);
     clearLabelStatistics();
 }
 
