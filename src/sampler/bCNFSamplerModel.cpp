@@ -6,6 +6,7 @@
 #include "sampler/GatedModelFiles.h"
 
 #include "common/FatalError.h"
+#include "common/SaturatingCount.h"
 
 #include <cmath>
 #include <cstdint>
@@ -36,7 +37,8 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
         TokenReader in(file, strModelFile);
         setHeaderCounts(readWeightHeader(in, 7, kHeaderKeys, "", std::cerr), strModelFile, false);
         const long long L = num_labels;
-        const long long needed = (L + 1) * L + L * num_gates + static_cast<long long>(num_gates) * dim_features;
+        const long long needed = saturatingSum(saturatingSum(saturatingProduct(L + 1, L), saturatingProduct(L, num_gates)),
+                                               saturatingProduct(num_gates, dim_features));
         if (num_params < needed)
             failInput(strModelFile, "num_params: is " + std::to_string(num_params) + ", the layout needs " +
                                         std::to_string(needed));

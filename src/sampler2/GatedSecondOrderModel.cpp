@@ -9,6 +9,7 @@
 #include "sampler/GatedModelFiles.h"
 
 #include "common/FatalError.h"
+#include "common/SaturatingCount.h"
 
 #include <cmath>
 #include <fstream>
@@ -42,11 +43,12 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
     if (order == 2) num_gates2 = 0;
 
     const long long L = num_labels;
-    const long long S = (L + 1) * L;
-    const long long gateStart = L * (S + 1);
-    const long long gate2Start = gateStart + num_gates * S;
-    const long long featureStart = order == 4 ? gate2Start + static_cast<long long>(num_gates) * num_gates2 : gate2Start;
-    const long long needed = featureStart + static_cast<long long>(order == 4 ? num_gates2 : num_gates) * dim_features;
+    const long long S = saturatingProduct(L + 1, L);
+    const long long gateStart = saturatingProduct(L, saturatingSum(S, 1));
+    const long long gate2Start = saturatingSum(gateStart, saturatingProduct(num_gates, S));
+    const long long featureStart =
+        order == 4 ? saturatingSum(gate2Start, saturatingProduct(num_gates, num_gates2)) : gate2Start;
+    const long long needed = saturatingSum(featureStart, saturatingProduct(order == 4 ? num_gates2 : num_gates, dim_features));
     if (needed > std::numeric_limits<int>::max())
         failInput(strModelFile, std::to_string(L) + " labels are too many for an order-" + std::to_string(order) + " model");
     // The layout's last index must lie below num_params.

@@ -170,6 +170,11 @@ TEST(SecondOrderModel, RefusedInputsNameTheFile) {
     const std::string noGates2 = dir.write("nogates2.weights", editedWeights(4, [](std::vector<std::string>& lines) {
         lines.erase(lines.begin() + 2);
     }));
+    // A label count whose layout overflows 64 bits before it can be compared.
+    const std::string manyLabels = dir.write("manylabels.weights", editedWeights(2, [](std::vector<std::string>& lines) {
+        for (std::string& line : lines)
+            if (line.rfind("num_labels:", 0) == 0) line = "num_labels: 14644446";
+    }));
     const std::string fewNames = dir.write("few.labels", "num_label: 2\n0 f0\n1 f1\n");
     const std::string noWord = dir.write("noword.labels", "labels: 3\n0 f0\n1 f1\n2 d0\n");
     struct Case {
@@ -185,6 +190,7 @@ TEST(SecondOrderModel, RefusedInputsNameTheFile) {
         {weights2, dir.path("none.labels"), 2, dir.path("none.labels") + ": cannot open the CNF label file for reading"},
         {shortWeights, labels, 2, shortWeights + ": expected 83 weights, found 80"},
         {smallLayout, labels, 2, smallLayout + ": num_params: is 82, the order-2 layout needs 83"},
+        {manyLabels, labels, 2, manyLabels + ": 14644446 labels are too many for an order-2 model"},
         // Read as order 4, the order-2 file lacks the second gate layer.
         {weights2, labels, 4, weights2 + ": header key \"num_gates2:\" is missing"},
         {noGates2, dataPath("order4.labels"), 4, noGates2 + ": header key \"num_gates2:\" is missing"},

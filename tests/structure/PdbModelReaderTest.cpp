@@ -381,6 +381,55 @@ TEST(PdbModelReader, ARecordEndingBeforeTheChainIsRefused) {
     }
 }
 
+// BALL also crashes when the file's first atom record is a HETATM with an
+// alternate location other than blank or A (fuzzing found one with '4'); a
+// water put before the first ATOM record shows which are refused.
+TEST(PdbModelReader, AFirstHeteroAtomOfASecondLocationIsRefused) {
+    const struct {
+        char location;
+        bool first;
+        bool refused;
+    } cases[] = {{'B', true, true}, {'4', true, true}, {'A', true, false}, {' ', true, false}, {'B', false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.location) + (c.first ? " first" : " after an ATOM"));
+        const std::string water =
+            std::string("HETATM  999  O  ") + c.location + "HOH W 900      10.000  10.000  10.000  0.50 20.00           O";
+        int lineNo = 0, atomLine = 0;
+        bool placed = false;
+        const FixtureVariant variant("altloc", [&](std::string& line) {
+            ++lineNo;
+            if (!placed && line.compare(0, 6, "ATOM  ") == 0) {
+                line = c.first ? water + "\n" + line : line + "\n" + water;
+                atomLine = lineNo;
+                placed = true;
+            }
+            return true;
+        });
+        ASSERT_TRUE(placed);
+        std::ostringstream log;
+        std::vector<Vector3> native;
+        int start = 0;
+        if (!c.refused) {
+            EXPECT_EQ(readModel(variant.path()).status, 1);
+            EXPECT_EQ(readNativeConformation(variant.path(), native, start, log), 1);
+            continue;
+        }
+        const std::string line = variant.path() + ": line " + std::to_string(atomLine) +
+                                 ": the HETATM record, the file's first atom, has the alternate location '" +
+                                 c.location + "' (column 17) without the first one, A";
+        std::vector<RESIDUE> residues;
+        std::vector<Vector2> angles;
+        try {
+            GetConformation(variant.path(), residues, angles, log);
+            ADD_FAILURE() << "GetConformation read the file";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), line);
+        }
+        EXPECT_EQ(readNativeConformation(variant.path(), native, start, log), -1);
+        EXPECT_EQ(log.str(), line + "\n");
+    }
+}
+
 TEST(NativeConformation, WaterIsSkippedAndTheIonEndsTheTrace) {
     std::vector<Vector3> native(1);
     int start = -7;
