@@ -25,12 +25,12 @@ namespace {
 // holds one), and it crashes on an ATOM or HETATM record that ends before the
 // chain identifier (column 22), which leaves the atom without a chain. Such
 // a record places no atom anyway: it has no residue number or coordinates.
-// It also crashes when the first atom record of the file is a HETATM with an
-// alternate location (column 17) other than blank or A.
+// It also crashes on a HETATM with an alternate location (column 17) other
+// than blank or A before any atom record of the first location (blank or A).
 std::string unreadableByBall(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string line;
-    bool atomSeen = false;
+    bool firstLocationSeen = false;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         if (line.find('\0') != std::string::npos) return "a NUL byte in the file; not a PDB text file";
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -40,10 +40,11 @@ std::string unreadableByBall(const std::string& path) {
         const std::string where = "line " + std::to_string(lineNo) + ": the " + line.substr(0, line.find(' ')) + " record";
         if (line.size() < 22)
             return where + " of " + std::to_string(line.size()) + " columns ends before its chain identifier (column 22)";
-        if (hetero && !atomSeen && line[16] != ' ' && line[16] != 'A')
-            return where + ", the file's first atom, has the alternate location '" + line.substr(16, 1) +
-                   "' (column 17) without the first one, A";
-        atomSeen = true;
+        const bool firstLocation = line[16] == ' ' || line[16] == 'A';
+        if (hetero && !firstLocationSeen && !firstLocation)
+            return where + " has the alternate location '" + line.substr(16, 1) +
+                   "' (column 17) before any atom of the first location (blank or A)";
+        firstLocationSeen = firstLocationSeen || firstLocation;
     }
     return "";
 }

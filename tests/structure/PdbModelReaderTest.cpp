@@ -381,10 +381,11 @@ TEST(PdbModelReader, ARecordEndingBeforeTheChainIsRefused) {
     }
 }
 
-// BALL also crashes when the file's first atom record is a HETATM with an
-// alternate location other than blank or A (fuzzing found one with '4'); a
-// water put before the first ATOM record shows which are refused.
-TEST(PdbModelReader, AFirstHeteroAtomOfASecondLocationIsRefused) {
+// BALL also crashes on a HETATM with an alternate location other than blank
+// or A before any atom of the first location (fuzzing found '4', and 0xFF
+// after an ATOM of location E); a water put before the first ATOM record,
+// or after it, shows which are refused.
+TEST(PdbModelReader, AHeteroAtomOfASecondLocationBeforeAnyFirstIsRefused) {
     const struct {
         char location;
         bool first;
@@ -415,8 +416,8 @@ TEST(PdbModelReader, AFirstHeteroAtomOfASecondLocationIsRefused) {
             continue;
         }
         const std::string line = variant.path() + ": line " + std::to_string(atomLine) +
-                                 ": the HETATM record, the file's first atom, has the alternate location '" +
-                                 c.location + "' (column 17) without the first one, A";
+                                 ": the HETATM record has the alternate location '" + c.location +
+                                 "' (column 17) before any atom of the first location (blank or A)";
         std::vector<RESIDUE> residues;
         std::vector<Vector2> angles;
         try {
