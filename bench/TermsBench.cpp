@@ -230,6 +230,8 @@ void evaluations(benchmark::State& state, BuiltTerm* t, int L) {
     double sink = 0.0;
     NullBuffer null;
     std::streambuf* saved = std::cerr.rdbuf(&null);
+    // The same conformation every time: an incremental term would copy it all.
+    t->term->setIncremental(false);
     for (auto _ : state) {
         sink += t->term->evaluate(c.sequence, c.ss, c.residues, 0);
         benchmark::DoNotOptimize(sink);
