@@ -1,6 +1,7 @@
 #include "potentials/ScoringByBMKHBBond.h"
 
 #include "common/AtomDistance.h"
+#include "common/AtomNames.h"
 #include "scoring/VectorAngle.h"
 #include "structure/TorsionHelpers.h"
 
@@ -25,11 +26,8 @@ int ScoringByBMKHBBond::Init(std::string dat_file1, const std::vector<int>& data
 }
 
 ScoringByBMKHBBond::Backbone ScoringByBMKHBBond::backboneOf(const RESIDUE& r) {
-    auto present = [&r](const char* name) {
-        const ATOM* a = r.findAtom(name);
-        return a && a->present() ? a : nullptr;
-    };
-    return {present("N"), present("CA"), present("C"), present("O"), present("HN"), present("CB")};
+    const NamedAtoms a(r);
+    return {a[AtomName::N], a[AtomName::CA], a[AtomName::C], a[AtomName::O], a[AtomName::HN], a[AtomName::CB]};
 }
 
 bool ScoringByBMKHBBond::anglesOf(const Backbone& acceptor, const Backbone& donor, BondGeometry& g) {

@@ -1,5 +1,7 @@
 #include "scoring/ScoringFunction.h"
 
+#include "common/AtomNames.h"
+
 #include <cmath>
 
 int ScoringFunction::Init(std::string) { return 0; }
@@ -33,8 +35,20 @@ double ScoringFunction::CalculateRadius(const std::vector<Vector3>& structure) {
 }
 
 bool ScoringFunction::isHydroPhobe(const std::string& aa) {
-    return aa == "ALA" || aa == "PHE" || aa == "ILE" || aa == "LEU" || aa == "MET" || aa == "VAL" ||
-           aa == "TRP" || aa == "TYR";
+    // ALA PHE ILE LEU MET VAL TRP TYR, letter by letter: every term reads it
+    // for every residue of every evaluation.
+    if (aa.size() != 3) return false;
+    const char a = aa[0], b = aa[1], c = aa[2];
+    switch (a) {
+        case 'A': return b == 'L' && c == 'A';
+        case 'P': return b == 'H' && c == 'E';
+        case 'I': return b == 'L' && c == 'E';
+        case 'L': return b == 'E' && c == 'U';
+        case 'M': return b == 'E' && c == 'T';
+        case 'V': return b == 'A' && c == 'L';
+        case 'T': return (b == 'R' && c == 'P') || (b == 'Y' && c == 'R');
+        default: return false;
+    }
 }
 
 void ScoringFunction::MassCenter(const std::vector<RESIDUE>& prot) {
@@ -68,7 +82,7 @@ void ScoringFunction::radial(const std::vector<RESIDUE>& prot) {
     // A residue without CA counts as a CA at the origin.
     double sum = 0.0, sumSq = 0.0;
     for (const RESIDUE& r : prot) {
-        const double d = distanceTo(massCenter, r.findAtom("CA"));
+        const double d = distanceTo(massCenter, NamedAtoms(r)[AtomName::CA]);
         sum += d;
         sumSq += d * d;
     }
@@ -80,7 +94,7 @@ void ScoringFunction::radial(const std::vector<RESIDUE>& prot) {
     const double mean = sum / static_cast<double>(n);
     double dev = 0.0;
     for (const RESIDUE& r : prot) {
-        const double d = distanceTo(massCenter, r.findAtom("CA")) - mean;
+        const double d = distanceTo(massCenter, NamedAtoms(r)[AtomName::CA]) - mean;
         dev += d * d;
     }
     ru = std::sqrt(dev / static_cast<double>(n - 1));
@@ -90,8 +104,8 @@ void ScoringFunction::burial_ratio(const std::vector<RESIDUE>& prot) {
     double hydro = 0.0, other = 0.0;
     int nHydro = 0, nOther = 0;
     for (const RESIDUE& r : prot) {
-        const ATOM* cb = r.findAtom("CB");
-        if (!cb || !cb->present()) continue;
+        const ATOM* cb = NamedAtoms(r)[AtomName::CB];
+        if (!cb) continue;
         const double d = distanceTo(massCenter, cb);
         const double q = d * d;
         if (isHydroPhobe(r.name)) {

@@ -1,5 +1,6 @@
 #include "scoring/TavikTrace.h"
 
+#include "common/AtomNames.h"
 #include "scoring/VectorAngle.h"
 
 TavikTrace::Vec tavikPosition(const ATOM* atom) {
@@ -28,9 +29,10 @@ void TavikTrace::readAtoms(const std::vector<RESIDUE>& structure) {
     mSG.resize(n);
     mHasSG.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
-        mCA[k] = tavikPosition(structure[k].findAtom("CA"));
-        const ATOM* sg = structure[k].findAtom("SG");
-        mHasSG[k] = sg && sg->present();
+        const NamedAtoms atoms(structure[k]);
+        mCA[k] = tavikPosition(atoms[AtomName::CA]);
+        const ATOM* sg = atoms[AtomName::SG];
+        mHasSG[k] = sg != nullptr;
         mSG[k] = tavikPosition(sg);
     }
 }

@@ -1,8 +1,9 @@
 // The atoms of a residue that the backbone classifications of the DOPE
-// family read, looked up by name once per evaluation; null where the residue
-// lacks one (or holds it without a name). Valid while the residue is.
+// family read, found once per evaluation; null where the residue lacks one
+// (or holds it without a name). Valid while the residue is.
 #pragma once
 
+#include "common/AtomNames.h"
 #include "common/Residue.h"
 
 struct BackboneAtoms {
@@ -14,16 +15,13 @@ struct BackboneAtoms {
     const ATOM* HN = nullptr;
 
     BackboneAtoms() = default;
-    explicit BackboneAtoms(const RESIDUE& r)
-        : N(present(r, "N")),
-          CA(present(r, "CA")),
-          C(present(r, "C")),
-          O(present(r, "O")),
-          CB(present(r, "CB")),
-          HN(present(r, "HN")) {}
-
-    static const ATOM* present(const RESIDUE& r, const char* name) {
-        const ATOM* a = r.findAtom(name);
-        return a && a->present() ? a : nullptr;
+    explicit BackboneAtoms(const RESIDUE& r) {
+        const NamedAtoms a(r);
+        N = a[AtomName::N];
+        CA = a[AtomName::CA];
+        C = a[AtomName::C];
+        O = a[AtomName::O];
+        CB = a[AtomName::CB];
+        HN = a[AtomName::HN];
     }
 };

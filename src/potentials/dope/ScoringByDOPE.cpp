@@ -1,6 +1,7 @@
 #include "potentials/dope/ScoringByDOPE.h"
 
 #include "common/AtomDistance.h"
+#include "common/AtomNames.h"
 #include "scoring/VectorAngle.h"
 
 #include <cmath>
@@ -73,16 +74,17 @@ double ScoringByDOPE::hbonds(const std::vector<RESIDUE>& prot) {
     for (int i = 0; i < n; ++i) {
         const RESIDUE& r = prot[i];
         Backbone& b = mBackbone[i];
-        const ATOM* h = r.findAtom("HN");
-        const ATOM* nAtom = r.findAtom("N");
-        const ATOM* c = r.findAtom("C");
-        const ATOM* o = r.findAtom("O");
+        const NamedAtoms atoms(r);
+        const ATOM* h = atoms[AtomName::HN];
+        const ATOM* nAtom = atoms[AtomName::N];
+        const ATOM* c = atoms[AtomName::C];
+        const ATOM* o = atoms[AtomName::O];
         b.h = h;
         b.o = o;
-        b.hasHN = h && h->present();
-        b.hasN = nAtom && nAtom->present();
-        b.hasC = c && c->present();
-        b.hasO = o && o->present();
+        b.hasHN = h != nullptr;
+        b.hasN = nAtom != nullptr;
+        b.hasC = c != nullptr;
+        b.hasO = o != nullptr;
         b.H = b.hasHN ? getPosition(*h) : Vector3();
         b.N = b.hasN ? getPosition(*nAtom) : Vector3();
         b.C = b.hasC ? getPosition(*c) : Vector3();

@@ -11,6 +11,7 @@
 #include "scoring/IncrementalCache.h"
 #include "scoring/ScoringFunction.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ private:
         Vector3 w;  // CA -> CB, when both are present
         char letter;
         int esp[3];
+        int aa;  // the tables' residue code of the letter
     };
     // An atom of the energy sum with its shared residue-atom codes resolved.
     struct PairAtom {
@@ -104,6 +106,19 @@ private:
     double residuePairEnergy(const State& state, int i, int j, int cd, int od, int table) const;
     // Column j of the energy sum: the pairs (i, j), i < j, in the chain-distance window.
     double column(const State& state, int j) const;
+
+    // The tables' codes of residue letters and of AtomName's names, looked
+    // up once.
+    static constexpr int kUnset = -2;
+    static constexpr int kAtomNames = 8;
+    std::array<int, 256> mLetterCode = unsetCodes<256>();
+    std::array<int, kAtomNames> mAtomCode = unsetCodes<kAtomNames>();
+    template <std::size_t N>
+    static std::array<int, N> unsetCodes() {
+        std::array<int, N> codes;
+        codes.fill(kUnset);
+        return codes;
+    }
 
     std::vector<Site> mSites;
     std::vector<unsigned char> mClass;  // n x n: orientation in bits 0-1, pairing in bits 2-3
