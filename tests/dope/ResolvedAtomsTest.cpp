@@ -117,4 +117,53 @@ TEST(ResolvedAtoms, AtomsAtTheCutoffAndCoordinatesThatAreNotNumbers) {
     EXPECT_TRUE(std::isnan(std::get<2>(pairs[0])));
 }
 
+bool notOxygen(const std::string& name) { return name != "O"; }
+bool everyAtom(const std::string&) { return true; }
+
+TEST(ResolvedAtoms, KindsFollowTheNamesOfEachResolution) {
+    // What one resolution remembers of a residue and atom name never carries
+    // over to another name, table or choice of atoms: every resolved atom has
+    // the kind its table gives for its names, in stored order.
+    const auto alaGly = alaGlyTable();
+    std::istringstream in(dopetest::flat("SER", "CA", "ALA", "CB", 1.0) + dopetest::flat("ALA", "CB", "SER", "CA", 1.0));
+    std::ostringstream log;
+    const auto serAla = DopeTable::read(in, "ser-ala", 30, false, 37, log);
+    auto chainOf = [](const std::vector<const char*>& names) {
+        std::vector<RESIDUE> chain;
+        for (const char* name : names)
+            chain.push_back(residue(name, static_cast<int>(chain.size()),
+                                    {{"N", 0, 0, 0}, {"CA", 1, 0, 0}, {"", 2, 0, 0}, {"CB", 3, 0, 0},
+                                     {"O", 4, 0, 0}, {"OXTLONG", 5, 0, 0}, {"C", 6, 0, 0}}));
+        return chain;
+    };
+    struct Step {
+        std::vector<const char*> residues;
+        const DopeTable* table;
+        bool (*take)(const std::string&);
+    };
+    const Step steps[] = {
+        {{"ALA", "GLY", "SER"}, alaGly.get(), everyAtom},  {{"GLY", "SER", "ALA"}, alaGly.get(), everyAtom},
+        {{"GLY", "SER", "ALA"}, alaGly.get(), notOxygen},  {{"GLY", "SER", "ALA"}, serAla.get(), notOxygen},
+        {{"SER", "ALA", "ALAX"}, serAla.get(), everyAtom}, {{"SER", "", "ALA"}, alaGly.get(), everyAtom},
+    };
+    ResolvedAtoms atoms;
+    for (const Step& step : steps) {
+        const std::vector<RESIDUE> chain = chainOf(step.residues);
+        atoms.resolve(chain, *step.table, step.take);
+        ASSERT_EQ(atoms.residueCount(), static_cast<int>(chain.size()));
+        for (int r = 0; r < atoms.residueCount(); ++r) {
+            const ResolvedAtoms::Atom* a = atoms.begin(r);
+            for (const ATOM& atom : chain[r].arrAtoms) {
+                if (!atom.present() || !step.take(atom.name)) continue;
+                ASSERT_NE(a, atoms.end(r));
+                EXPECT_EQ(a->x, atom.x);
+                EXPECT_EQ(a->kind, step.table->kind(chain[r].name, atom.name)) << chain[r].name << " " << atom.name;
+                EXPECT_EQ(a->isCB, atom.name == "CB");
+                ++a;
+            }
+            EXPECT_EQ(a, atoms.end(r));
+        }
+    }
+}
+
 }  // namespace

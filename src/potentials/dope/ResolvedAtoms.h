@@ -3,11 +3,14 @@
 // loops do arithmetic only. The arrays are sized by the chain and reused.
 #pragma once
 
+#include "common/AtomNames.h"
 #include "common/Residue.h"
 #include "potentials/dope/DopeTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 class ResolvedAtoms {
@@ -19,23 +22,34 @@ public:
     };
 
     // Every present atom (one with a name) for which take(name) holds, in
-    // each residue's stored order; absent atoms never take part.
-    template <class Take>
+    // each residue's stored order; absent atoms never take part. take must
+    // depend on the name alone: what it and the table say of a residue and
+    // atom name is remembered for the next evaluation.
+    using Take = bool (*)(const std::string& atomName);
     void resolve(const std::vector<RESIDUE>& prot, const DopeTable& table, Take take) {
+        if (mKnownTable != &table || mKnownTake != take) forget(table, take);
         mAtoms.clear();
         mFirst.clear();
         mReach.clear();
+        mKinded.clear();
+        mFirstKinded.clear();
         for (const RESIDUE& r : prot) {
             const int first = static_cast<int>(mAtoms.size());
             mFirst.push_back(first);
-            const int residue = table.residueCode(r.name);
+            mFirstKinded.push_back(static_cast<int>(mKinded.size()));
+            const std::uint32_t residueKey = packedName(r.name);
+            int residue = kUnknown;
             for (const ATOM& a : r.arrAtoms) {
-                if (!a.present() || !take(a.name)) continue;
-                mAtoms.push_back({a.x, a.y, a.z, residue < 0 ? -1 : table.kind(residue, a.name), a.name == "CB"});
+                if (!a.present()) continue;
+                const Known known = lookUp(residueKey, r.name, residue, a.name, table, take);
+                if (!known.taken) continue;
+                mAtoms.push_back({a.x, a.y, a.z, known.kind, known.isCB});
+                if (known.kind >= 0) mKinded.push_back(static_cast<int>(mAtoms.size()) - 1);
             }
             mReach.push_back(reachOf(first));
         }
         mFirst.push_back(static_cast<int>(mAtoms.size()));
+        mFirstKinded.push_back(static_cast<int>(mKinded.size()));
     }
 
     static double squaredDistance(const Atom& a, const Atom& b) {
@@ -68,13 +82,29 @@ public:
     // add(a, b, d) for each pair a table can give an energy: both kinds known
     // and d below cutoff. Stops at the first pair farther apart than reach
     // (with Cα first, a far residue pair costs one distance). Square roots are
-    // taken only where the answer depends on them.
+    // taken only where the answer depends on them. Where no pair can be out
+    // of reach, atoms without a kind, which add nothing, are not walked.
     template <class Add>
     void forPairsWithin(int i, int j, double reach, double cutoff, Add add) const {
         if (apart(i, j, cutoff)) return;
-        const double reachSq = reach * reach;
         // Above this, sqrt(d2) >= cutoff for certain, whatever the rounding.
         const double lookupSq = cutoff * cutoff * (1.0 + 1e-12);
+        if (allWithin(i, j, reach)) {
+            const int* const kinded = mKinded.data();
+            const int* const aEnd = kinded + mFirstKinded[i + 1];
+            const int* const bEnd = kinded + mFirstKinded[j + 1];
+            for (const int* p = kinded + mFirstKinded[i]; p != aEnd; ++p) {
+                const Atom& a = mAtoms[static_cast<std::size_t>(*p)];
+                for (const int* q = kinded + mFirstKinded[j]; q != bEnd; ++q) {
+                    const Atom& b = mAtoms[static_cast<std::size_t>(*q)];
+                    const double d2 = squaredDistance(a, b);
+                    if (d2 > lookupSq) continue;
+                    add(a, b, std::sqrt(d2));
+                }
+            }
+            return;
+        }
+        const double reachSq = reach * reach;
         for (const Atom* a = begin(i); a != end(i); ++a)
             for (const Atom* b = begin(j); b != end(j); ++b) {
                 const double d2 = squaredDistance(*a, *b);
@@ -98,6 +128,65 @@ public:
     }
 
 private:
+    static constexpr int kUnknown = -2;
+
+    // True when every atom of residue i lies within reach of every atom of
+    // residue j for certain, by the spheres about their first atoms (with a
+    // margin far above the rounding of the distances).
+    bool allWithin(int i, int j, double reach) const {
+        const Reach& p = mReach[i];
+        const Reach& q = mReach[j];
+        if (p.radius < 0.0 || q.radius < 0.0) return false;
+        const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz) + p.radius + q.radius < reach - 1e-6;
+    }
+
+
+    // What resolve makes of a residue and atom name.
+    struct Known {
+        std::uint64_t key = 0;  // 0: an empty slot of the memo
+        int kind = -1;
+        bool taken = false, isCB = false;
+    };
+
+    void forget(const DopeTable& table, Take take) {
+        mKnownTable = &table;
+        mKnownTake = take;
+        mKnown.assign(kMemoSlots, Known());
+        mKnownCount = 0;
+    }
+
+    // From the memo when both names pack, else from the names (remembered
+    // while the memo has room); residue holds the table's residue code once
+    // looked up.
+    Known lookUp(std::uint32_t residueKey, const std::string& residueName, int& residue, const std::string& atomName,
+                 const DopeTable& table, Take take) {
+        const std::uint32_t atomKey = residueKey ? packedName(atomName) : 0;
+        const std::uint64_t key = atomKey ? static_cast<std::uint64_t>(residueKey) << 32 | atomKey : 0;
+        std::size_t slot = 0;
+        if (key) {
+            slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);  // kMemoSlots = 2^9
+            for (;; slot = (slot + 1) & (kMemoSlots - 1)) {
+                const Known& k = mKnown[slot];
+                if (k.key == key) return k;
+                if (k.key == 0) break;
+            }
+        }
+        Known known;
+        known.taken = take(atomName);
+        if (known.taken) {
+            if (residue == kUnknown) residue = table.residueCode(residueName);
+            known.kind = residue < 0 ? -1 : table.kind(residue, atomName);
+            known.isCB = atomName == "CB";
+        }
+        if (key && mKnownCount < kMemoSlots / 2) {
+            known.key = key;
+            mKnown[slot] = known;
+            ++mKnownCount;
+        }
+        return known;
+    }
+
     // The first atom of a residue and the distance from it to its farthest
     // atom; radius -1 for a residue without atoms.
     struct Reach {
@@ -126,4 +215,14 @@ private:
     std::vector<Atom> mAtoms;
     std::vector<int> mFirst;  // residue i's atoms are [mFirst[i], mFirst[i + 1])
     std::vector<Reach> mReach;  // per residue
+    // The atoms with a kind, in the same order, by index; residue i's are
+    // [mFirstKinded[i], mFirstKinded[i + 1]).
+    std::vector<int> mKinded;
+    std::vector<int> mFirstKinded;
+
+    static constexpr std::size_t kMemoSlots = 512;
+    std::vector<Known> mKnown;  // open addressing by packed residue and atom name
+    std::size_t mKnownCount = 0;
+    const DopeTable* mKnownTable = nullptr;
+    Take mKnownTake = nullptr;
 };
