@@ -46,13 +46,19 @@ class AngleThreshold {
 public:
     explicit AngleThreshold(double degrees, double pi = kPotentialPi);
     bool below(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const {
-        const std::optional<float> cosine = vectorCosine(a, b);
+        return below(vectorCosine(a, b));
+    }
+    bool above(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const {
+        return above(vectorCosine(a, b));
+    }
+    // The same from a cosine vectorCosine gave, for tests of one pair of
+    // vectors against several thresholds.
+    bool below(std::optional<float> cosine) const {
         if (!cosine) return false;
         const int s = side(*cosine);
         return s != 0 ? s < 0 : angleOfCosine(*cosine, mPi) < mDegrees;
     }
-    bool above(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) const {
-        const std::optional<float> cosine = vectorCosine(a, b);
+    bool above(std::optional<float> cosine) const {
         if (!cosine) return false;
         const int s = side(*cosine);
         return s != 0 ? s > 0 : angleOfCosine(*cosine, mPi) > mDegrees;

@@ -1,10 +1,12 @@
 #include "potentials/dope/ScoringByDopeX.h"
 
 #include "common/AtomDistance.h"
+#include "common/AtomNames.h"
 #include "common/ResidueCodes.h"
 #include "scoring/VectorAngle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -12,14 +14,20 @@ namespace {
 // Atom pairs at or beyond this distance never add to the sum, whatever the
 // potential's cut-off.
 const double kPairBound = 15.0;
+const double kPairBoundSqFar = kPairBound * kPairBound * (1.0 + 1e-12);
 
 // The angles of the pair classes, read from their cosines where clear.
 const AngleThreshold kBelow90(90.0), kBelow60(60.0), kAbove120(120.0);
+
+// The names of AtomName's codes.
+const char* const kAtomNameText[] = {"", "N", "CA", "C", "O", "CB", "HN", "SG"};
 
 }  // namespace
 
 int ScoringByDopeX::Init(std::string dat_file1) {
     dopeX.Init(dat_file1);
+    mLetterCode.fill(kUnset);
+    mAtomCode.fill(kUnset);
     // The term reads its own copies of the potential's settings.
     static_cast<DopeTermSettings&>(*this) = dopeX;
     return 1;
@@ -47,7 +55,12 @@ void ScoringByDopeX::resolveSites(const std::string& sequence, const std::vector
         if (s.CB && s.CA) s.w = getPosition(*s.CB) - getPosition(*s.CA);
         s.letter = i < sequence.size() ? sequence[i] : oneLetterCode(r.name);
         for (int c = 0; c < 3; ++c) s.esp[c] = dopeX.ESP(s.letter, c);
+        int& aa = mLetterCode[static_cast<unsigned char>(s.letter)];
+        if (aa == kUnset) aa = dopeX.GetResidueCode(std::string(1, s.letter));
+        s.aa = aa;
     }
+    for (int k = 1; k < kAtomNames; ++k)
+        if (mAtomCode[k] == kUnset) mAtomCode[k] = dopeX.GetAtomCode(kAtomNameText[k]);
 }
 
 bool ScoringByDopeX::skipsInRow(int i, int j) const {
@@ -59,19 +72,21 @@ bool ScoringByDopeX::skipsInRow(int i, int j) const {
 unsigned char ScoringByDopeX::pairClass(int i, int j, long long& contacts) const {
     const Site& s = mSites[i];
     const Site& t = mSites[j];
-    const double d = atomDistance(*s.CB, *t.CB);
+    const double d2 = squaredDistance(*s.CB, *t.CB);
     int od = 0, pap = 0;
     // An undefined angle (a zero-length vector) meets no condition.
-    if (d <= Burial_sphere_rad) {
-        if (kBelow90.below(s.w, t.w)) {
+    if (DistanceLimit(Burial_sphere_rad).within(d2)) {
+        const std::optional<float> cosine = vectorCosine(s.w, t.w);
+        if (kBelow90.below(cosine)) {
             if (t.esp[1] == 1) contacts += t.esp[2];
             od = 1;
-        } else if (vectorCosine(s.w, t.w) && atomDistance(*s.CA, *t.CA) - d > 0.0) {
+        } else if (cosine && atomDistance(*s.CA, *t.CA) - std::sqrt(d2) > 0.0) {
             od = 2;
         }
     }
-    if (kBelow60.below(s.u, t.u)) pap = 1;
-    if (kAbove120.above(s.u, t.u)) pap = 2;
+    const std::optional<float> cosine = vectorCosine(s.u, t.u);
+    if (kBelow60.below(cosine)) pap = 1;
+    if (kAbove120.above(cosine)) pap = 2;
     return static_cast<unsigned char>(od | pap << 2);
 }
 
@@ -172,12 +187,17 @@ void ScoringByDopeX::resolveState(const std::string& ss, const std::vector<RESID
         state.first.push_back(static_cast<int>(state.atoms.size()));
         const Site& s = mSites[i];
         state.letters.push_back(s.letter);
-        const int aa = dopeX.GetResidueCode(std::string(1, s.letter));
         double reach = s.CA ? 0.0 : -1.0;
         for (const ATOM& a : structure[i].arrAtoms) {
-            if (!a.present() || a.name == "HN" || a.name == "SG") continue;
-            const unsigned char role = a.name == "N" ? 1 : a.name == "CA" ? 2 : a.name == "C" ? 3 : a.name == "CB" ? 4 : 0;
-            state.atoms.push_back({a.x, a.y, a.z, aa, dopeX.GetAtomCode(a.name), role == 4, role});
+            const AtomName name = atomName(a.name);
+            if (!a.present() || name == AtomName::HN || name == AtomName::SG) continue;
+            const unsigned char role = name == AtomName::N    ? 1
+                                       : name == AtomName::CA ? 2
+                                       : name == AtomName::C  ? 3
+                                       : name == AtomName::CB ? 4
+                                                              : 0;
+            const int at = name == AtomName::Other ? dopeX.GetAtomCode(a.name) : mAtomCode[static_cast<int>(name)];
+            state.atoms.push_back({a.x, a.y, a.z, s.aa, at, role == 4, role});
             if (s.CA) reach = std::max(reach, atomDistance(a, *s.CA));
         }
         state.reach.push_back(reach);
@@ -209,7 +229,10 @@ double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int c
         for (int q = state.first[j]; q < state.first[j + 1]; ++q) {
             const PairAtom& b = state.atoms[q];
             const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-            const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            // Above this the root is at least kPairBound, whatever the rounding.
+            if (d2 > kPairBoundSqFar) continue;
+            const double d = std::sqrt(d2);
             if (!(d < kPairBound)) continue;
             const double e = dopeX.PairEnergy(table, kindA, dopeX.Kind(table, b.aa, b.at), d);
             if (!CB_CB_focus) {
