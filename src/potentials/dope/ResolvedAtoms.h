@@ -89,7 +89,7 @@ public:
         if (apart(i, j, cutoff)) return;
         // Above this, sqrt(d2) >= cutoff for certain, whatever the rounding.
         const double lookupSq = cutoff * cutoff * (1.0 + 1e-12);
-        if (allWithin(i, j, reach)) {
+        if (someWithoutKind(i, j) && allWithin(i, j, reach)) {
             const int* const kinded = mKinded.data();
             const int* const aEnd = kinded + mFirstKinded[i + 1];
             const int* const bEnd = kinded + mFirstKinded[j + 1];
@@ -129,6 +129,11 @@ public:
 
 private:
     static constexpr int kUnknown = -2;
+
+    bool someWithoutKind(int i, int j) const {
+        return mFirstKinded[i + 1] - mFirstKinded[i] != mFirst[i + 1] - mFirst[i] ||
+               mFirstKinded[j + 1] - mFirstKinded[j] != mFirst[j + 1] - mFirst[j];
+    }
 
     // True when every atom of residue i lies within reach of every atom of
     // residue j for certain, by the spheres about their first atoms (with a
