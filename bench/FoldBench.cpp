@@ -21,6 +21,7 @@
 // The L-residue chains repeat protein 2drp1 (tests/data/fold), or the example
 // protein for the example model, to the wanted length. bench/README.md gives
 // the figures and how to rerun them.
+#include "common/HugePageHeap.h"
 #include "driver/ConformationOptimizer.h"
 #include "driver/Constants.h"
 #include "driver/EnergyTerms.h"
@@ -590,6 +591,7 @@ BENCHMARK(BM_ExampleRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
+    useHugePageHeap();  // as the program does
     installGslErrorHandler();
     ensureBallDataPath();
     benchmark::Initialize(&argc, argv);

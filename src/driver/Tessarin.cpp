@@ -1,6 +1,7 @@
 // Entry point of the folding program (both builds): the one place where a
 // failure becomes a message and an exit status.
 #include "common/FatalError.h"
+#include "common/HugePageHeap.h"
 #include "common/LineStartTracker.h"
 #include "common/PrintableText.h"
 #include "driver/Edition.h"
@@ -15,6 +16,9 @@
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    // Before anything fills the heap: set-up reads megabytes of models and
+    // tables, and a page first touched costs a fault.
+    useHugePageHeap();
     // A search writes thousands of progress lines to standard error, which
     // C leaves unbuffered: a write per token. Buffered, the lines keep their
     // text and stream and go out when the buffer fills, at std::endl, at exit
