@@ -14,7 +14,10 @@
 #include <ostream>
 #include <string>
 
-double ProbT[kLabelStatisticsSize][kLabelStatisticsSize][kLabelStatisticsSize];
+// At a huge-page boundary, so that the huge pages the reader asks for cover
+// the table from its first entry: unaligned, up to 2 MB of records at its
+// start would sit in small pages, a fault for every 4 kB the records touch.
+alignas(2 << 20) double ProbT[kLabelStatisticsSize][kLabelStatisticsSize][kLabelStatisticsSize];
 double Prob2[kLabelStatisticsSize][kLabelStatisticsSize];
 
 namespace {
