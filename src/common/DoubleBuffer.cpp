@@ -76,7 +76,10 @@ void DoubleBuffer::reallocate(std::size_t n) {
         mCapacity = n;
         return;
     }
-    const std::size_t mapped = roundUp(bytes, pageSize());
+    // Whole huge pages: a tail in small pages would cost a fault per 4 kB.
+    // Room never written costs nothing, and trimming gives back what the
+    // values do not fill.
+    const std::size_t mapped = roundUp(bytes, kHuge);
     double* data = mapAligned(mapped);
     if (mSize) std::memcpy(data, mData, std::min(mSize, n) * sizeof(double));
     release();

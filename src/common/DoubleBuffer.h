@@ -2,12 +2,12 @@
 // straight into one becomes the table without a copy: trimming it gives
 // back the room its values did not fill without moving them.
 //
-// Arrays of 2 MB and more are mapped apart, in huge pages where the system
-// gives them: the first touch of each 4 kB page is the dearest part of
-// loading a large table (tens of microseconds on a virtual machine), and a
-// huge page is touched once for 512 of them. A huge page is zeroed whole
-// when first touched, so room is best reserved close to what is filled:
-// the part of an array past its last whole huge page is in small pages.
+// Arrays of 2 MB and more are mapped apart, in whole huge pages where the
+// system gives them: the first touch of each 4 kB page is the dearest part
+// of loading a large table (tens of microseconds on a virtual machine), and
+// a huge page is touched once for 512 of them. A huge page is zeroed whole
+// when first touched, so room is best reserved close to what is filled, and
+// trimmed once filled: trimming gives back the pages past the values.
 #pragma once
 
 #include <cstddef>

@@ -184,5 +184,6 @@ std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() {
         std::copy(mValues.data() + r.values, mValues.data() + r.values + mBins,
                   t.mValues.data() + static_cast<std::size_t>(at) * mBins);
     }
+    t.mValues.shrinkToFit();  // the mapped room past the table
     return table;
 }

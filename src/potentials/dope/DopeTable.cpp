@@ -175,6 +175,7 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
         if (r.mirror)
             std::copy(v, v + t.mBins, &t.mEnergy[(static_cast<std::size_t>(r.kind2) * t.mKinds + r.kind1) * t.mBins]);
     }
+    t.mEnergy.shrinkToFit();  // the mapped room past the table
     return table;
 }
 
