@@ -1,6 +1,8 @@
 #include "structure/bbq.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -142,11 +144,8 @@ BBQ::~BBQ() = default;
 void BBQ::read(std::istream& in, const std::string& source, bool opened) {
     dataPts.reset(annAllocPts(maxPts, dim));
     queryPt.reset(annAllocPt(dim, 0.0));
-    // Zeroed by the system, page by page as they are first used: only the
-    // keys and bin triples met cost memory.
-    table_index.reset(static_cast<int*>(std::calloc(maxKey, sizeof(int))));
     mNearest.reset(static_cast<int*>(std::calloc(static_cast<std::size_t>(kCacheXY) * kCacheXY * kCacheZ, sizeof(int))));
-    if (!table_index || !mNearest) throw std::bad_alloc();
+    if (!mNearest) throw std::bad_alloc();
     mKeys.clear();
     mCounts.clear();
     mLocal.clear();
@@ -202,7 +201,6 @@ void BBQ::read(std::istream& in, const std::string& source, bool opened) {
         // file order is C, O, N, CB; kept as C, O, CB, N
         mLocal.push_back({Point{coord[0][0], coord[0][1], coord[0][2]}, Point{coord[1][0], coord[1][1], coord[1][2]},
                           Point{coord[3][0], coord[3][1], coord[3][2]}, Point{coord[2][0], coord[2][1], coord[2][2]}});
-        table_index[key] = nPts + 1;
         dataPts[nPts][0] = bx;
         dataPts[nPts][1] = by;
         dataPts[nPts][2] = bz;
@@ -212,6 +210,7 @@ void BBQ::read(std::istream& in, const std::string& source, bool opened) {
         std::cerr << source << ": " << skipped << " records beyond the " << maxPts
                   << " the table holds were skipped" << std::endl;
     if (nPts == 0 && opened) std::cerr << source << ": the BBQ table holds no records" << std::endl;
+    indexKeys();
     buildTree();
 }
 
@@ -239,9 +238,22 @@ std::optional<RESIDUE> BBQ::entry(int key) const {
     return entry;
 }
 
+void BBQ::indexKeys() {
+    mRecordOfKey.clear();
+    mRecordOfKey.reserve(mKeys.size());
+    for (std::size_t r = 0; r < mKeys.size(); ++r) mRecordOfKey.emplace_back(mKeys[r], static_cast<int>(r));
+    // By key, then record: a key's last record ends its run and is kept.
+    std::sort(mRecordOfKey.begin(), mRecordOfKey.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < mRecordOfKey.size(); ++i)
+        if (i + 1 == mRecordOfKey.size() || mRecordOfKey[i + 1].first != mRecordOfKey[i].first)
+            mRecordOfKey[kept++] = mRecordOfKey[i];
+    mRecordOfKey.resize(kept);
+}
+
 int BBQ::recordOf(int key) const {
-    if (key < 0 || key >= maxKey || !table_index) return -1;
-    return table_index[key] - 1;
+    const auto it = std::lower_bound(mRecordOfKey.begin(), mRecordOfKey.end(), std::make_pair(key, INT_MIN));
+    return it != mRecordOfKey.end() && it->first == key ? it->second : -1;
 }
 
 double BBQ::dist(ATOM a, ATOM b) { return distance(pointOf(a), pointOf(b)); }

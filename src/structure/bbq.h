@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Residue.h"
@@ -96,6 +97,8 @@ public:
 
 private:
     void read(std::istream& in, const std::string& source, bool opened);
+    // Fills mRecordOfKey from mKeys.
+    void indexKeys();
     void buildTree();
     // Throws FatalError (status 1) when the table holds no records.
     void requireRecords() const;
@@ -133,8 +136,10 @@ private:
     // next N are in mLocal.
     std::vector<int> mKeys;
     std::vector<int> mCounts;
-    // key -> record + 1; 0 where no record (maxKey entries, zeroed lazily)
-    std::unique_ptr<int[], FreeDeleter> table_index;
+    // (key, record) by key, the last record of a key that repeats: a few
+    // thousand records spread over 700,000 keys, so a table by key would
+    // touch (and zero) nearly 3 MB to hold them.
+    std::vector<std::pair<int, int>> mRecordOfKey;
     std::array<ATOM, 3> versor;    // rows e0, e1, e2 of the local frame
     std::array<ATOM, 3> versor_t;  // its transpose
     std::string mDatabase;
@@ -146,10 +151,11 @@ private:
     // Local C, O, CB and next N of every record, in that order, read once
     // so that placing a fragment looks no atom up by name.
     std::vector<std::array<Point, 4>> mLocal;
-    // Nearest record + 1 per bin triple (x, y in [0, 64), z in [-64, 64)): 0
-    // until first asked. Cα-Cα distances of i to i+2 and i+3 stay below
-    // 12.8 Å in any chain of 3.8 Å bonds; bins outside go to the tree.
-    static constexpr int kCacheXY = 64;
+    // Nearest record + 1 per bin triple (x, y in [0, 40), z in [-64, 64)): 0
+    // until first asked. In any chain of 3.8 Å bonds the Cα of i and i+2 lie
+    // at most 7.6 Å (bin 38) apart, i and i+3 at most 11.4 Å; bins outside
+    // go to the tree.
+    static constexpr int kCacheXY = 40;
     static constexpr int kCacheZ = 128;
     std::unique_ptr<int[], FreeDeleter> mNearest;
 };
