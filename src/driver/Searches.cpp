@@ -4,6 +4,7 @@
 #include "driver/ConformationOptimizer.h"
 
 #include "common/FatalError.h"
+#include "common/StreamedReal.h"
 #include "driver/Constants.h"
 #include "driver/Edition.h"
 #include "driver/newconfig.h"
@@ -91,7 +92,8 @@ void ConformationOptimizer::GreedySearch(const std::string& outdir) {
             const double score = calcEnergy();
             const bool improved = bestScore > score;
             if (improved) {
-                std::cerr << " trial#" << count << ";  bestScore=" << bestScore << "; newScore=" << score << '\n';
+                std::cerr << " trial#" << count << ";  bestScore=" << streamed(bestScore)
+                          << "; newScore=" << streamed(score) << '\n';
                 KeepStructure();
                 bestScore = score;
                 count = 0;
@@ -222,8 +224,10 @@ void ConformationOptimizer::MCMCSearch(const std::string& outdir, int bSimulated
                 const double new_energy = weightedEnergyOf(mStructure, start);
                 const double T = bSimulatedAnnealing ? temp_annealing : Temp1;
                 if (MCSacceptMove(energy, new_energy, T)) {
-                    std::cerr << " Riteration#" << count << "; HB=" << mHBEnergy << "; BurialPenalty=" << mBurialPenalty
-                              << ";  best_energy=" << energy << "; new_energy=" << new_energy << '\n';
+                    // A line per accepted move: streamed() writes its numbers as the stream would, faster.
+                    std::cerr << " Riteration#" << count << "; HB=" << streamed(mHBEnergy)
+                              << "; BurialPenalty=" << streamed(mBurialPenalty) << ";  best_energy=" << streamed(energy)
+                              << "; new_energy=" << streamed(new_energy) << '\n';
                     mJumpFactor = jumpFactorAfterAcceptance(mJumpFactor);
                     KeepStructure();
                     energy = new_energy;
