@@ -1,57 +1,141 @@
-// IncrementalCache: the two kept states behind a term's incremental
-// evaluation.
+// IncrementalCache: the kept states behind a term's incremental evaluation.
 //
 // How a pair term rescores only what a move changed. A move rebuilds the
 // chain from its segment on: residues before it are bit for bit those of the
 // state the move started from, so the energy of every residue pair (i, j)
-// with both residues in that prefix is unchanged, exactly. A term whose value
-// is a sum over residue pairs therefore keeps one sum per column j (the pairs
-// (i, j), i < j, in order of i) and always adds the columns in order of j:
-// columns below the first residue that differs are copied, the others
-// computed, and the value is bit for bit that of the full evaluation, which
-// is the same code with nothing copied.
+// with both residues in that prefix is unchanged, exactly. The residues
+// after the segment move as one rigid body (scoring/RigidTail.h), so the
+// pairs with both residues in that tail keep their energies up to rounding.
 //
-// The term finds the unchanged prefix itself by comparing what its pairs read
-// of each residue (resolved atoms, classes) with two kept states: the move's
-// starting state and the last one scored. The one sharing the longer prefix
-// is the reference, the other is overwritten. A Metropolis search thus
-// always compares a proposal with its kept chain, whether the last proposal
-// was accepted or not, and no caller (greedy, Metropolis, replica exchange,
-// refinement, tests) has to tell the term anything: a wrong hint cannot
-// corrupt a value. Callers that score unrelated chains in turn only lose the
-// saving.
+// Two ways to keep them. Up to kPairResidues residues a term keeps every
+// pair's value (pairs(), column j holding the pairs (i, j), i < j, in order
+// of i) and takes both blocks from the kept state; its value, the columns
+// added in order of j, is then the full evaluation's within the rounding of
+// the single-precision coordinates a reused pair was scored from, and a
+// state's value does not depend on the path that reached it beyond that. Longer
+// chains keep one sum per column and copy the columns of the prefix only, bit
+// for bit the full evaluation.
+//
+// The term finds the unchanged prefix and the rigid tail itself by comparing
+// what its pairs read of each residue (resolved atoms, classes) with three
+// kept states, among them the move's starting state and the last one scored.
+// The one sharing most pairs is the reference, the one least recently used
+// is overwritten. A Metropolis search thus always compares a proposal with
+// its kept chain, whether the last proposal was accepted or not, and no caller (greedy, Metropolis, replica
+// exchange, refinement, tests) has to tell the term anything: a wrong hint
+// cannot corrupt a value. Callers that score unrelated chains in turn only
+// lose the saving.
 //
 // Adopting it in a term:
-//   struct State { ...per-residue inputs of the pairs...; std::vector<double> columns; };
+//   struct State { ...per-residue inputs of the pairs...; std::vector<double> columns, pairs; };
 //   IncrementalCache<State> mStates;  State mFresh;
-//   resolve the conformation into mFresh, then
-//   const int shared = mStates.place(mFresh, incremental(), sharedResidues);
-//   return mStates.columnSum(shared, n, [&](const State& now, int j) { ...pairs (i, j)... });
-// Memory: two states and the scratch one, each sized by the chain.
+//   resolve the conformation into mFresh, then with pairs kept
+//   mStates.place(mFresh, incremental(), n, sharedResidues, rigidTail);
+//   mStates.fillPairs(n, [&](const State& now, int i, int j) { ...pair (i, j)... });
+//   return mStates.columnSum(mStates.shared(), n, [&](const State& now, int j) { ...sum of column j... });
+//   or, columns only: const int shared = mStates.place(mFresh, incremental(), sharedResidues); then columnSum.
+// Memory: three states and the scratch one, each sized by the chain (with
+// pairs, n (n - 1) / 2 values each).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 template <class State>
 class IncrementalCache {
 public:
-    // Moves fresh (the new state, resolved by the term) into the slot that is
-    // not the reference and hands that slot's old buffers back in fresh, for
+    // Kept states: the move's starting state, the last one scored, and the
+    // one before, so that neither a run of rejected proposals nor an accepted
+    // one pushes out the state the next proposals start from.
+    static constexpr int kSlots = 3;
+
+    // Moves fresh (the new state, resolved by the term) into the slot least
+    // recently used and hands that slot's old buffers back in fresh, for
     // reuse without allocation. shared(a, b) gives the number of leading
     // residues whose inputs agree bit for bit. Returns the residues the new
     // state shares with the reference: 0 when reuse is off, or before there
     // is a reference.
     template <class Shared>
     int place(State& fresh, bool reuse, Shared shared) {
-        int agree[2] = {-1, -1};
-        for (int c = 0; c < 2; ++c)
-            if (reuse && mValid[c]) agree[c] = shared(fresh, mSlot[c]);
-        mReference = agree[0] >= agree[1] ? 0 : 1;
-        std::swap(fresh, mSlot[1 - mReference]);
-        mValid[1 - mReference] = true;
-        mShared = agree[mReference] > 0 ? agree[mReference] : 0;
+        int best = -1;
+        mReference = -1;
+        for (int c = 0; c < kSlots; ++c) {
+            if (!reuse || mUsed[c] == 0) continue;
+            const int agree = shared(fresh, mSlot[c]);
+            if (agree > best || (agree == best && mUsed[c] > mUsed[mReference])) {
+                best = agree;
+                mReference = c;
+            }
+        }
+        store(fresh);
+        mShared = best > 0 ? best : 0;
+        mTail = std::numeric_limits<int>::max();
+        // Pairs left from another use of these buffers are never read as this state's.
+        clearPairs(current(), 0);
         return mShared;
+    }
+
+    // Chains up to this many residues keep every pair's value.
+    static constexpr int kPairResidues = 1000;
+    static bool keepsPairs(int n) { return n <= kPairResidues; }
+
+    // As place above, for a term that keeps the pairs of n residues: also
+    // finds the rigid tail, tail(fresh, kept, floor) giving its first residue
+    // (at least floor, the shared prefix; n when none or when the residue
+    // counts differ), and takes as reference the kept state sharing most
+    // pairs (of equals, the one used last). A kept state holding another
+    // number of pairs is not used.
+    template <class Shared, class Tail>
+    void place(State& fresh, bool reuse, int n, Shared shared, Tail tail) {
+        long long best = -1;
+        mReference = -1;
+        mShared = 0;
+        mTail = n;
+        for (int c = 0; c < kSlots; ++c) {
+            if (!reuse || mUsed[c] == 0 || mSlot[c].pairs.size() != pairIndex(0, n)) continue;
+            const int prefix = std::max(0, std::min(n, shared(fresh, mSlot[c])));
+            const int from = prefix < n ? std::max(prefix, std::min(n, tail(fresh, mSlot[c], prefix))) : n;
+            const long long back = n - from;
+            const long long pairs = static_cast<long long>(prefix) * (prefix - 1) / 2 + back * (back - 1) / 2;
+            if (pairs > best || (pairs == best && mUsed[c] > mUsed[mReference])) {
+                best = pairs;
+                mReference = c;
+                mShared = prefix;
+                mTail = from;
+            }
+        }
+        store(fresh);
+    }
+
+    // Index of pair (i, j), i < j, in pairs(): column by column; pairIndex(0, n)
+    // is the number of pairs of n residues.
+    static std::size_t pairIndex(int i, int j) {
+        const std::size_t column = j > 0 ? static_cast<std::size_t>(j) : 0;
+        return column * (column > 0 ? column - 1 : 0) / 2 + static_cast<std::size_t>(i);
+    }
+
+    // The pair values of the state just placed, in current().pairs: pairs
+    // with both residues in the shared prefix or both in the rigid tail are
+    // the reference's, the others pair(state, i, j).
+    template <class Pair>
+    void fillPairs(int n, Pair pair) {
+        State& now = current();
+        now.pairs.resize(pairIndex(0, n));
+        const State* ref = mReference >= 0 ? &mSlot[mReference] : nullptr;
+        if (ref)
+            std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(pairIndex(0, mShared)),
+                      now.pairs.begin());
+        for (int j = mShared; j < n; ++j) {
+            const int fresh = j >= mTail ? mTail : j;  // pairs (i, j) from i = fresh on are kept
+            const std::size_t column = pairIndex(0, j);
+            for (int i = 0; i < fresh; ++i) now.pairs[column + i] = pair(static_cast<const State&>(now), i, j);
+            if (ref && fresh < j)
+                std::copy(ref->pairs.begin() + static_cast<std::ptrdiff_t>(column + fresh),
+                          ref->pairs.begin() + static_cast<std::ptrdiff_t>(column + j),
+                          now.pairs.begin() + static_cast<std::ptrdiff_t>(column + fresh));
+        }
     }
 
     // The value of the state just placed, a sum over n columns: the columns
@@ -68,17 +152,45 @@ public:
         return sum;
     }
 
-    // What the last place returned.
+    // The leading residues the state just placed shares bit for bit with
+    // the reference, and the first residue of its rigid tail (n when none,
+    // or when pairs are not kept).
     int shared() const { return mShared; }
+    int tail() const { return mTail; }
+    // Residues whose pairs among themselves were taken from the reference.
+    int reusedResidues(int n) const { return mShared + (n - std::max(mShared, std::min(mTail, n))); }
 
-    // The state just placed, and the one it was compared with.
-    State& current() { return mSlot[1 - mReference]; }
-    const State& current() const { return mSlot[1 - mReference]; }
-    const State& reference() const { return mSlot[mReference]; }
+    // The state just placed, and the one it was compared with (only while
+    // shared() is above 0 or tail() below the residue count).
+    State& current() { return mSlot[mCurrent]; }
+    const State& current() const { return mSlot[mCurrent]; }
+    const State& reference() const { return mSlot[mReference >= 0 ? mReference : mCurrent]; }
 
 private:
-    State mSlot[2];
-    bool mValid[2] = {false, false};
-    int mReference = 0;
+    // Swaps fresh into the least recently used slot other than the
+    // reference, and marks both used now.
+    void store(State& fresh) {
+        mCurrent = -1;
+        for (int c = 0; c < kSlots; ++c)
+            if (c != mReference && (mCurrent < 0 || mUsed[c] < mUsed[mCurrent])) mCurrent = c;
+        std::swap(fresh, mSlot[mCurrent]);
+        if (mReference >= 0) mUsed[mReference] = ++mClock;
+        mUsed[mCurrent] = ++mClock;
+    }
+
+    // Empties s.pairs, for states that keep pairs.
+    template <class S>
+    static auto clearPairs(S& s, int) -> decltype(s.pairs.clear(), void()) {
+        s.pairs.clear();
+    }
+    template <class S>
+    static void clearPairs(S&, long) {}
+
+    State mSlot[kSlots];
+    long long mUsed[kSlots] = {};  // when a slot was last placed or used as reference; 0: never placed
+    long long mClock = 0;
+    int mCurrent = 0;
+    int mReference = -1;
     int mShared = 0;
+    int mTail = 0;
 };
