@@ -6,11 +6,13 @@
 #include "common/AtomNames.h"
 #include "common/Residue.h"
 #include "potentials/dope/DopeTable.h"
+#include "scoring/RigidTail.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ResolvedAtoms {
@@ -76,6 +78,26 @@ public:
                     return r;
         }
         return n;
+    }
+
+    // The first residue of the trailing residues that hold atoms of the same
+    // kinds as in kept, each a rigid image of kept's within kRigidTolerance
+    // (scoring/RigidTail.h); at least floor, and the residue count when none
+    // or when the counts differ.
+    int rigidTailStart(const ResolvedAtoms& kept, int floor) const {
+        const int n = residueCount();
+        if (kept.residueCount() != n) return n;
+        const auto atomsOf = [](const ResolvedAtoms& r) {
+            return [&r](int residue) { return std::make_pair(r.begin(residue), r.end(residue)); };
+        };
+        return ::rigidTailStart(n, floor, atomsOf(*this), atomsOf(kept), [&](int r) {
+            const Atom* a = begin(r);
+            const Atom* b = kept.begin(r);
+            if (end(r) - a != kept.end(r) - b) return false;
+            for (; a != end(r); ++a, ++b)
+                if (a->kind != b->kind || a->isCB != b->isCB) return false;
+            return true;
+        });
     }
 
     // Walks the atom pairs of residues i and j in stored order and calls

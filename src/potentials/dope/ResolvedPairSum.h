@@ -1,7 +1,9 @@
 // ResolvedPairSum: a sum over the residue pairs of a conformation whose pair
 // values read only the pairs' resolved atoms, rescoring only the pairs a move
-// changed (scoring/IncrementalCache.h); the value is bit for bit that of a
-// full evaluation.
+// changed (scoring/IncrementalCache.h): the pairs of the unchanged prefix
+// and, up to IncrementalCache's kPairResidues, of the rigid tail. The value
+// is the full evaluation's within the rounding of the rigid motion (bit for
+// bit on longer chains).
 #pragma once
 
 #include "common/Residue.h"
@@ -15,31 +17,44 @@ class ResolvedPairSum {
 public:
     // The atoms of prot for which take(name) holds, resolved against table,
     // then the sum of pair(atoms, i, j) over the pairs i < j: column by
-    // column (j), each in order of i. With reuse, columns whose residues all
-    // lie before the first residue that differs from a kept state are that
-    // state's.
+    // column (j), each in order of i. With reuse, pairs whose residues all
+    // lie before the first residue that differs from a kept state, or all in
+    // the rigid tail, are that state's.
     template <class Take, class Pair>
     double sum(const std::vector<RESIDUE>& prot, const DopeTable& table, Take take, bool reuse, Pair pair) {
         mFresh.atoms.resolve(prot, table, take);
-        const int shared = mStates.place(mFresh, reuse, [](const State& a, const State& b) {
-            return a.atoms.sharedResidues(b.atoms);
+        const int n = mFresh.atoms.residueCount();
+        const auto shared = [](const State& a, const State& b) { return a.atoms.sharedResidues(b.atoms); };
+        if (!Cache::keepsPairs(n)) {
+            const int prefix = mStates.place(mFresh, reuse, shared);
+            return mStates.columnSum(prefix, n, [&](const State& now, int j) {
+                double column = 0.0;
+                for (int i = 0; i < j; ++i) column += pair(now.atoms, i, j);
+                return column;
+            });
+        }
+        mStates.place(mFresh, reuse, n, shared, [](const State& now, const State& kept, int floor) {
+            return now.atoms.rigidTailStart(kept.atoms, floor);
         });
-        const int n = mStates.current().atoms.residueCount();
-        return mStates.columnSum(shared, n, [&](const State& now, int j) {
+        mStates.fillPairs(n, [&](const State& now, int i, int j) { return pair(now.atoms, i, j); });
+        return mStates.columnSum(mStates.shared(), n, [](const State& now, int j) {
+            const double* p = now.pairs.data() + Cache::pairIndex(0, j);
             double column = 0.0;
-            for (int i = 0; i < j; ++i) column += pair(now.atoms, i, j);
+            for (int i = 0; i < j; ++i) column += p[i];
             return column;
         });
     }
 
     // Leading residues whose pairs the last sum took from a kept state.
-    int reusedResidues() const { return mStates.shared(); }
+    int reusedResidues() const { return mStates.reusedResidues(mStates.current().atoms.residueCount()); }
 
 private:
     struct State {
         ResolvedAtoms atoms;
         std::vector<double> columns;  // column j: pairs (i, j), i < j
+        std::vector<double> pairs;    // every pair's value, when kept
     };
-    IncrementalCache<State> mStates;
+    typedef IncrementalCache<State> Cache;
+    Cache mStates;
     State mFresh;
 };
