@@ -119,8 +119,9 @@ template <class Atoms, class Alike>
 int rigidTailStart(int n, int floor, Atoms now, Atoms kept, Alike alike) {
     using rigidtail::set;
     // Walks back from the last residue while the residues agree and their
-    // atoms lie within tolerance of the image; gives the first residue passed.
-    const auto walk = [&](const RigidFit& motion, double tolerance, int stop) {
+    // atoms (or their first atoms only) lie within tolerance of the image;
+    // gives the first residue passed.
+    const auto walk = [&](const RigidFit& motion, double tolerance, int stop, bool everyAtom) {
         const double toleranceSq = tolerance * tolerance;
         int r = n - 1;
         for (; r >= stop; --r) {
@@ -129,7 +130,8 @@ int rigidTailStart(int n, int floor, Atoms now, Atoms kept, Alike alike) {
             const auto b = now(r);
             if (a.second - a.first != b.second - b.first) break;
             bool rigid = true;
-            for (auto p = a.first, q = b.first; p != a.second && rigid; ++p, ++q)
+            const auto last = everyAtom || a.first == a.second ? a.second : a.first + 1;
+            for (auto p = a.first, q = b.first; p != last && rigid; ++p, ++q)
                 rigid = motion.misfitSq(p->x, p->y, p->z, q->x, q->y, q->z) <= toleranceSq;
             if (!rigid) break;
         }
@@ -161,8 +163,9 @@ int rigidTailStart(int n, int floor, Atoms now, Atoms kept, Alike alike) {
     if (found < 3) return n;
 
     // Fitted to atoms a few Å apart, the motion is off by the rounding of
-    // their coordinates times the lever: this first walk only bounds the tail.
-    const int candidate = walk(motion, kRigidCandidate, floor);
+    // their coordinates times the lever: this first walk, over each residue's
+    // first atom, only bounds the tail.
+    const int candidate = walk(motion, kRigidCandidate, floor, false);
     if (candidate >= n - 1 || kept(candidate).first == kept(candidate).second) return n;
     // Refitted to the last atom, the candidate's first atom and the first
     // atom of the residue farthest off the line between them; then every
@@ -181,5 +184,5 @@ int rigidTailStart(int n, int floor, Atoms now, Atoms kept, Alike alike) {
         }
     }
     if (farthest < 0.0 || !motion.fit(from, to)) return n;
-    return walk(motion, kRigidTolerance, candidate);
+    return walk(motion, kRigidTolerance, candidate, true);
 }
