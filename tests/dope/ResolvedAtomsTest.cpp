@@ -56,6 +56,7 @@ RESIDUE alanineAt(int seq, double x, double y, double z) {
     return residue("ALA", seq,
                    {{"CA", x, y, z},
                     {"N", x - 1.2, y + 0.8, z},
+                    {"HN", x - 1.9, y + 0.2, z - 0.3},  // no kind in the table
                     {"C", x + 1.3, y + 0.6, z + 0.2},
                     {"O", x + 1.9, y + 1.5, z - 0.4},
                     {"CB", x + 0.1, y - 1.1, z + 1.1}});
@@ -63,7 +64,8 @@ RESIDUE alanineAt(int seq, double x, double y, double z) {
 
 TEST(ResolvedAtoms, ResiduePairsHandOverWhatEveryAtomPairGives) {
     // Random chains of alanines and glycines spread over 60 Å: near, cut-off
-    // and far residue pairs alike.
+    // and far residue pairs alike (atoms all within the cutoff, some, none;
+    // pairs beyond reach or not), atoms without a kind among them.
     const auto table = alaGlyTable();
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> place(0.0, 60.0), offset(-2.0, 2.0);

@@ -104,24 +104,53 @@ public:
     // add(a, b, d) for each pair a table can give an energy: both kinds known
     // and d below cutoff. Stops at the first pair farther apart than reach
     // (with Cα first, a far residue pair costs one distance). Square roots are
-    // taken only where the answer depends on them. Where no pair can be out
-    // of reach, atoms without a kind, which add nothing, are not walked.
+    // taken only where the answer depends on them. The spheres about the
+    // residues' first atoms that hold all their atoms spare the tests whose
+    // answer they settle (with a margin far above the rounding of the
+    // distances): where no pair can be out of reach, atoms without a kind,
+    // which add nothing, are not walked, nor atoms of residue i beyond the
+    // cutoff of residue j's sphere; where every pair lies within the cutoff,
+    // no pair is tested. The pairs handed over and their order stay the same.
     template <class Add>
     void forPairsWithin(int i, int j, double reach, double cutoff, Add add) const {
-        if (apart(i, j, cutoff)) return;
+        const Reach& p = mReach[i];
+        const Reach& q = mReach[j];
+        if (p.radius < 0.0 || q.radius < 0.0) return;
+        const double cx = p.x - q.x, cy = p.y - q.y, cz = p.z - q.z;
+        const double centres = cx * cx + cy * cy + cz * cz;
+        const double spread = p.radius + q.radius + 1e-6;
+        if (centres > (cutoff + spread) * (cutoff + spread)) return;  // as apart(i, j, cutoff)
         // Above this, sqrt(d2) >= cutoff for certain, whatever the rounding.
         const double lookupSq = cutoff * cutoff * (1.0 + 1e-12);
-        if (someWithoutKind(i, j) && allWithin(i, j, reach)) {
+        const double inReach = reach - spread;
+        if (inReach > 0.0 && centres < inReach * inReach) {
             const int* const kinded = mKinded.data();
+            const int* const aBegin = kinded + mFirstKinded[i];
             const int* const aEnd = kinded + mFirstKinded[i + 1];
+            const int* const bBegin = kinded + mFirstKinded[j];
             const int* const bEnd = kinded + mFirstKinded[j + 1];
-            for (const int* p = kinded + mFirstKinded[i]; p != aEnd; ++p) {
-                const Atom& a = mAtoms[static_cast<std::size_t>(*p)];
-                for (const int* q = kinded + mFirstKinded[j]; q != bEnd; ++q) {
-                    const Atom& b = mAtoms[static_cast<std::size_t>(*q)];
-                    const double d2 = squaredDistance(a, b);
+            const double inCutoff = cutoff - spread;
+            if (inCutoff > 0.0 && centres < inCutoff * inCutoff) {
+                for (const int* a = aBegin; a != aEnd; ++a)
+                    for (const int* b = bBegin; b != bEnd; ++b) {
+                        const Atom& A = mAtoms[static_cast<std::size_t>(*a)];
+                        const Atom& B = mAtoms[static_cast<std::size_t>(*b)];
+                        add(A, B, std::sqrt(squaredDistance(A, B)));
+                    }
+                return;
+            }
+            // An atom this far from residue j's first atom is beyond the cutoff of all its atoms.
+            const double rowLimit = cutoff + q.radius + 1e-6;
+            const double rowLimitSq = rowLimit * rowLimit;
+            for (const int* a = aBegin; a != aEnd; ++a) {
+                const Atom& A = mAtoms[static_cast<std::size_t>(*a)];
+                const double ax = A.x - q.x, ay = A.y - q.y, az = A.z - q.z;
+                if (ax * ax + ay * ay + az * az > rowLimitSq) continue;
+                for (const int* b = bBegin; b != bEnd; ++b) {
+                    const Atom& B = mAtoms[static_cast<std::size_t>(*b)];
+                    const double d2 = squaredDistance(A, B);
                     if (d2 > lookupSq) continue;
-                    add(a, b, std::sqrt(d2));
+                    add(A, B, std::sqrt(d2));
                 }
             }
             return;
@@ -151,23 +180,6 @@ public:
 
 private:
     static constexpr int kUnknown = -2;
-
-    bool someWithoutKind(int i, int j) const {
-        return mFirstKinded[i + 1] - mFirstKinded[i] != mFirst[i + 1] - mFirst[i] ||
-               mFirstKinded[j + 1] - mFirstKinded[j] != mFirst[j + 1] - mFirst[j];
-    }
-
-    // True when every atom of residue i lies within reach of every atom of
-    // residue j for certain, by the spheres about their first atoms (with a
-    // margin far above the rounding of the distances).
-    bool allWithin(int i, int j, double reach) const {
-        const Reach& p = mReach[i];
-        const Reach& q = mReach[j];
-        if (p.radius < 0.0 || q.radius < 0.0) return false;
-        const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-        return std::sqrt(dx * dx + dy * dy + dz * dz) + p.radius + q.radius < reach - 1e-6;
-    }
-
 
     // What resolve makes of a residue and atom name.
     struct Known {
