@@ -222,10 +222,21 @@ int ScoringByDopeX::sharedResidues(const State& a, const State& b) {
 
 double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int cd, int od, int table) const {
     const bool bothBury = mSites[i].esp[1] == 1 && mSites[j].esp[1] == 1;
+    // An atom farther than this from residue j's CA is kPairBound or more from
+    // each of its atoms (with a margin far above the rounding); without CA, no
+    // atom is ruled out so.
+    const ATOM* caJ = state.reach[j] >= 0.0 ? mSites[j].CA : nullptr;
+    const double rowLimit = caJ ? kPairBound + state.reach[j] + 1e-6 : 0.0;
     double sum = 0.0;
     for (int p = state.first[i]; p < state.first[i + 1]; ++p) {
         const PairAtom& a = state.atoms[p];
         const int kindA = dopeX.Kind(table, a.aa, a.at);
+        // A row whose pairs all give 0 adds nothing.
+        if (kindA < 0) continue;
+        if (caJ) {
+            const double dx = a.x - caJ->x, dy = a.y - caJ->y, dz = a.z - caJ->z;
+            if (dx * dx + dy * dy + dz * dz > rowLimit * rowLimit) continue;
+        }
         for (int q = state.first[j]; q < state.first[j + 1]; ++q) {
             const PairAtom& b = state.atoms[q];
             const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
