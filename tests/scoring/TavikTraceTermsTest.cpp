@@ -16,6 +16,15 @@ namespace {
 
 using namespace taviktest;
 
+// Random 3.8 Å steps (drand48) from the walk's last point until it holds n points.
+void extendByRandomSteps(std::vector<P3>& walk, std::size_t n) {
+    while (walk.size() < n) {
+        P3 step(drand48() - 0.5, drand48() - 0.5, drand48() - 0.5);
+        step *= 3.8 / step.getLength();
+        walk.push_back(walk.back() + step);
+    }
+}
+
 // A helix of four residues a turn (radius 2.3 Å, rise 1 Å): Cα i + 4 sits
 // 4 Å straight above Cα i, side-chain directions point radially outward
 // and every plane normal is (0, -1, 2.3) / 2.508 in the residue's frame, so
@@ -81,11 +90,7 @@ TEST(TavikHB, RandomWalksScoreWhatEveryPairGives) {
             walk = helix(60, 2.3, 1.0, 90.0);
             for (P3& p : walk) p += P3(drand48() - 0.5, drand48() - 0.5, drand48() - 0.5) * 0.8;
         }
-        while (walk.size() < 60) {
-            P3 step(drand48() - 0.5, drand48() - 0.5, drand48() - 0.5);
-            step *= 3.8 / step.getLength();
-            walk.push_back(walk.back() + step);
-        }
+        extendByRandomSteps(walk, 60);
         std::string ss;
         for (std::size_t k = 0; k < walk.size(); ++k) ss += "HHEECCC"[lrand48() % 7];
         TavikTrace t;
@@ -226,11 +231,7 @@ TEST(TavikStiff, MatchesTheDefinitionOnVariedChains) {
     // A compact random walk of 3.8 Å steps, seeded.
     srand48(20);
     std::vector<P3> walk{P3(0, 0, 0)};
-    while (walk.size() < 40) {
-        P3 step(drand48() - 0.5, drand48() - 0.5, drand48() - 0.5);
-        step *= 3.8 / step.getLength();
-        walk.push_back(walk.back() + step);
-    }
+    extendByRandomSteps(walk, 40);
     std::string walkSS;
     for (std::size_t k = 0; k < walk.size(); ++k) walkSS += "HHHEEECCC"[lrand48() % 9];
 

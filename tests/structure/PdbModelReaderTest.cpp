@@ -156,6 +156,24 @@ std::vector<std::string> namesOf(const std::vector<RESIDUE>& residues) {
     return names;
 }
 
+// Both readers refuse the file before BALL sees it, with `line`: the model
+// reader ends the run, the native reader reports it and gives -1.
+void expectRefusedByBothReaders(const std::string& path, const std::string& line) {
+    std::ostringstream log;
+    std::vector<RESIDUE> residues;
+    std::vector<Vector2> angles;
+    try {
+        GetConformation(path, residues, angles, log);
+        ADD_FAILURE() << "GetConformation read the file";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()), line);
+    }
+    std::vector<Vector3> native;
+    int start = 0;
+    EXPECT_EQ(readNativeConformation(path, native, start, log), -1);
+    EXPECT_EQ(log.str(), line + "\n");
+}
+
 }  // namespace
 
 TEST(GetConformation, RealChainsGiveEveryResidueAndItsCalphaAngles) {
@@ -315,21 +333,7 @@ TEST(PdbModelReader, ANulByteInTheFileIsRefused) {
         if (line.rfind("ATOM", 0) == 0 && line.substr(17, 3) == "ALA") line[19] = '\0';
         return true;
     });
-    const std::string line = nul.path() + ": a NUL byte in the file; not a PDB text file";
-    std::vector<RESIDUE> residues;
-    std::vector<Vector2> angles;
-    std::vector<Vector3> native;
-    int start = 0;
-    std::ostringstream log;
-    try {
-        GetConformation(nul.path(), residues, angles, log);
-        ADD_FAILURE() << "GetConformation read the file";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), line);
-    }
-    // The native structure is optional: reported, and the run goes on.
-    EXPECT_EQ(readNativeConformation(nul.path(), native, start, log), -1);
-    EXPECT_EQ(log.str(), line + "\n");
+    expectRefusedByBothReaders(nul.path(), nul.path() + ": a NUL byte in the file; not a PDB text file");
 }
 
 // BALL crashes on an ATOM or HETATM record that ends before the chain
@@ -367,17 +371,8 @@ TEST(PdbModelReader, ARecordEndingBeforeTheChainIsRefused) {
             EXPECT_EQ(readNativeConformation(cut.path(), native, start, log), 1);
             continue;
         }
-        const std::string line = cut.path() + ": line " + std::to_string(cutLine) + ": " + c.refusal;
-        std::vector<RESIDUE> residues;
-        std::vector<Vector2> angles;
-        try {
-            GetConformation(cut.path(), residues, angles, log);
-            ADD_FAILURE() << "GetConformation read the file cut at " << c.columns;
-        } catch (const FatalError& e) {
-            EXPECT_EQ(std::string(e.what()), line);
-        }
-        EXPECT_EQ(readNativeConformation(cut.path(), native, start, log), -1);
-        EXPECT_EQ(log.str(), line + "\n");
+        SCOPED_TRACE("cut at " + std::to_string(c.columns));
+        expectRefusedByBothReaders(cut.path(), cut.path() + ": line " + std::to_string(cutLine) + ": " + c.refusal);
     }
 }
 
@@ -418,16 +413,7 @@ TEST(PdbModelReader, AHeteroAtomOfASecondLocationBeforeAnyFirstIsRefused) {
         const std::string line = variant.path() + ": line " + std::to_string(atomLine) +
                                  ": the HETATM record has the alternate location '" + c.location +
                                  "' (column 17) before any atom of the first location (blank or A)";
-        std::vector<RESIDUE> residues;
-        std::vector<Vector2> angles;
-        try {
-            GetConformation(variant.path(), residues, angles, log);
-            ADD_FAILURE() << "GetConformation read the file";
-        } catch (const FatalError& e) {
-            EXPECT_EQ(std::string(e.what()), line);
-        }
-        EXPECT_EQ(readNativeConformation(variant.path(), native, start, log), -1);
-        EXPECT_EQ(log.str(), line + "\n");
+        expectRefusedByBothReaders(variant.path(), line);
     }
 }
 
