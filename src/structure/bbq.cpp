@@ -144,7 +144,7 @@ BBQ::~BBQ() = default;
 void BBQ::read(std::istream& in, const std::string& source, bool opened) {
     dataPts.reset(annAllocPts(maxPts, dim));
     queryPt.reset(annAllocPt(dim, 0.0));
-    mNearest.reset(static_cast<int*>(std::calloc(static_cast<std::size_t>(kCacheXY) * kCacheXY * kCacheZ, sizeof(int))));
+    mNearest.reset(static_cast<int*>(std::calloc(static_cast<std::size_t>(kCacheX) * kCacheY * kCacheZ, sizeof(int))));
     if (!mNearest) throw std::bad_alloc();
     mKeys.clear();
     mCounts.clear();
@@ -292,6 +292,7 @@ int BBQ::searchNearest(double x, double y, double z) {
     queryPt[0] = x;
     queryPt[1] = y;
     queryPt[2] = z;
+    ++mTreeSearches;
     kdTree->annkSearch(queryPt.get(), k, nnIdx.data(), dists.data(), eps);
     const double* p = dataPts[nnIdx[0]];
     return recordOf(key(static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2])));
@@ -309,9 +310,9 @@ int BBQ::exactOrNearest(double x, double y, double z) {
 
 int BBQ::nearestRecord(double x, double y, double z) {
     // Bins are whole numbers; only those inside the remembered range are kept.
-    if (x >= 0 && x < kCacheXY && y >= 0 && y < kCacheXY && z >= -kCacheZ / 2 && z < kCacheZ / 2) {
+    if (x >= 0 && x < kCacheX && y >= 0 && y < kCacheY && z >= -kCacheZ / 2 && z < kCacheZ / 2) {
         const std::size_t cell =
-            (static_cast<std::size_t>(x) * kCacheXY + static_cast<std::size_t>(y)) * kCacheZ +
+            (static_cast<std::size_t>(x) * kCacheY + static_cast<std::size_t>(y)) * kCacheZ +
             static_cast<std::size_t>(static_cast<int>(z) + kCacheZ / 2);
         int& known = mNearest[cell];  // record + 1; 0 until first asked
         if (known == 0) known = exactOrNearest(x, y, z) + 1;

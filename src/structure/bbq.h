@@ -89,6 +89,8 @@ public:
                        const std::string& arg);
 
     int size() const { return nPts; }
+    // Nearest-record searches of the tree so far (each allocates inside ANN).
+    long long treeSearches() const { return mTreeSearches; }
     const std::string& database() const { return mDatabase; }
     // The table record a key resolves to (its key in seq, its count in freq,
     // atoms CA at the origin, C, O, CB and the next residue's N in the local
@@ -151,11 +153,14 @@ private:
     // Local C, O, CB and next N of every record, in that order, read once
     // so that placing a fragment looks no atom up by name.
     std::vector<std::array<Point, 4>> mLocal;
-    // Nearest record + 1 per bin triple (x, y in [0, 40), z in [-64, 64)): 0
-    // until first asked. In any chain of 3.8 Å bonds the Cα of i and i+2 lie
-    // at most 7.6 Å (bin 38) apart, i and i+3 at most 11.4 Å; bins outside
-    // go to the tree.
-    static constexpr int kCacheXY = 40;
+    // Nearest record + 1 per bin triple (x in [0, 64), y in [0, 40), z in
+    // [-64, 64)): 0 until first asked. In any chain of 3.8 Å bonds the Cα of
+    // i and i+2 lie at most 7.6 Å (bin 38) apart, i and i+3 at most 11.4 Å
+    // (bin 57); the last residue's R24 reaches a virtual Cα beyond the end,
+    // up to 11.4 Å. Bins outside go to the tree.
+    static constexpr int kCacheX = 64;
+    static constexpr int kCacheY = 40;
     static constexpr int kCacheZ = 128;
     std::unique_ptr<int[], FreeDeleter> mNearest;
+    long long mTreeSearches = 0;
 };

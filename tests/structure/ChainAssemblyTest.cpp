@@ -139,3 +139,24 @@ TEST_F(ChainAssemblyOracle, ANewTableOrSequenceIsNeverServedFromAnOldAssembly) {
     longer.push_back(trace.back() + Vector3(3.8f, 0, 0));
     EXPECT_EQ(residuecheck::firstDifference(assembler.assemble(seq, longer), full), "") << "a longer trace";
 }
+
+TEST_F(ChainAssemblyOracle, ATraceSeenBeforeCostsNoTreeSearchItsEndsIncluded) {
+    // The tree search allocates inside ANN, so a search that meets only bin
+    // triples seen before must not search. An extended end puts the last
+    // residue's R24 (to the virtual Cα beyond the chain) near 11 Å.
+    const std::vector<FixtureResidue> residues = readFixture(fixture("2drp1.pdb"));
+    std::vector<Vector3> zigzag;
+    const double half = 75.0 * M_PI / 180.0;  // 150 degrees at every Cα
+    for (int k = 0; k < 12; ++k)
+        zigzag.emplace_back(static_cast<float>(k * 3.8 * std::sin(half)),
+                            static_cast<float>((k % 2) * 3.8 * std::cos(half)), 0.0f);
+    const std::vector<std::vector<Vector3>> traces = {caTrace(residues), zigzag};
+    for (const std::vector<Vector3>& trace : traces) {
+        const std::string seq(trace.size(), 'A'), other(trace.size(), 'L');
+        assembler.assemble(seq, trace);
+        const long long searches = assembler.bbq()->treeSearches();
+        // Another sequence is placed anew on the same bins.
+        assembler.assemble(other, trace);
+        EXPECT_EQ(assembler.bbq()->treeSearches(), searches) << trace.size() << " residues";
+    }
+}
