@@ -21,6 +21,7 @@
 // The L-residue chains repeat protein 2drp1 (tests/data/fold), or the example
 // protein for the example model, to the wanted length. bench/README.md gives
 // the figures and how to rerun them.
+#include "common/BufferedStandardError.h"
 #include "common/HugePageHeap.h"
 #include "driver/ConformationOptimizer.h"
 #include "driver/Constants.h"
@@ -591,7 +592,9 @@ BENCHMARK(BM_ExampleRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    useHugePageHeap();  // as the program does
+    // The heap and standard error as the program sets them up.
+    useHugePageHeap();
+    bufferStandardError();
     installGslErrorHandler();
     ensureBallDataPath();
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 // Entry point of the folding program (both builds): the one place where a
 // failure becomes a message and an exit status.
+#include "common/BufferedStandardError.h"
 #include "common/FatalError.h"
 #include "common/HugePageHeap.h"
 #include "common/LineStartTracker.h"
@@ -19,17 +20,7 @@ int main(int argc, char* argv[]) {
     // Before anything fills the heap: set-up reads megabytes of models and
     // tables, and a page first touched costs a fault.
     useHugePageHeap();
-    // A search writes thousands of progress lines to standard error, which
-    // C leaves unbuffered: a write per token. Buffered, the lines keep their
-    // text and stream and go out when the buffer fills, at std::endl, at exit
-    // and before anything is written to standard output (cout waits for
-    // cerr), so a log of both streams keeps its order. The program flushes
-    // its standard output lines itself, so cerr need not wait for cout (two
-    // streams tied to each other would flush each other without end).
-    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
-    std::cerr.unsetf(std::ios_base::unitbuf);
-    std::cerr.tie(nullptr);
-    std::cout.tie(&std::cerr);
+    bufferStandardError();
     // A fatal message starts a line of its own, whatever progress text stands
     // before it; the trackers outlive the run's objects, whose destructors write.
     TrackedStream out(std::cout), err(std::cerr);

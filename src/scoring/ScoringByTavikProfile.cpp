@@ -74,7 +74,8 @@ double ScoringByTavikProfile::profileEnergy(const std::string& sequence, std::ve
             E += V.V[mNa[k]][mNm[k]][mNp[k]][t];
         }
     }
-    std::cerr << "energy = " << E << std::endl;
+    // A line per move: not flushed one by one.
+    std::cerr << "energy = " << E << '\n';
     return E;
 }
 
