@@ -10,6 +10,7 @@
 // joined by three-residue loops, assembled through BBQ with the example's
 // tables, so each residue carries the atoms a term meets in a run. The terms
 // read their tables from examples/config, as the example run does.
+#include "common/BufferedStandardError.h"
 #include "common/HugePageHeap.h"
 #include "driver/EnergyTerms.h"
 #include "driver/SyntheticProfile.h"  // tests/driver
@@ -269,7 +270,9 @@ void allTerms(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    useHugePageHeap();  // as the program does
+    // The heap and standard error as the program sets them up.
+    useHugePageHeap();
+    bufferStandardError();
     installGslErrorHandler();
     ensureBallDataPath();
     benchmark::Initialize(&argc, argv);

@@ -41,11 +41,13 @@ double ScoringByTavikPair::evaluate(std::string& sequence, std::string& ss, std:
         for (int b = a + 6; b <= n - 3; ++b) {
             const int tb = type(b);
             if (!mTrace.hasSG(b) || tb < 0) continue;
+            const TavikTrace::Vec ab = mTrace.S(b) - mTrace.S(a);
+            const double r2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+            // Beyond every contact shell (most pairs): no class needed.
+            if (beyondContactShell(r2)) continue;
             const int g = tavikOrientationClass(mTrace.d(a) * mTrace.d(b));
             const double R = table.R0[ta][tb][g];
-            const TavikTrace::Vec ab = mTrace.S(b) - mTrace.S(a);
-            // Beyond the contact shell (most pairs) the distance itself is not needed.
-            const double r2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+            // Beyond the pair's own shell the distance itself is not needed.
             if (!distanceBelow(r2, 1.17 * R)) continue;
             const double r = std::sqrt(r2);
             if (r < 0.83 * R) {

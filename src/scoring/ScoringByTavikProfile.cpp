@@ -52,8 +52,11 @@ double ScoringByTavikProfile::profileEnergy(const std::string& sequence, std::ve
             for (int j = i + 6; j <= n - 2; ++j) {
                 const int tj = mTypes[static_cast<std::size_t>(j)];
                 if (!mTrace.hasSG(j) || tj < 0) continue;
+                const TavikTrace::Vec apart = mTrace.S(i) - mTrace.S(j);
+                // Most pairs lie beyond every contact: no class or root needed.
+                if (beyondContactShell(apart.getSquareLength())) continue;
                 const int g = tavikOrientationClass(mTrace.d(i) * mTrace.d(j));
-                const double s = (mTrace.S(i) - mTrace.S(j)).getLength();
+                const double s = apart.getLength();
                 std::vector<int>& count = g == 0 ? mNp : (g == 1 ? mNm : mNa);
                 if (s < 1.17 * table.R0[ti][tj][g]) {
                     ++count[static_cast<std::size_t>(i)];

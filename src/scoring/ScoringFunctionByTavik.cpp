@@ -2,6 +2,7 @@
 
 #include "scoring/TavikTableLoad.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool ssWindow(const std::string& ss, int i, int count, char first, char rest) {
@@ -11,14 +12,33 @@ bool ssWindow(const std::string& ss, int i, int count, char first, char rest) {
     return true;
 }
 
+namespace {
+
+double contactShellSquared(const TavikContactTable& table) {
+    double largest = 0.0;
+    for (const auto& row : table.R0)
+        for (const auto& cell : row)
+            for (double r0 : cell) {
+                if (!std::isfinite(r0)) return -1.0;
+                largest = std::max(largest, std::fabs(r0));
+            }
+    const double shell = 1.17 * largest;
+    return shell * shell * (1.0 + 1e-9);
+}
+
+}  // namespace
+
 ScoringFunctionByTavik::ScoringFunctionByTavik()
     : mContact(zeroTavikTable<TavikContactTable>()),
       mE15(zeroTavikTable<TavikE15Table>()),
       mE15h(mE15),
-      mE15s(mE15) {}
+      mE15s(mE15) {
+    mShellSq = contactShellSquared(*mContact);
+}
 
 bool ScoringFunctionByTavik::ReadContact3_mm(const std::string& path) {
     mContact = announcedTavikTable<TavikContactTable>("contact3.comm", path, readTavikContactTable);
+    mShellSq = contactShellSquared(*mContact);
     return true;
 }
 

@@ -34,11 +34,18 @@ public:
     double CalculateE15(int a, int b, double d, const std::string& ss, int i) const;
 
     const TavikContactTable& contacts() const { return *mContact; }
+    // True when no contact of the table can reach a pair at squared distance
+    // s2, whatever its types and orientation: s2 lies above the square of
+    // 1.17 times its largest R0. Exact: then every s < 1.17 R0 test fails.
+    bool beyondContactShell(double s2) const { return mShellSq >= 0.0 && s2 > mShellSq; }
 
 protected:
     static double lookup15(const TavikE15Table& t, int a, int b, double d);
 
     std::shared_ptr<const TavikContactTable> mContact;
+    // (1.17 R0 largest)², rounded up by far more than the rounding; -1 when
+    // some R0 is not finite (no pair is ruled out).
+    double mShellSq = -1.0;
     std::shared_ptr<const TavikE15Table> mE15, mE15h, mE15s;
 };
 
