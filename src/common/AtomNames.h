@@ -55,3 +55,11 @@ public:
 private:
     const ATOM* mAtoms[8] = {};
 };
+
+// The residue's atom of one of AtomName's names, as NamedAtoms finds it;
+// null where the residue has none. For a single name a scan stops at it.
+inline const ATOM* namedAtom(const RESIDUE& r, AtomName name) {
+    for (const ATOM& a : r.arrAtoms)
+        if (atomName(a.name) == name) return &a;
+    return nullptr;
+}

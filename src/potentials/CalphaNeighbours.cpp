@@ -1,5 +1,7 @@
 #include "potentials/CalphaNeighbours.h"
 
+#include "common/AtomNames.h"
+
 #include <cmath>
 
 namespace {
@@ -21,7 +23,7 @@ double CalphaNeighbours::collect(const std::vector<RESIDUE>& structure) {
     mCA.resize(structure.size());
     mTrace.clear();
     for (std::size_t i = 0; i < structure.size(); ++i) {
-        const ATOM* ca = structure[i].findAtom("CA");
+        const ATOM* ca = namedAtom(structure[i], AtomName::CA);
         mCA[i] = ca && ca->present() ? ca : nullptr;
         if (mCA[i]) mTrace.push_back(ScoringFunction::getPosition(*ca));
     }

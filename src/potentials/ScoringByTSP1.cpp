@@ -1,11 +1,10 @@
 #include "potentials/ScoringByTSP1.h"
 
+#include "common/AtomNames.h"
+
 namespace {
 
-bool present(const RESIDUE& r, const char* name) {
-    const ATOM* a = r.findAtom(name);
-    return a && a->present();
-}
+bool present(const ATOM* a) { return a && a->present(); }
 
 }  // namespace
 
@@ -24,7 +23,8 @@ double ScoringByTSP1::evaluate(std::vector<RESIDUE>& structure) {
     double sum = 0.0;
     for (int r = 0; r < n; ++r) {
         const RESIDUE& res = structure[r];
-        if (!present(res, "CA") || !present(res, "C")) continue;
+        const NamedAtoms atoms(res);
+        if (!present(atoms[AtomName::CA]) || !present(atoms[AtomName::C])) continue;
         switch (tsp1.tsp1_mode) {
         case 1:
             sum += tsp1.Energy(code(r), 0, 0, res.phi, res.psi);

@@ -1,5 +1,7 @@
 #include "scoring/ScoringByRadius.h"
 
+#include "common/AtomNames.h"
+
 #include <cmath>
 
 double ScoringByRadius::estimateNativeScore(std::string& sequence, std::string&) {
@@ -20,7 +22,7 @@ double ScoringByRadius::evaluate(std::string& sequence, std::string& ss, BALL::P
 double ScoringByRadius::evaluate(std::vector<RESIDUE>& structure) {
     mPoints.clear();
     for (const RESIDUE& r : structure) {
-        const ATOM* ca = r.findAtom("CA");
+        const ATOM* ca = namedAtom(r, AtomName::CA);
         mPoints.push_back(ca ? getPosition(*ca) : Vector3(0.0f, 0.0f, 0.0f));
     }
     std::string empty;

@@ -1,5 +1,6 @@
 #include "scoring/ScoringByTavikShort.h"
 
+#include "common/AtomNames.h"
 #include "scoring/TavikTableLoad.h"
 
 #include <cmath>
@@ -72,7 +73,7 @@ double ScoringByTavikShort::evaluate(std::string& sequence, std::string& ss, std
     energy3 = energy4 = energy5 = 0.0;
     const int n = static_cast<int>(structure.size());
     mCA.resize(structure.size());
-    for (std::size_t k = 0; k < structure.size(); ++k) mCA[k] = tavikPosition(structure[k].findAtom("CA"));
+    for (std::size_t k = 0; k < structure.size(); ++k) mCA[k] = tavikPosition(namedAtom(structure[k], AtomName::CA));
     const auto P = [this](int k) -> const TavikTrace::Vec& { return mCA[static_cast<std::size_t>(k)]; };
 
     for (int i = 0; i + 2 < n; ++i) {
