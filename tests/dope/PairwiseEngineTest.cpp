@@ -136,24 +136,6 @@ TEST(PairwiseEngine, ScreeningRules) {
     EXPECT_EQ(e.pair_energy(0, 0, 0, N, dopepw_ac::kNoType, 1.0, 3), 0.0);
 }
 
-// The energy summed over every registered atom pair in order, from the
-// engine's own classification and pair rule.
-double everyPairSum(const dopepw_ac& e, const std::vector<RESIDUE>& prot, const std::string& seq) {
-    std::vector<int> residueOf;
-    for (std::size_t r = 0; r < prot.size(); ++r)
-        for (const ATOM& a : prot[r].arrAtoms)
-            if (a.present() && a.name != "SG") residueOf.push_back(static_cast<int>(r));
-    double sum = 0.0;
-    for (int a = 0; a < e.natoms(); ++a)
-        for (int b = a + 1; b < e.natoms(); ++b) {
-            const int ra = residueOf[a], rb = residueOf[b];
-            if (rb - ra <= 2) continue;
-            sum += e.pair_energy(e.term_of(ra, rb), kDopeOrder.code(seq[ra]), kDopeOrder.code(seq[rb]), e.niprop[a],
-                                 e.niprop[b], atomDistance(*e.atoms[a], *e.atoms[b]), rb - ra);
-        }
-    return sum;
-}
-
 TEST(PairwiseEngine, EnergyIsTheSumOverEveryAtomPair) {
     // Cut-offs short of the chains' extent, so most residue pairs lie beyond reach.
     Engine e(
@@ -259,6 +241,73 @@ TEST(PairwiseEngine, OnePassGivesTheEnergyOfTheFullClassification) {
             EXPECT_EQ(e.engine._num_HB, hb);
         }
     EXPECT_GT(bridged, 100);  // the bridges were met
+}
+
+TEST(PairwiseEngine, KeptPairsGiveTheEnergyOfAFullPass) {
+    // Scored in turn with reuse, each state gives the energy and bond count
+    // of a full pass bit for bit, while prefix pairs change their terms: the
+    // hairpin with its second strand pulled away, put back (the first
+    // strand's residues gain bridges and the strand code; the first residue
+    // put back bonds to the kept ones), pulled away again, and then with the
+    // first strand's torsions in the helix box (the same atoms, every
+    // residue kept). Then pivot moves of a chain of random torsions, and a
+    // chain of another length.
+    const std::vector<std::string> tables = denseTables("AVTSGDKE");
+    const std::string settings = "PW_0A_ncont_Energy coefficient = 0.6\nPW_0EEap_ncont_Energy coefficient = 0.4\n";
+    Engine kept(settings, tables), full(settings, tables);
+
+    std::vector<RESIDUE> hairpin = twoStrands(true);
+    std::vector<RESIDUE> apart = hairpin;
+    for (int i = 7; i < 12; ++i)
+        for (ATOM& a : apart[i].arrAtoms) a.y += 6.0;
+    std::vector<RESIDUE> helical = apart;
+    for (int i = 0; i < 5; ++i) {
+        helical[i].phi = -60.0;
+        helical[i].psi = -40.0;
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> torsion(-180.0, 180.0);
+    std::vector<double> phi(30), psi(30);
+    for (int i = 0; i < 30; ++i) {
+        phi[i] = torsion(rng);
+        psi[i] = torsion(rng);
+    }
+    const std::string seq = "AVTSGDKEAVTSGDKEAVTSGDKEAVTSGD";
+    std::vector<std::vector<RESIDUE>> chains = {apart, hairpin, apart, helical};
+    std::vector<int> reused = {0, 7, 12, 12};
+    for (int pivot : {20, 9, 25, 3}) {
+        phi[pivot] += 40.0;
+        chains.push_back(peptide(seq, phi, psi));
+        reused.push_back(chains.size() == 5 ? 0 : pivot);
+    }
+    chains.push_back(peptide(seq.substr(0, 24), -60.0, -45.0));
+    reused.push_back(0);
+
+    int changedTerms = 0;
+    std::vector<int> before;
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+        std::vector<RESIDUE>& prot = chains[k];
+        const std::string s = sequenceOf(prot);
+        double reusing = 0.0, plain = 0.0;
+        kept.engine.set_system_for_dopepw(&prot, s);
+        kept.engine.score_dopepw(reusing, true);
+        full.engine.set_system_for_dopepw(&prot, s);
+        full.engine.score_dopepw(plain);
+        EXPECT_EQ(reusing, plain) << k;
+        EXPECT_EQ(reusing, full.energy(prot, s)) << k;
+        EXPECT_EQ(kept.engine._num_HB, full.engine._num_HB) << k;
+        EXPECT_EQ(kept.engine.reused_residues(), reused[k]) << k;
+        // Terms of pairs among the reused residues that differ from the state before.
+        std::vector<int> terms;
+        for (int i = 0; i < full.engine.nres(); ++i)
+            for (int j = i + 3; j < full.engine.nres(); ++j) {
+                terms.push_back(full.engine.term_of(i, j));
+                if (j < reused[k] && terms.back() != before[terms.size() - 1]) ++changedTerms;
+            }
+        before = terms;
+    }
+    EXPECT_GT(changedTerms, 10);
+    EXPECT_EQ(full.engine.reused_residues(), 0);
 }
 
 // The residue-pair tables of one pair by the classification's rules written

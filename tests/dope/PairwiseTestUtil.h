@@ -5,6 +5,8 @@
 
 #include "BackboneFixtures.h"
 #include "DopeTestUtil.h"
+#include "common/AtomDistance.h"
+#include "common/ResidueCodes.h"
 #include "potentials/dope/dopepw_ac.h"
 
 #include <cmath>
@@ -59,6 +61,34 @@ struct Engine {
     }
     double energy(std::vector<RESIDUE>& prot) { return energy(prot, sequenceOf(prot)); }
 };
+
+// The energy of a registered structure under the engine's last full
+// classification, from every registered atom pair by the engine's pair
+// rule: each residue pair's atom pairs in registration order, then the
+// residue pairs (i, j) column by column (j), each in order of i.
+inline double everyPairSum(const dopepw_ac& e, const std::vector<RESIDUE>& prot, const std::string& seq) {
+    std::vector<int> residueOf;
+    for (std::size_t r = 0; r < prot.size(); ++r)
+        for (const ATOM& a : prot[r].arrAtoms)
+            if (a.present() && a.name != "SG") residueOf.push_back(static_cast<int>(r));
+    const int n = static_cast<int>(prot.size());
+    const auto code = [&seq](int r) { return r < static_cast<int>(seq.size()) ? kDopeOrder.code(seq[r]) : -1; };
+    std::vector<std::vector<double>> pairs(n, std::vector<double>(n, 0.0));
+    for (int a = 0; a < e.natoms(); ++a)
+        for (int b = a + 1; b < e.natoms(); ++b) {
+            const int ra = residueOf[a], rb = residueOf[b];
+            if (rb - ra <= 2) continue;
+            pairs[ra][rb] += e.pair_energy(e.term_of(ra, rb), code(ra), code(rb), e.niprop[a], e.niprop[b],
+                                           atomDistance(*e.atoms[a], *e.atoms[b]), rb - ra);
+        }
+    double sum = 0.0;
+    for (int j = 0; j < n; ++j) {
+        double column = 0.0;
+        for (int i = 0; i < j; ++i) column += pairs[i][j];
+        sum += column;
+    }
+    return sum;
+}
 
 // Engine tables with a value for every residue of letters and every atom
 // type that scores: a wavy curve with both signs, different for every row.

@@ -172,7 +172,8 @@ struct CheckedSetup {
         // The terms with an incremental path took pairs from a kept state on
         // most evaluations.
         for (const char* key :
-             {"ENERGY_WEIGHT_DOPE", "ENERGY_WEIGHT_DOPE_BETA", "ENERGY_WEIGHT_DOPE_X", "ENERGY_WEIGHT_DOPE_BACK"}) {
+             {"ENERGY_WEIGHT_DOPE", "ENERGY_WEIGHT_DOPE_BETA", "ENERGY_WEIGHT_DOPE_X", "ENERGY_WEIGHT_DOPE_BACK",
+              "ENERGY_WEIGHT_DOPE_PW"}) {
             const Comparison& c = records.at(key);
             EXPECT_GT(c.reusing, c.evaluations / 2) << key;
         }

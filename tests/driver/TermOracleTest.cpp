@@ -11,11 +11,11 @@
 #include "potentials/dope/ScoringByDopePW.h"
 #include "potentials/dope/dopepw_ac.h"
 #include "common/AtomDistance.h"
-#include "common/ResidueCodes.h"
 #include "structure/BackboneAssembler.h"
 #include "structure/BackboneFixture.h"
 
 #include "InExamples.h"
+#include "dope/PairwiseTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -97,19 +97,7 @@ TEST(TermOracle, PairwiseDopeEqualsTheFullClassificationOverEveryAtomPair) {
 
         engine.set_system_for_dopepw(&c.residues, c.sequence);
         engine.pre_dopepw_calc();
-        std::vector<int> residueOf;
-        for (std::size_t r = 0; r < c.residues.size(); ++r)
-            for (const ATOM& a : c.residues[r].arrAtoms)
-                if (a.present() && a.name != "SG") residueOf.push_back(static_cast<int>(r));
-        double plain = 0.0;
-        for (int a = 0; a < engine.natoms(); ++a)
-            for (int b = a + 1; b < engine.natoms(); ++b) {
-                const int ra = residueOf[a], rb = residueOf[b];
-                if (rb - ra <= 2) continue;
-                plain += engine.pair_energy(engine.term_of(ra, rb), kDopeOrder.code(c.sequence[ra]),
-                                            kDopeOrder.code(c.sequence[rb]), engine.niprop[a], engine.niprop[b],
-                                            atomDistance(*engine.atoms[a], *engine.atoms[b]), rb - ra);
-            }
+        const double plain = pairwisetest::everyPairSum(engine, c.residues, c.sequence);
         EXPECT_NE(plain, 0.0);
         EXPECT_EQ(fast, plain);
         EXPECT_EQ(term->mHBEnergy, engine._num_HB);

@@ -28,6 +28,7 @@ public:
     // exceeds estimated_rg (mHBEnergy then keeps its last value). The
     // secondary structure and start position are not used.
     double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int start) override;
+    int reusedResidues() const override { return incremental() ? dpw_ac.reused_residues() : 0; }
 
     // Pairing analysis of the conformation into dopePW's analysis tables:
     // direction and Cβ orientation of every residue pair at least

@@ -82,6 +82,8 @@ int dopepw_ac::init_dopepw(const std::string& cfg, std::ostream& log, std::ostre
     }
 
     noteScoringTypes();
+    // Values kept under the tables before are not this engine's.
+    mStates = Cache();
 
     if (debug2) {
         const DopePWTermTable& table = *mTables[0];
@@ -162,7 +164,6 @@ int dopepw_ac::set_system_for_dopepw(std::vector<RESIDUE>* structure, const std:
             }
         }
     }
-    mPartners.reserve(n);
     return 0;
 }
 
@@ -231,31 +232,22 @@ double dopepw_ac::pair_energy(int t, int ca, int cb, int ta, int tb, double f, i
     return row ? screened(t, row, f, ta == CB || tb == CB, s) : 0.0;
 }
 
-template <class Term>
-void dopepw_ac::gatherPartners(int i, double maxCutoff, Term term) {
-    mPartners.clear();
+namespace {
+
+// Beyond: no atom pair of two residues whose spheres lie apart can come
+// within the cut-off, with a margin far above the rounding of the distances.
+bool beyond(double apart, double reachR, double reachS, double cutoff) {
+    return apart > cutoff + 1e-9 * (apart + reachR + reachS + cutoff);
+}
+
+}  // namespace
+
+bool dopepw_ac::inReach(int i, int j, double reach, double& apart) const {
     const Residue& R = mResidues[i];
-    if (R.endScoring == R.firstScoring) return;
-    const int n = nres();
-    // Beyond: no atom pair can come within the cut-off, with a margin far
-    // above the rounding of the distances.
-    const auto beyond = [&R](const Residue& S, double apart, double cutoff) {
-        return apart > cutoff + 1e-9 * (apart + R.reach + S.reach + cutoff);
-    };
-    const double maxCutoffSq = maxCutoff * maxCutoff * (1.0 + 1e-12);
-    for (int j = i + 3; j < n; ++j) {
-        const Residue& S = mResidues[j];
-        if (S.endScoring == S.firstScoring) continue;
-        const double apart = distance(R.x, R.y, R.z, S.x, S.y, S.z) - R.reach - S.reach;
-        // Beyond every term's cut-off: the pair needs no term.
-        if (beyond(S, apart, maxCutoff) || !anyWithin(R, S, maxCutoffSq)) continue;
-        const int t = term(j);
-        if (t < 0) continue;
-        const double cutoff = distancecutoffs[t];
-        if (!(cutoff > 0.0) || beyond(S, apart, cutoff)) continue;
-        // Above this, sqrt(d²) >= cutoff for certain, whatever the rounding.
-        mPartners.push_back({j, t, cutoff * cutoff * (1.0 + 1e-12)});
-    }
+    const Residue& S = mResidues[j];
+    if (R.endScoring == R.firstScoring || S.endScoring == S.firstScoring) return false;
+    apart = distance(R.x, R.y, R.z, S.x, S.y, S.z) - R.reach - S.reach;
+    return !beyond(apart, R.reach, S.reach, reach) && anyWithin(R, S, reach * reach * (1.0 + 1e-12));
 }
 
 bool dopepw_ac::anyWithin(const Residue& R, const Residue& S, double cutoffSq) const {
@@ -268,24 +260,28 @@ bool dopepw_ac::anyWithin(const Residue& R, const Residue& S, double cutoffSq) c
     return false;
 }
 
-void dopepw_ac::addPartnerEnergies(int i, double& energy) const {
+double dopepw_ac::pairSum(int i, int j, int t, double apart) const {
     const Residue& R = mResidues[i];
+    const Residue& S = mResidues[j];
+    const double cutoff = distancecutoffs[t];
+    if (!(cutoff > 0.0) || beyond(apart, R.reach, S.reach, cutoff)) return 0.0;
+    // Above this, sqrt(d²) >= cutoff for certain, whatever the rounding.
+    const double cutoffSq = cutoff * cutoff * (1.0 + 1e-12);
+    const DopePWTermTable& table = *mTables[t];
+    double sum = 0.0;
     for (int a = R.firstScoring; a < R.endScoring; ++a) {
         const ScoringAtom& A = mScoring[a];
-        for (const Partner& p : mPartners) {
-            const Residue& S = mResidues[p.residue];
-            const DopePWTermTable& table = *mTables[p.term];
-            for (int b = S.firstScoring; b < S.endScoring; ++b) {
-                const ScoringAtom& B = mScoring[b];
-                const double* row = table.row(R.code, S.code, A.type, B.type);
-                if (!row) continue;
-                const double dx = A.x - B.x, dy = A.y - B.y, dz = A.z - B.z;
-                const double d2 = dx * dx + dy * dy + dz * dz;
-                if (!(d2 <= p.cutoffSq)) continue;
-                energy += screened(p.term, row, std::sqrt(d2), A.type == CB || B.type == CB, p.residue - i);
-            }
+        for (int b = S.firstScoring; b < S.endScoring; ++b) {
+            const ScoringAtom& B = mScoring[b];
+            const double* row = table.row(R.code, S.code, A.type, B.type);
+            if (!row) continue;
+            const double dx = A.x - B.x, dy = A.y - B.y, dz = A.z - B.z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (!(d2 <= cutoffSq)) continue;
+            sum += screened(t, row, std::sqrt(d2), A.type == CB || B.type == CB, j - i);
         }
     }
+    return sum;
 }
 
 double dopepw_ac::maxCutoff() const {
@@ -295,27 +291,145 @@ double dopepw_ac::maxCutoff() const {
 }
 
 int dopepw_ac::calc_dopepw_energy(double& energy) {
-    // The sum runs atom by atom in registration order, as over a list of all
-    // atom pairs; residue pairs beyond their term's cut-off, whose atom pairs
-    // would all score 0, are left out first.
+    // Residue pairs out of reach of every term, whose atom pairs would all
+    // score 0, are left out first.
     energy = 0.0;
     const int n = nres();
     const double reach = maxCutoff();
-    for (int i = 0; i < n; ++i) {
-        gatherPartners(i, reach, [&](int j) { return static_cast<int>(mTerms[static_cast<std::size_t>(i) * n + j]); });
-        addPartnerEnergies(i, energy);
+    for (int j = 0; j < n; ++j) {
+        double column = 0.0;
+        for (int i = 0; i + 3 <= j; ++i) {
+            double apart = 0.0;
+            const int t = mTerms[static_cast<std::size_t>(i) * n + j];
+            if (t >= 0 && inReach(i, j, reach, apart)) column += pairSum(i, j, t, apart);
+        }
+        energy += column;
     }
     return 0;
 }
 
-int dopepw_ac::score_dopepw(double& energy) {
-    classifyChain();
-    energy = 0.0;
+void dopepw_ac::snapshot(State& s) const {
     const int n = nres();
-    const double reach = maxCutoff();
+    s.codes.resize(n);
+    s.firstScoring.resize(n + 1);
     for (int i = 0; i < n; ++i) {
-        gatherPartners(i, reach, [&](int j) { return termOnDemand(i, j); });
-        addPartnerEnergies(i, energy);
+        s.codes[i] = mResidues[i].code;
+        s.firstScoring[i] = mResidues[i].firstScoring;
+    }
+    s.firstScoring[n] = static_cast<int>(mScoring.size());
+    s.scoring.assign(mScoring.begin(), mScoring.end());
+    s.sites.assign(mSites.begin(), mSites.end());
+}
+
+namespace {
+
+template <class V>
+bool sameVector(const V& a, const V& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+}  // namespace
+
+int dopepw_ac::sharedResidues(const State& a, const State& b) {
+    const int n = static_cast<int>(a.codes.size());
+    if (static_cast<int>(b.codes.size()) != n) return 0;
+    for (int r = 0; r < n; ++r) {
+        if (a.codes[r] != b.codes[r]) return r;
+        const int first = a.firstScoring[r], count = a.firstScoring[r + 1] - first;
+        if (b.firstScoring[r + 1] - b.firstScoring[r] != count) return r;
+        for (int k = 0; k < count; ++k) {
+            const ScoringAtom& p = a.scoring[first + k];
+            const ScoringAtom& q = b.scoring[b.firstScoring[r] + k];
+            if (!(sameVector(p, q) && p.type == q.type)) return r;
+        }
+        const Site& s = a.sites[r];
+        const Site& t = b.sites[r];
+        const bool same = sameVector(s.N, t.N) && sameVector(s.CA, t.CA) && sameVector(s.C, t.C) &&
+                          sameVector(s.CO, t.CO) && sameVector(s.NH, t.NH) && sameVector(s.NC, t.NC) &&
+                          sameVector(s.side, t.side) && s.hasCO == t.hasCO && s.hasNH == t.hasNH &&
+                          s.hasNC == t.hasNC && s.hasSide == t.hasSide && s.hasO == t.hasO && s.hasHN == t.hasHN &&
+                          std::equal(s.O, s.O + 3, t.O) && std::equal(s.HN, s.HN + 3, t.HN);
+        if (!same) return r;
+    }
+    return n;
+}
+
+int dopepw_ac::score_dopepw(double& energy, bool reuse) {
+    const int n = nres();
+    buildSites();
+    // Pairs are kept up to kPairResidues residues; the kept states and the
+    // sum run alike either way.
+    const bool keep = Cache::keepsPairs(n);
+    const State* kept = nullptr;
+    State* now = nullptr;
+    int shared = 0;
+    if (keep) {
+        snapshot(mFresh);
+        mStates.place(mFresh, reuse, n, sharedResidues, [n](const State&, const State&, int) { return n; });
+        now = &mStates.current();
+        shared = mStates.shared();
+        if (shared > 0) kept = &mStates.reference();
+    }
+    mReused = shared;
+    classifyChain(shared, kept ? &kept->bonds : nullptr);
+    if (now) {
+        now->bonds = mBonds;
+        now->pairs.resize(Cache::pairIndex(0, n));
+        now->terms.resize(now->pairs.size());
+        now->washes.resize(now->pairs.size());
+        now->columns.resize(n);
+    }
+
+    energy = 0.0;
+    const double reach = maxCutoff();
+    for (int j = 0; j < n; ++j) {
+        const std::size_t first = Cache::pairIndex(0, j);
+        double column = 0.0;
+        if (j < shared) {
+            // Every input of these pairs' sums but their terms is the kept
+            // state's: a pair whose term is the same keeps its value, and a
+            // column whose pairs all do keeps its sum.
+            bool changed = false;
+            for (int i = 0; i + 3 <= j; ++i) {
+                const std::size_t k = first + i;
+                std::int8_t term = kept->terms[k], wash = kept->washes[k];
+                double value = kept->pairs[k];
+                if (term != kOutOfReach) {
+                    const int fresh = termOnDemand(i, j, wash);
+                    if (fresh != term) {
+                        changed = true;
+                        term = static_cast<std::int8_t>(fresh);
+                        double apart = 0.0;
+                        inReach(i, j, reach, apart);
+                        value = pairSum(i, j, fresh, apart);
+                    }
+                }
+                now->terms[k] = term;
+                now->washes[k] = wash;
+                now->pairs[k] = value;
+            }
+            if (changed)
+                for (int i = 0; i + 3 <= j; ++i) column += now->pairs[first + i];
+            else
+                column = kept->columns[j];
+        } else {
+            for (int i = 0; i + 3 <= j; ++i) {
+                std::int8_t term = kOutOfReach, wash = -1;
+                double value = 0.0, apart = 0.0;
+                if (inReach(i, j, reach, apart)) {
+                    term = static_cast<std::int8_t>(termOnDemand(i, j, wash));
+                    value = pairSum(i, j, term, apart);
+                }
+                if (now) {
+                    now->terms[first + i] = term;
+                    now->washes[first + i] = wash;
+                    now->pairs[first + i] = value;
+                }
+                column += value;
+            }
+        }
+        if (now) now->columns[j] = column;
+        energy += column;
     }
     return 0;
 }
@@ -330,7 +444,9 @@ int dopepw_ac::finish_dopepw() {
     std::vector<ScoringAtom>().swap(mScoring);
     std::vector<Site>().swap(mSites);
     std::vector<std::int8_t>().swap(mTerms);
-    std::vector<Partner>().swap(mPartners);
+    mStates = Cache();
+    mFresh = State();
+    mReused = 0;
     mPairs = BackbonePairTables();
     residues = nullptr;
     return 0;
@@ -346,7 +462,7 @@ void dopepw_ac::print_pair_data(int at1, int at2, std::ostream& out) const {
 std::size_t dopepw_ac::memoryBytes() const {
     return sizeof *this + atoms.capacity() * sizeof(const ATOM*) + niprop.capacity() + sequence.capacity() +
            mAtomResidue.capacity() * sizeof(int) + mResidues.capacity() * sizeof(Residue) +
-           mScoring.capacity() * sizeof(ScoringAtom) + mSites.capacity() * sizeof(Site) + mTerms.capacity() + mPartners.capacity() * sizeof(Partner) +
+           mScoring.capacity() * sizeof(ScoringAtom) + mSites.capacity() * sizeof(Site) + mTerms.capacity() +
            mPairs.memoryBytes();
 }
 

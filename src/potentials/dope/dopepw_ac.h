@@ -12,13 +12,17 @@
 // term's cut-off, so the engine's memory grows with the residue pairs only.
 // score_dopepw gives the same energy and hydrogen-bond count in one pass
 // that classifies only what the energy reads; the full classification stays
-// the reference it is checked against.
+// the reference it is checked against. Both sum the atom pairs of each
+// residue pair first, then the residue pairs (i, j) column by column (j),
+// each in order of i, so that score_dopepw can take a residue pair's value
+// from a kept state where every input of its sum is unchanged.
 #pragma once
 
 #include "common/Residue.h"
 #include "potentials/dope/BackboneAtoms.h"
 #include "potentials/dope/BackbonePairTables.h"
 #include "potentials/dope/DopePWTermTable.h"
+#include "scoring/IncrementalCache.h"
 
 #include <BALL/MATHS/vector3.h>
 
@@ -66,8 +70,17 @@ public:
     // calc_dopepw_energy, bit for bit, but the alignment and propeller-wash
     // classes are worked out only for the residue pairs whose energy or
     // strand bridges need them. The residue-pair tables, pair_tables() and
-    // term_of are left as the last pre_dopepw_calc made them. Returns 0.
-    int score_dopepw(double& energy);
+    // term_of are left as the last pre_dopepw_calc made them. With reuse,
+    // the leading residues whose scoring atoms, residue codes and backbone
+    // atoms are bit for bit those of a kept state (one of the last three
+    // scored, scoring/IncrementalCache.h) keep that state's hydrogen bonds
+    // among them, and a residue pair of them whose term is unchanged keeps
+    // its value: the same energy and count, bit for bit, as without.
+    // Chains beyond IncrementalCache's kPairResidues reuse nothing. Returns 0.
+    int score_dopepw(double& energy, bool reuse = false);
+    // Leading residues whose pairs the last score_dopepw could take from a
+    // kept state (0 without reuse).
+    int reused_residues() const { return mReused; }
     // Releases the tables and every per-structure array. Returns 0.
     int finish_dopepw();
 
@@ -144,11 +157,6 @@ private:
         double O[3], HN[3];
         bool hasO, hasHN;
     };
-    struct Partner {
-        int residue;
-        int term;
-        double cutoffSq;
-    };
     struct Alignment {
         bool coco, nhnh, nhco, conh;
     };
@@ -162,28 +170,30 @@ private:
     static Alignment alignment(const Site& a, const Site& b);
     static int propWash(const Site& a, const Site& b);
     // Registers the hydrogen bonds of every residue pair two or more apart in
-    // mBonds and mPairCells; returns their number.
-    int findBonds();
+    // mBonds and mPairCells; returns their number. The bonds among the first
+    // kept residues are those of keptBonds (every bond of a state).
+    int findBonds(int kept, const std::vector<std::pair<int, int>>* keptBonds);
     // Marks the strand bridges the bonds allow in mPairCells and mSecstr.
     void findBridgesFromBonds();
-    // score_dopepw's classification of the chain: bonds, secondary structure,
-    // bridges and segments.
-    void classifyChain();
-    // The term of residues i < j more than two apart after classifyChain.
-    int termOnDemand(int i, int j) const;
-    // The residue pairs of residue i within reach of their term's cut-off,
-    // into mPartners; term(j) gives the term of (i, j), or -1, and is asked
-    // only for pairs within maxCutoff.
-    template <class Term>
-    void gatherPartners(int i, double maxCutoff, Term term);
+    // score_dopepw's classification of the chain from the sites: bonds (as
+    // findBonds), secondary structure, bridges and segments.
+    void classifyChain(int kept, const std::vector<std::pair<int, int>>* keptBonds);
+    // The term of residues i < j more than two apart after classifyChain;
+    // wash holds their propeller-wash class when known (else -1), and gets
+    // it when the term needs it.
+    int termOnDemand(int i, int j, std::int8_t& wash) const;
     // The largest cut-off of a term.
     double maxCutoff() const;
+    // Whether an atom pair of residues i < j may lie within reach (the
+    // largest cut-off): false where none does, so that the pair adds nothing
+    // in any term. apart: the gap between the spheres of the two residues.
+    bool inReach(int i, int j, double reach, double& apart) const;
     // Whether an atom pair of R and S lies within the squared distance (the
     // energy's own test, so a pair that fails it adds nothing in any term).
     bool anyWithin(const Residue& R, const Residue& S, double cutoffSq) const;
-    // Adds the atom pairs of residue i and its partners to energy, atom by
-    // atom in registration order.
-    void addPartnerEnergies(int i, double& energy) const;
+    // The energy of the atom pairs of residues i < j in term t, atom by atom
+    // in registration order; apart as inReach gave it.
+    double pairSum(int i, int j, int t, double apart) const;
     double screened(int t, const double* row, double f, bool withCB, int s) const;
     // mTypeScores from the tables.
     void noteScoringTypes();
@@ -195,7 +205,6 @@ private:
     std::vector<Site> mSites;
     BackbonePairTables mPairs;
     std::vector<std::int8_t> mTerms;  // [i * nres + j]: term, or -1
-    std::vector<Partner> mPartners;   // per residue of the energy sum, reused
     bool mTypeScores[8] = {};         // the atom type has a row in some term's table; only those score
 
     // score_dopepw's state, sized by the chain and reused. mPairCells
@@ -207,4 +216,28 @@ private:
     std::vector<std::pair<int, int>> mBonds;       // (O residue, HN residue)
     std::vector<std::pair<int, int>> mCandidates;  // residue pairs a bridge may join
     std::vector<int> mSecstr, mContinuity;
+
+    // A scored state of score_dopepw: what its residue pairs read of each
+    // residue, and per residue pair (i, j), j >= i + 3, at
+    // IncrementalCache::pairIndex(i, j): its value, its term (kOutOfReach
+    // where no atom pair comes within reach) and its propeller-wash class
+    // (-1 where not worked out).
+    struct State {
+        std::vector<int> codes;
+        std::vector<int> firstScoring;  // per residue, and the end
+        std::vector<ScoringAtom> scoring;
+        std::vector<Site> sites;
+        std::vector<std::pair<int, int>> bonds;
+        std::vector<double> pairs, columns;
+        std::vector<std::int8_t> terms, washes;
+    };
+    typedef IncrementalCache<State> Cache;
+    static constexpr std::int8_t kOutOfReach = -2;
+    // The residues of the registered structure into s.
+    void snapshot(State& s) const;
+    // Leading residues with the same inputs in both states.
+    static int sharedResidues(const State& a, const State& b);
+    Cache mStates;
+    State mFresh;
+    int mReused = 0;
 };

@@ -211,8 +211,9 @@ private:
     const int n;
 };
 
-int dopepw_ac::findBonds() {
+int dopepw_ac::findBonds(int kept, const std::vector<std::pair<int, int>>* keptBonds) {
     const int n = nres();
+    if (!keptBonds) kept = 0;
     const std::size_t cells = static_cast<std::size_t>(n) * n;
     if (mPairCells.size() != cells) {
         mPairCells.assign(cells, 0);
@@ -227,9 +228,13 @@ int dopepw_ac::findBonds() {
         mSetCells.push_back(c);
         mBonds.emplace_back(o, hn);
     };
+    // Both residues among the kept ones: the kept bonds; any other pair is tested.
+    if (kept > 0)
+        for (const auto& bond : *keptBonds)
+            if (bond.first < kept && bond.second < kept) add(bond.first, bond.second);
     for (int i = 0; i < n; ++i) {
         const Site& a = mSites[i];
-        for (int j = i + 2; j < n; ++j) {
+        for (int j = std::max(i + 2, kept); j < n; ++j) {
             const Site& b = mSites[j];
             if (a.hasO && b.hasHN && hydrogenBond(a.O, b.HN)) add(i, j);
             if (b.hasO && a.hasHN && hydrogenBond(b.O, a.HN)) add(j, i);
@@ -274,10 +279,9 @@ void dopepw_ac::findBridgesFromBonds() {
     }
 }
 
-void dopepw_ac::classifyChain() {
+void dopepw_ac::classifyChain(int kept, const std::vector<std::pair<int, int>>* keptBonds) {
     const int n = nres();
-    buildSites();
-    _num_HB = findBonds();
+    _num_HB = findBonds(kept, keptBonds);
     mSecstr.resize(n);
     mContinuity.resize(n);
     if (residues)
@@ -289,11 +293,14 @@ void dopepw_ac::classifyChain() {
     Tables::segmentsOf(mSecstr, mContinuity);
 }
 
-int dopepw_ac::termOnDemand(int i, int j) const {
+int dopepw_ac::termOnDemand(int i, int j, std::int8_t& wash) const {
     if (mContinuity[i] == mContinuity[j]) {
         const int code = mSecstr[i];
         return code == Tables::kStrand ? 0 : code == Tables::kHelix ? 1 : 2;
     }
     const int ee = mPairCells[static_cast<std::size_t>(i) * nres() + j] >> 1;
-    return ee == 1 ? 4 : ee == 2 ? 3 : 5 + propWash(mSites[i], mSites[j]);
+    if (ee == 1) return 4;
+    if (ee == 2) return 3;
+    if (wash < 0) wash = static_cast<std::int8_t>(propWash(mSites[i], mSites[j]));
+    return 5 + wash;
 }
