@@ -6,6 +6,7 @@
 #include "structure/TorsionHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 ScoringByBMKHBBond::ScoringByBMKHBBond() { mName = "BMK"; }
@@ -68,13 +69,20 @@ double ScoringByBMKHBBond::calcResidueBMKHBBond(const RESIDUE& res1, const RESID
 double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue) const {
     const long long cap = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
     long long count = 0;
-    const DistanceLimit sphere(Burial_sphere_rad);
-    const int n = static_cast<int>(mCB.size());
-    for (int k = 0; k < n && count < cap; ++k) {
-        const Point& cb = mCB[k];
-        if (k == residue || !cb.present) continue;
-        const double dx = atom.x - cb.x, dy = atom.y - cb.y, dz = atom.z - cb.z;
-        if (sphere.within(dx * dx + dy * dy + dz * dz)) ++count;
+    const double r = Burial_sphere_rad;
+    // Counting stops at the cap; a radius that is negative or not a number holds nothing.
+    if (cap > 0 && r >= 0.0) {
+        const DistanceLimit sphere(r);
+        // A Cβ farther than this along x lies beyond the sphere whatever the rounding of the distance.
+        const double reach = r * (1.0 + 1e-9) + 1e-9;
+        const double from = atom.x - reach, to = atom.x + reach;
+        auto cb = std::lower_bound(mByX.begin(), mByX.end(), from,
+                                   [](const SortedCB& c, double x) { return c.x < x; });
+        for (; cb != mByX.end() && cb->x <= to && count < cap; ++cb) {
+            if (cb->residue == residue) continue;
+            const double dx = atom.x - cb->x, dy = atom.y - cb->y, dz = atom.z - cb->z;
+            if (sphere.within(dx * dx + dy * dy + dz * dz)) ++count;
+        }
     }
     if (count <= Burial_min_atcount) return 0.0;
     // A scale of 0 saturates at once rather than dividing by zero.
@@ -85,12 +93,14 @@ double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue) const {
 void ScoringByBMKHBBond::CalculateBurial(const std::vector<RESIDUE>& structure) {
     const int n = static_cast<int>(structure.size());
     mBackbone.resize(structure.size());
-    mCB.resize(structure.size());
+    mByX.clear();
     for (int i = 0; i < n; ++i) {
         mBackbone[i] = backboneOf(structure[i]);
         const ATOM* cb = mBackbone[i].CB;
-        mCB[i] = cb ? Point{cb->x, cb->y, cb->z, true} : Point{0.0, 0.0, 0.0, false};
+        // A Cβ whose x is not a number is within no sphere.
+        if (cb && !std::isnan(cb->x)) mByX.push_back({cb->x, cb->y, cb->z, i});
     }
+    std::sort(mByX.begin(), mByX.end(), [](const SortedCB& a, const SortedCB& b) { return a.x < b.x; });
     CO_burial.assign(structure.size() + 1, 0.0);
     NH_burial.assign(structure.size() + 1, 0.0);
     for (int i = 0; i < n; ++i) {

@@ -79,13 +79,16 @@ private:
     static bool anglesOf(const Backbone& acceptor, const Backbone& donor, BondGeometry& g);
     // The strand-strand bond energy of acceptor C=O and donor N-H at chain distance d.
     double strandBond(const Backbone& acceptor, const Backbone& donor, int d) const;
+    // The burial of an atom of residue from the count of the other
+    // residues' Cβ within Burial_sphere_rad.
     double burialOf(const ATOM& atom, int residue) const;
 
     std::vector<Backbone> mBackbone;  // per residue of the last evaluation, reused
-    // The Cβ of each residue side by side, for the burial counts.
-    struct Point {
+    // The Cβ whose x coordinate is a number, by x, with their residues: an
+    // atom's burial walks only those within its sphere's reach along x.
+    struct SortedCB {
         double x, y, z;
-        bool present;
+        int residue;
     };
-    std::vector<Point> mCB;
+    std::vector<SortedCB> mByX;
 };

@@ -191,20 +191,26 @@ TEST(ScoringByBMKHBBond, BurialOfBackboneNitrogen) {
 }
 
 TEST(ScoringByBMKHBBond, BurialOfRandomCloudsCountsEveryCbWithinTheSphere) {
-    // Residues scattered in a 20 Å box, some without CB, N or O; the burial
-    // of every N and O against a count of the Cβ of the other residues at
-    // most Burial_sphere_rad away, with the count capped as the term caps it.
+    // Residues scattered in a 20 Å box, and in a 100 Å rod of the same
+    // density (most Cβ beyond reach along it), some without CB, N or O; the
+    // burial of every N and O against a count of the Cβ of the other
+    // residues at most Burial_sphere_rad away, with the count capped as the
+    // term caps it.
     ScoringByBMKHBBond term;
     std::mt19937 rng(9);
-    std::uniform_real_distribution<double> box(0.0, 20.0);
+    std::uniform_real_distribution<double> box(0.0, 20.0), rod(0.0, 100.0), across(0.0, 8.9);
     int partial = 0;
-    for (int trial = 0; trial < 10; ++trial) {
+    for (int trial = 0; trial < 16; ++trial) {
         std::vector<RESIDUE> prot;
+        const auto place = [&](const char* name) {
+            return trial < 10 ? dopetest::AtomSpec{name, box(rng), box(rng), box(rng)}
+                              : dopetest::AtomSpec{name, rod(rng), across(rng), across(rng)};
+        };
         for (int k = 0; k < 60; ++k) {
             std::vector<dopetest::AtomSpec> atoms;
-            if (k % 7 != 1) atoms.push_back({"N", box(rng), box(rng), box(rng)});
-            if (k % 5 != 2) atoms.push_back({"O", box(rng), box(rng), box(rng)});
-            if (k % 4 != 3) atoms.push_back({"CB", box(rng), box(rng), box(rng)});
+            if (k % 7 != 1) atoms.push_back(place("N"));
+            if (k % 5 != 2) atoms.push_back(place("O"));
+            if (k % 4 != 3) atoms.push_back(place("CB"));
             prot.push_back(residue("ALA", k, atoms));
         }
         term.CalculateBurial(prot);

@@ -234,20 +234,23 @@ double dopepw_ac::pair_energy(int t, int ca, int cb, int ta, int tb, double f, i
 
 namespace {
 
-// Beyond: no atom pair of two residues whose spheres lie apart can come
-// within the cut-off, with a margin far above the rounding of the distances.
-bool beyond(double apart, double reachR, double reachS, double cutoff) {
-    return apart > cutoff + 1e-9 * (apart + reachR + reachS + cutoff);
+// Beyond: no atom pair of two residues can come within the cut-off, their
+// spheres' centres at the squared distance centresSq and their radii summing
+// to reaches, with a margin far above the rounding of the distances.
+bool beyond(double centresSq, double reaches, double cutoff) {
+    const double limit = (cutoff + reaches) * (1.0 + 1e-9) + 1e-9;
+    return centresSq > limit * limit;
 }
 
 }  // namespace
 
-bool dopepw_ac::inReach(int i, int j, double reach, double& apart) const {
+bool dopepw_ac::inReach(int i, int j, double reach, double& centresSq) const {
     const Residue& R = mResidues[i];
     const Residue& S = mResidues[j];
     if (R.endScoring == R.firstScoring || S.endScoring == S.firstScoring) return false;
-    apart = distance(R.x, R.y, R.z, S.x, S.y, S.z) - R.reach - S.reach;
-    return !beyond(apart, R.reach, S.reach, reach) && anyWithin(R, S, reach * reach * (1.0 + 1e-12));
+    const double dx = R.x - S.x, dy = R.y - S.y, dz = R.z - S.z;
+    centresSq = dx * dx + dy * dy + dz * dz;
+    return !beyond(centresSq, R.reach + S.reach, reach) && anyWithin(R, S, reach * reach * (1.0 + 1e-12));
 }
 
 bool dopepw_ac::anyWithin(const Residue& R, const Residue& S, double cutoffSq) const {
@@ -260,11 +263,11 @@ bool dopepw_ac::anyWithin(const Residue& R, const Residue& S, double cutoffSq) c
     return false;
 }
 
-double dopepw_ac::pairSum(int i, int j, int t, double apart) const {
+double dopepw_ac::pairSum(int i, int j, int t, double centresSq) const {
     const Residue& R = mResidues[i];
     const Residue& S = mResidues[j];
     const double cutoff = distancecutoffs[t];
-    if (!(cutoff > 0.0) || beyond(apart, R.reach, S.reach, cutoff)) return 0.0;
+    if (!(cutoff > 0.0) || beyond(centresSq, R.reach + S.reach, cutoff)) return 0.0;
     // Above this, sqrt(d²) >= cutoff for certain, whatever the rounding.
     const double cutoffSq = cutoff * cutoff * (1.0 + 1e-12);
     const DopePWTermTable& table = *mTables[t];
@@ -299,9 +302,9 @@ int dopepw_ac::calc_dopepw_energy(double& energy) {
     for (int j = 0; j < n; ++j) {
         double column = 0.0;
         for (int i = 0; i + 3 <= j; ++i) {
-            double apart = 0.0;
+            double centresSq = 0.0;
             const int t = mTerms[static_cast<std::size_t>(i) * n + j];
-            if (t >= 0 && inReach(i, j, reach, apart)) column += pairSum(i, j, t, apart);
+            if (t >= 0 && inReach(i, j, reach, centresSq)) column += pairSum(i, j, t, centresSq);
         }
         energy += column;
     }
@@ -399,9 +402,9 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
                     if (fresh != term) {
                         changed = true;
                         term = static_cast<std::int8_t>(fresh);
-                        double apart = 0.0;
-                        inReach(i, j, reach, apart);
-                        value = pairSum(i, j, fresh, apart);
+                        double centresSq = 0.0;
+                        inReach(i, j, reach, centresSq);
+                        value = pairSum(i, j, fresh, centresSq);
                     }
                 }
                 now->terms[k] = term;
@@ -415,10 +418,10 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
         } else {
             for (int i = 0; i + 3 <= j; ++i) {
                 std::int8_t term = kOutOfReach, wash = -1;
-                double value = 0.0, apart = 0.0;
-                if (inReach(i, j, reach, apart)) {
+                double value = 0.0, centresSq = 0.0;
+                if (inReach(i, j, reach, centresSq)) {
                     term = static_cast<std::int8_t>(termOnDemand(i, j, wash));
-                    value = pairSum(i, j, term, apart);
+                    value = pairSum(i, j, term, centresSq);
                 }
                 if (now) {
                     now->terms[first + i] = term;

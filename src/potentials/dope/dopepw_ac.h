@@ -186,14 +186,14 @@ private:
     double maxCutoff() const;
     // Whether an atom pair of residues i < j may lie within reach (the
     // largest cut-off): false where none does, so that the pair adds nothing
-    // in any term. apart: the gap between the spheres of the two residues.
-    bool inReach(int i, int j, double reach, double& apart) const;
+    // in any term. centresSq: the squared distance of their spheres' centres.
+    bool inReach(int i, int j, double reach, double& centresSq) const;
     // Whether an atom pair of R and S lies within the squared distance (the
     // energy's own test, so a pair that fails it adds nothing in any term).
     bool anyWithin(const Residue& R, const Residue& S, double cutoffSq) const;
     // The energy of the atom pairs of residues i < j in term t, atom by atom
-    // in registration order; apart as inReach gave it.
-    double pairSum(int i, int j, int t, double apart) const;
+    // in registration order; centresSq as inReach gave it.
+    double pairSum(int i, int j, int t, double centresSq) const;
     double screened(int t, const double* row, double f, bool withCB, int s) const;
     // mTypeScores from the tables.
     void noteScoringTypes();
