@@ -93,7 +93,7 @@ TEST(DopeX, EachContextReadsItsTable) {
 
 TEST(DopeX, CoefficientScalesAttractiveValuesOnly) {
     // Bins alternate +2, -2; the EECDis2 coefficient is 0.5.
-    const DopeXFixture f({{DopeX::EECDis2, record("A", "CB", "A", "CB", [](int b) { return b % 2 ? -2.0 : 2.0; }, 60)}},
+    DopeXFixture f({{DopeX::EECDis2, record("A", "CB", "A", "CB", [](int b) { return b % 2 ? -2.0 : 2.0; }, 60)}},
                          "EECDis2 coefficient = 0.5\n");
     auto at = [&](double d) { return f.dopeX.calcAtomDOPE("A", "CB", "A", "CB", d, 2, 0, 0, 1, 1, 1, 1, 1); };
     EXPECT_EQ(at(0.6), 2.0);   // bin 0
@@ -103,6 +103,11 @@ TEST(DopeX, CoefficientScalesAttractiveValuesOnly) {
     EXPECT_EQ(f.dopeX.DOPEenergy(0, 0, 0, 0, 2, 2, 0, 0, 1, 1, 1, 1, 1), 2.0);
     EXPECT_EQ(f.dopeX.DOPEenergy(0, 0, 0, 0, 60, 2, 0, 0, 1, 1, 1, 1, 1), 0.0);
     EXPECT_EQ(f.dopeX.DOPEenergy(0, 0, 0, 0, -1, 2, 0, 0, 1, 1, 1, 1, 1), 0.0);
+    // A coefficient set after loading holds for every lookup from then on.
+    f.dopeX.coefficient[DopeX::EECDis2] = 0.25;
+    EXPECT_EQ(at(0.75), -0.5);
+    EXPECT_EQ(at(1.0), 0.75);
+    EXPECT_EQ(f.dopeX.DOPEenergy(0, 0, 0, 0, 1, 2, 0, 0, 1, 1, 1, 1, 1), -0.5);
 }
 
 TEST(DopeX, BinsAndCutoff) {

@@ -56,7 +56,7 @@ DopeBackTable::DopeBackTable(int nBins)
     : mBins(nBins > 0 ? nBins : 1), mKindOf(static_cast<std::size_t>(kResidueRoom) * kAtomRoom, -1) {}
 
 std::size_t DopeBackTable::memoryBytes() const {
-    return sizeof *this + mValues.capacity() * sizeof(double) + (mCell.capacity() + mKindOf.capacity()) * sizeof(int);
+    return sizeof *this + mValues.capacity() * sizeof(double) + mPacked.memoryBytes() - sizeof mPacked + (mCell.capacity() + mKindOf.capacity()) * sizeof(int);
 }
 
 DopeBackTable::Reader::Reader(int nBins, const DopeBackAtomCoding& coding, std::ostream& log)
@@ -176,6 +176,7 @@ std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() {
     if (inOrder) {
         mValues.shrinkToFit();
         t.mValues = std::move(mValues);
+        t.mPacked = PackedBins(t.mValues.data(), static_cast<std::size_t>(cells), mBins);
         return table;
     }
     t.mValues = DoubleBuffer(static_cast<std::size_t>(cells) * mBins);
@@ -185,5 +186,6 @@ std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() {
                   t.mValues.data() + static_cast<std::size_t>(at) * mBins);
     }
     t.mValues.shrinkToFit();  // the mapped room past the table
+    t.mPacked = PackedBins(t.mValues.data(), static_cast<std::size_t>(cells), mBins);
     return table;
 }

@@ -11,6 +11,7 @@
 #include "common/DoubleBuffer.h"
 
 #include "potentials/dope/DopeBackAtomCoding.h"
+#include "potentials/dope/PackedBins.h"
 
 #include <iosfwd>
 #include <memory>
@@ -74,16 +75,24 @@ public:
     // first; null when no record filled the cell.
     const double* cell(int cls, int kind1, int kind2) const {
         if (cls < 0 || cls >= kClasses || kind1 < 0 || kind2 < 0) return nullptr;
-        const int at = mCell[(static_cast<std::size_t>(cls) * mKinds + kind1) * mKinds + kind2];
+        const int at = cellNumber(cls, kind1, kind2);
         return at < 0 ? nullptr : &mValues[static_cast<std::size_t>(at) * mBins];
     }
+    // The number of that cell, -1 when no record filled it; cls in range and
+    // both kinds from kind() and not -1. Its energies are packed().row(number).
+    int cellNumber(int cls, int kind1, int kind2) const {
+        return mCell[(static_cast<std::size_t>(cls) * mKinds + kind1) * mKinds + kind2];
+    }
+    const PackedBins& packed() const { return mPacked; }
     // The energy at distance d (Å) in an array of nBins bins, bin b standing
     // for 0.25 + 0.5 b: the value of bin 0 below 0.75 Å; otherwise
     // interpolated between the two nearest bins, falling toward 0 after the
     // last one and 0 from one bin beyond it; 0 for a null array or a d that
     // is not a number.
-    static double interpolate(const double* e, int nBins, double d) {
-        if (!e) return 0.0;
+    static double interpolate(const double* e, int nBins, double d) { return e ? interpolated(e, nBins, d) : 0.0; }
+    // interpolate() over the bins e (read as e[bin]).
+    template <class Bins>
+    static double interpolated(const Bins& e, int nBins, double d) {
         const double p = (d - 0.25) * 2.0;
         if (!(p < nBins)) return 0.0;
         if (p < 1.0) return e[0];
@@ -103,4 +112,5 @@ private:
     std::vector<int> mKindOf;     // [residue code * 16 + atom code] -> kind or -1
     std::vector<int> mCell;       // [class][kind1][kind2] -> cell number or -1
     DoubleBuffer mValues;         // [cell][bin]
+    PackedBins mPacked;           // the same
 };

@@ -58,7 +58,7 @@ std::size_t DopeTable::memoryBytes() const {
     std::size_t names = 0;
     for (const auto& e : mResidues) names += sizeof e + e.first.capacity() + 32;
     for (const auto& e : mAtoms) names += sizeof e + e.first.capacity() + 32;
-    return sizeof *this + mEnergy.capacity() * sizeof(double) + mKindOf.capacity() * sizeof(int) + names;
+    return sizeof *this + mEnergy.capacity() * sizeof(double) + mPacked.memoryBytes() - sizeof mPacked + mKindOf.capacity() * sizeof(int) + names;
 }
 
 std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& source, int nBins, bool symmetric,
@@ -166,6 +166,7 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
     if (laidOut) {
         values.shrinkToFit();
         t.mEnergy = std::move(values);
+        t.mPacked = PackedBins(t.mEnergy.data(), kinds * kinds, t.mBins);
         return table;
     }
     t.mEnergy = DoubleBuffer(kinds * kinds * bins);
@@ -176,6 +177,7 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
             std::copy(v, v + t.mBins, &t.mEnergy[(static_cast<std::size_t>(r.kind2) * t.mKinds + r.kind1) * t.mBins]);
     }
     t.mEnergy.shrinkToFit();  // the mapped room past the table
+    t.mPacked = PackedBins(t.mEnergy.data(), kinds * kinds, t.mBins);
     return table;
 }
 

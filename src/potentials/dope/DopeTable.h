@@ -11,6 +11,7 @@
 #pragma once
 
 #include "common/DoubleBuffer.h"
+#include "potentials/dope/PackedBins.h"
 
 #include <iosfwd>
 #include <map>
@@ -63,21 +64,32 @@ public:
     // below 0.75 Å; otherwise interpolated between the two nearest bin
     // centres, falling toward 0 after the last one.
     double energy(int kind1, int kind2, double d, double cutoff) const {
-        if (kind1 < 0 || kind2 < 0 || !(d > 0.0) || !(d < cutoff)) return 0.0;
+        if (kind1 < 0 || kind2 < 0) return 0.0;
+        return interpolated(energies(kind1, kind2), mBins, d, cutoff);
+    }
+    // energy(), its bins read from the packed copy of the table: the same value.
+    double packedEnergy(int kind1, int kind2, double d, double cutoff) const {
+        if (kind1 < 0 || kind2 < 0) return 0.0;
+        return interpolated(mPacked.row(row(kind1, kind2)), mBins, d, cutoff);
+    }
+    // energy()'s interpolation over the nBins bins e (read as e[bin]).
+    template <class Bins>
+    static double interpolated(const Bins& e, int nBins, double d, double cutoff) {
+        if (!(d > 0.0) || !(d < cutoff)) return 0.0;
         const double r = (d - 0.25) * 2.0;
-        if (!(r < mBins)) return 0.0;
+        if (!(r < nBins)) return 0.0;
         const int k = static_cast<int>(r);
-        const double* e = &mEnergy[(static_cast<std::size_t>(kind1) * mKinds + kind2) * mBins];
         if (k <= 0) return e[0];
         const double t = r - k;
-        const double next = k + 1 < mBins ? e[k + 1] : 0.0;
+        const double next = k + 1 < nBins ? e[k + 1] : 0.0;
         return e[k] * (1.0 - t) + next * t;
     }
 
     // The nBins energies of a pair of kinds, both from kind() and not -1.
-    const double* energies(int kind1, int kind2) const {
-        return &mEnergy[(static_cast<std::size_t>(kind1) * mKinds + kind2) * mBins];
-    }
+    const double* energies(int kind1, int kind2) const { return &mEnergy[row(kind1, kind2) * mBins]; }
+    // The same bins, packed (the row of a pair of kinds: row(kind1, kind2)).
+    const PackedBins& packed() const { return mPacked; }
+    std::size_t row(int kind1, int kind2) const { return static_cast<std::size_t>(kind1) * mKinds + kind2; }
 
     // Bytes the energies and name maps take.
     std::size_t memoryBytes() const;
@@ -94,4 +106,5 @@ private:
     std::vector<int> mKindOf;  // [residue code * atomRoom + atom code] -> kind or -1
     int mKinds = 0;
     DoubleBuffer mEnergy;  // [kind1][kind2][bin]
+    PackedBins mPacked;    // the same
 };

@@ -37,6 +37,8 @@ public:
     }
     // The bins of a pair of kinds of table t, both from kind() and not -1.
     const double* energies(int t, int kind1, int kind2) const { return mTables[t]->energies(kind1, kind2); }
+    // Table t itself, null when not loaded.
+    const DopeTable* table(int t) const { return mTables[t].get(); }
     // Bytes the loaded tables and the kind maps take (a table shared with
     // another term counts in full), beyond the object itself.
     std::size_t memoryBytes() const;

@@ -3,6 +3,7 @@
 #include "common/PotentialSettings.h"
 
 #include <climits>
+#include <cmath>
 #include <iostream>
 
 const char* const DopeX::kStems[DopeX::kTables] = {
@@ -12,7 +13,7 @@ const char* const DopeX::kStems[DopeX::kTables] = {
     "EECDgt4ap_CABp",  "EECDgt4ap_CABap", "EECDgt4ap_CAB0", "AllOtherCDgt4_CABp", "AllOtherCDgt4_CABap",
     "AllOtherCDgt4_CAB0"};
 
-DopeX::DopeX() {
+DopeX::DopeX() : mScaled(kTables, ScaledPalette{std::nan(""), {}}) {
     max_atom_code = kAtomRoom - 1;
     n_bins = 60;
     SetDefConfig();
@@ -61,6 +62,14 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
     // The default name, a blank, names no table: only the tables the
     // settings name take memory (all 21 at 60 bins would be 400 MB dense).
     mTables.loadAll(par_file, n_bins, path, log);
+    mScaled.assign(kTables, ScaledPalette{std::nan(""), {}});
+    for (int t = 0; t < kTables; ++t) {
+        const DopeTable* table = mTables.table(t);
+        if (!table || !table->packed().packed()) continue;
+        ScaledPalette& scaled = mScaled[t];
+        scaled.coefficient = coefficient[t];
+        for (double v : table->packed().palette()) scaled.values.push_back(BinValue(v, coefficient[t]));
+    }
 
     log << "start loading esp.par files: " << esp_par_file << std::endl;
     if (!ESP_energy.readFile(esp_par_file))
@@ -100,17 +109,31 @@ int DopeX::TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int 
     return AllOtherCDgt4_CABp + inGroup;
 }
 
-double DopeX::PairEnergy(int table, int kind1, int kind2, double dist) const {
-    if (kind1 < 0 || kind2 < 0 || !(dist > 0.0) || !(dist < dist_cutoff)) return 0.0;
-    const double* row = mTables.energies(table, kind1, kind2);
+template <class Bins>
+double DopeX::Interpolated(const Bins& e, double dist) const {
     const double r = dist / (dist_cutoff / num_bin) - 0.5;
     if (!(r < n_bins)) return 0.0;
     const int k = r < 1.0 ? 0 : static_cast<int>(r);
-    if (k < 1) return BinValue(table, row, 0);
-    const double e1 = BinValue(table, row, k);
-    const double e2 = k + 1 < n_bins ? BinValue(table, row, k + 1) : 0.0;
+    if (k < 1) return e[0];
+    const double e1 = e[k];
+    const double e2 = k + 1 < n_bins ? e[k + 1] : 0.0;
     const double f = r - k;
     return (1.0 - f) * e1 + f * e2;
+}
+
+double DopeX::PairEnergy(int table, int kind1, int kind2, double dist) const {
+    if (kind1 < 0 || kind2 < 0 || !(dist > 0.0) || !(dist < dist_cutoff)) return 0.0;
+    // The coefficient applied once per distinct value, unless it was changed since.
+    const ScaledPalette& scaled = mScaled[table];
+    const DopeTable& t = *mTables.table(table);
+    if (scaled.coefficient == coefficient[table])
+        return Interpolated(t.packed().row(t.row(kind1, kind2), scaled.values.data()), dist);
+    struct Scaled {
+        const double* row;
+        double coefficient;
+        double operator[](int bin) const { return BinValue(row[bin], coefficient); }
+    };
+    return Interpolated(Scaled{t.energies(kind1, kind2), coefficient[table]}, dist);
 }
 
 double DopeX::calcAtomDOPE(const std::string& residue_id1, const std::string& atom1, const std::string& residue_id2,

@@ -90,10 +90,18 @@ public:
     std::string par_file[kTables];
 
 private:
-    double BinValue(int table, const double* row, int bin) const {
-        const double v = row[bin];
-        return v > 0.0 ? v : v * coefficient[table];
-    }
+    static double BinValue(double v, double coefficient) { return v > 0.0 ? v : v * coefficient; }
+    double BinValue(int table, const double* row, int bin) const { return BinValue(row[bin], coefficient[table]); }
+    // PairEnergy's interpolation over the bins e, already scaled (read as e[bin]).
+    template <class Bins>
+    double Interpolated(const Bins& e, double dist) const;
+    // Per table, its packed palette with the coefficient applied, and the
+    // coefficient it was applied with (NaN when the table is not packed).
+    struct ScaledPalette {
+        double coefficient;
+        std::vector<double> values;
+    };
+    std::vector<ScaledPalette> mScaled;
 
     DopeTableSet mTables{kTables, kResidueRoom, kAtomRoom};
 };

@@ -20,7 +20,7 @@ double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, const DOPE& d
     double total = 0.0;
     atoms.forPairsWithin(i, j, kResiduePairReach, dope.dist_cutoff,
                          [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
-                             total += table.energy(a.kind, b.kind, d, dope.dist_cutoff);
+                             total += table.packedEnergy(a.kind, b.kind, d, dope.dist_cutoff);
                          });
     return total;
 }

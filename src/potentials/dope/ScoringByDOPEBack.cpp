@@ -89,13 +89,14 @@ bool ScoringByDOPEBack::beyondTable(const Resolved& r, int i, int j) const {
 double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int interaction, bool swapped) const {
     const Residue& ri = r.residues[i];
     const Residue& rj = r.residues[j];
-    if (!rj.hasC) return 0.0;
+    if (!rj.hasC || interaction < 0 || interaction >= DopeBackTable::kClasses) return 0.0;
     const int cd = std::abs(ri.seq - rj.seq);
     if (cd < dope_back.min_chain_dist || cd > dope_back.max_chain_dist) return 0.0;
     const bool skipBonded = add_bonded && cd == 1;
     const bool iFirst = ri.seq < rj.seq;
     const DopeBackTable& table = dope_back.table();
     const int nBins = table.nBins();
+    const PackedBins& cells = table.packed();
 
     // Atoms without a kind add nothing; they matter only where an atom pair
     // may reach 25 Å and end the walk. When the Cα distance and the two
@@ -123,9 +124,9 @@ double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int inter
             if (d2 >= reachSq - 1.0 && std::sqrt(d2) >= kResiduePairReach) return sum;
             if (a->kind < 0 || b->kind < 0) continue;
             if (skipBonded && (iFirst ? a->peptideC && b->peptideN : b->peptideC && a->peptideN)) continue;
-            const double* e =
-                swapped ? table.cell(interaction, b->kind, a->kind) : table.cell(interaction, a->kind, b->kind);
-            if (e) sum += DopeBackTable::interpolate(e, nBins, std::sqrt(d2));
+            const int cell = swapped ? table.cellNumber(interaction, b->kind, a->kind)
+                                     : table.cellNumber(interaction, a->kind, b->kind);
+            if (cell >= 0) sum += DopeBackTable::interpolated(cells.row(cell), nBins, std::sqrt(d2));
         }
     return sum;
 }

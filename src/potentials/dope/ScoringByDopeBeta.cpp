@@ -36,7 +36,7 @@ double ScoringByDopeBeta::residuePairEnergy(const ResolvedAtoms& atoms, int i, i
     double total = 0.0;
     atoms.forPairsWithin(i, j, kResiduePairReach, dopeB.dist_cutoff,
                          [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
-                             const double e = table.energy(a.kind, b.kind, d, dopeB.dist_cutoff);
+                             const double e = table.packedEnergy(a.kind, b.kind, d, dopeB.dist_cutoff);
                              if (!CB_CB_focus)
                                  total += e;
                              else if (s < min_CB_CB_dist)

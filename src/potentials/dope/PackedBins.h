@@ -1,0 +1,66 @@
+// The distance bins of a set of energy rows held as 16-bit indices into the
+// distinct values the rows take: a quarter of the memory of the doubles, and
+// a row of up to 32 bins in one 64-byte cache line. The pair loops of the
+// DOPE terms look up tables of megabytes in random order, so the lines they
+// miss, not the arithmetic, set their pace. A value read back is the value
+// given, bit for bit; rows taking more than 65536 distinct values are kept
+// as doubles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class PackedBins {
+public:
+    // The bins of one row; a light handle, valid while the PackedBins lives.
+    class Row {
+    public:
+        double operator[](int bin) const { return mIndex ? mPalette[mIndex[bin]] : mValues[bin]; }
+
+    private:
+        friend class PackedBins;
+        const std::uint16_t* mIndex = nullptr;
+        const double* mPalette = nullptr;
+        const double* mValues = nullptr;
+    };
+
+    PackedBins() = default;
+    // rows rows of nBins values, row r at values[r * nBins ...].
+    PackedBins(const double* values, std::size_t rows, int nBins);
+
+    Row row(std::size_t r) const {
+        Row e;
+        if (mPacked) {
+            e.mIndex = mIndex.data()->bins + r * mStride;
+            e.mPalette = mPalette.data();
+        } else {
+            e.mValues = mValues.data() + r * mStride;
+        }
+        return e;
+    }
+    // Row r read through palette, a mapping of palette() value by value
+    // (when packed()).
+    Row row(std::size_t r, const double* palette) const {
+        Row e;
+        e.mIndex = mIndex.data()->bins + r * mStride;
+        e.mPalette = palette;
+        return e;
+    }
+    // The distinct values, in the order of the indices (empty when not packed()).
+    const std::vector<double>& palette() const { return mPalette; }
+    std::size_t rows() const { return mRows; }
+    bool packed() const { return mPacked; }
+    std::size_t memoryBytes() const;
+
+private:
+    struct alignas(64) Line {
+        std::uint16_t bins[32];
+    };
+    std::size_t mRows = 0;
+    std::size_t mStride = 0;  // bins from one row to the next
+    bool mPacked = false;
+    std::vector<Line> mIndex;
+    std::vector<double> mPalette;  // the distinct values
+    std::vector<double> mValues;   // when not packed
+};
