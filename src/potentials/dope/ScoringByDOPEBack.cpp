@@ -77,16 +77,20 @@ int ScoringByDOPEBack::sharedResidues(const Resolved& a, const Resolved& b) {
     return n;
 }
 
-bool ScoringByDOPEBack::beyondTable(const Resolved& r, int i, int j) const {
+double ScoringByDOPEBack::caDistance(const Resolved& r, int i, int j) {
     const Residue& ri = r.residues[i];
     const Residue& rj = r.residues[j];
-    if (ri.ca < 0 || rj.ca < 0) return false;
-    // The tables give 0 from one bin past the last on.
-    const double reach = 0.25 + 0.5 * dope_back.table().nBins();
-    return std::sqrt(squaredDistance(r.atoms[ri.ca], r.atoms[rj.ca])) - ri.extent - rj.extent > reach + 1e-6;
+    if (ri.ca < 0 || rj.ca < 0) return std::nan("");
+    return std::sqrt(squaredDistance(r.atoms[ri.ca], r.atoms[rj.ca]));
 }
 
-double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int interaction, bool swapped) const {
+bool ScoringByDOPEBack::beyondTable(const Resolved& r, int i, int j, double ca) const {
+    // The tables give 0 from one bin past the last on.
+    const double reach = 0.25 + 0.5 * dope_back.table().nBins();
+    return ca - r.residues[i].extent - r.residues[j].extent > reach + 1e-6;
+}
+
+double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int interaction, bool swapped, double ca) const {
     const Residue& ri = r.residues[i];
     const Residue& rj = r.residues[j];
     if (!rj.hasC || interaction < 0 || interaction >= DopeBackTable::kClasses) return 0.0;
@@ -105,8 +109,7 @@ double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int inter
     const Atom* atoms = r.atoms.data();
     const Atom *aBegin = atoms + ri.first, *aEnd = atoms + r.residues[i + 1].first;
     const Atom *bBegin = atoms + rj.first, *bEnd = atoms + r.residues[j + 1].first;
-    if (ri.ca >= 0 && rj.ca >= 0 &&
-        std::sqrt(squaredDistance(atoms[ri.ca], atoms[rj.ca])) + ri.extent + rj.extent < kResiduePairReach - 1e-6) {
+    if (ca + ri.extent + rj.extent < kResiduePairReach - 1e-6) {
         const Atom* kinded = r.kinded.data();
         aBegin = kinded + ri.firstKinded;
         aEnd = kinded + r.residues[i + 1].firstKinded;
@@ -135,12 +138,13 @@ void ScoringByDOPEBack::scoreColumn(Resolved& r, int j) const {
     std::array<double, DopeBackTable::kClasses>& column = r.columns[static_cast<std::size_t>(j)];
     column.fill(0.0);
     for (int i = 0; i < j; ++i) {
-        // Every atom pair of residues this far apart adds 0.
-        if (beyondTable(r, i, j)) continue;
         bool swapped;
         const int cls = DopeBack::InteractionClass(r.residues[i].basin, r.residues[j].basin, swapped);
         if (cls < 0 || interaction_coeff[DopeBack::Group(cls)] == 0.0) continue;
-        column[cls] += residuePair(r, i, j, cls, swapped);
+        const double ca = caDistance(r, i, j);
+        // Every atom pair of residues this far apart adds 0.
+        if (beyondTable(r, i, j, ca)) continue;
+        column[cls] += residuePair(r, i, j, cls, swapped, ca);
     }
 }
 
@@ -173,7 +177,7 @@ double ScoringByDOPEBack::INTenergy(const std::vector<RESIDUE>& structure, int i
         for (int j = i + 1; j < n; ++j) {
             bool swapped;
             if (DopeBack::InteractionClass(r.residues[i].basin, r.residues[j].basin, swapped) != interaction) continue;
-            sum += residuePair(r, i, j, interaction, swapped);
+            sum += residuePair(r, i, j, interaction, swapped, caDistance(r, i, j));
         }
     return sum * energy_coeff;
 }
@@ -183,5 +187,5 @@ double ScoringByDOPEBack::calcResidueDOPEBack(const RESIDUE& r1, const RESIDUE& 
     resolve({r1, r2}, pair);
     bool swapped;
     if (DopeBack::InteractionClass(r1.ramaBasin, r2.ramaBasin, swapped) != interaction) return 0.0;
-    return residuePair(pair, 0, 1, interaction, swapped);
+    return residuePair(pair, 0, 1, interaction, swapped, caDistance(pair, 0, 1));
 }

@@ -78,11 +78,14 @@ private:
     void resolve(const std::vector<RESIDUE>& structure, Resolved& into) const;
     // The leading residues whose atoms and residue data agree bit for bit.
     static int sharedResidues(const Resolved& a, const Resolved& b);
+    // The distance of the Cα of resolved residues i and j; NaN when either lacks one.
+    static double caDistance(const Resolved& r, int i, int j);
     // Whether no atom pair of resolved residues i and j comes within the
-    // tables' reach, by their Cα distance and extents.
-    bool beyondTable(const Resolved& r, int i, int j) const;
-    // The class sum of resolved residues i and j (i's cell side first unless swapped).
-    double residuePair(const Resolved& r, int i, int j, int interaction, bool swapped) const;
+    // tables' reach, by their Cα distance ca and extents.
+    bool beyondTable(const Resolved& r, int i, int j, double ca) const;
+    // The class sum of resolved residues i and j (i's cell side first unless
+    // swapped), ca their Cα distance.
+    double residuePair(const Resolved& r, int i, int j, int interaction, bool swapped, double ca) const;
     // Column j's class sums into r.columns[j].
     void scoreColumn(Resolved& r, int j) const;
 

@@ -33,13 +33,20 @@ double ScoringByDopeBeta::evaluate(std::string&, std::string&, std::vector<RESID
 
 double ScoringByDopeBeta::residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s) const {
     const DopeTable& table = dopeB.table();
+    const double cutoff = dopeB.dist_cutoff;
     double total = 0.0;
-    atoms.forPairsWithin(i, j, kResiduePairReach, dopeB.dist_cutoff,
+    // Apart, so that the plain sum's pair loop is compiled with its lookup inline.
+    if (!CB_CB_focus) {
+        atoms.forPairsWithin(i, j, kResiduePairReach, cutoff,
+                             [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
+                                 total += table.packedEnergy(a.kind, b.kind, d, cutoff);
+                             });
+        return total;
+    }
+    atoms.forPairsWithin(i, j, kResiduePairReach, cutoff,
                          [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
-                             const double e = table.packedEnergy(a.kind, b.kind, d, dopeB.dist_cutoff);
-                             if (!CB_CB_focus)
-                                 total += e;
-                             else if (s < min_CB_CB_dist)
+                             const double e = table.packedEnergy(a.kind, b.kind, d, cutoff);
+                             if (s < min_CB_CB_dist)
                                  total += e > 0.0 ? e : 0.0;  // attractive energies of chain-near pairs are dropped
                              else if (e < 0.0 && a.isCB && b.isCB)
                                  total += e * CB_CB_coefficient;
