@@ -27,14 +27,23 @@ std::optional<BALL::TVector3<double>> unitVector(const BALL::TVector3<double>& v
 std::optional<double> vectorAngle(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b,
                                   double pi = kPotentialPi);
 
+// The squared length of a vector as vectorCosine reads it.
+inline float squaredLength(const BALL::TVector3<float>& a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
+
 // The two steps of vectorAngle: the cosine (nothing when either vector has
 // zero length or a value is not finite), and its angle in degrees. Inline:
-// the pair classifications take several cosines for every residue pair.
-inline std::optional<float> vectorCosine(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) {
+// the pair classifications take several cosines for every residue pair. The
+// first form takes the squared lengths of a and b (squaredLength), for
+// callers that take many cosines of one vector: the same value.
+inline std::optional<float> vectorCosine(const BALL::TVector3<float>& a, float aSquared,
+                                         const BALL::TVector3<float>& b, float bSquared) {
     const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
-    const float squares = (a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z);
+    const float squares = aSquared * bSquared;
     if (!(squares > 0.0f) || !std::isfinite(squares) || !std::isfinite(dot)) return std::nullopt;
     return dot / std::sqrt(squares);
+}
+inline std::optional<float> vectorCosine(const BALL::TVector3<float>& a, const BALL::TVector3<float>& b) {
+    return vectorCosine(a, squaredLength(a), b, squaredLength(b));
 }
 double angleOfCosine(float cosine, double pi = kPotentialPi);
 

@@ -1,6 +1,7 @@
 // The context-dependent DOPE term on hand-built residues: the pair classes
 // from known vector angles, the burial count and its early stop, the sum
-// rules with and without the Cβ-Cβ focus, and a chain of 3,000 residues.
+// rules with and without the Cβ-Cβ focus, the pairs of a rigid tail taken
+// from the last evaluation, and a chain of 3,000 residues.
 #include "potentials/dope/ScoringByDopeX.h"
 
 #include "DopeTestUtil.h"
@@ -188,6 +189,41 @@ TEST(ScoringByDopeX, AtomsAtFifteenAngstromAndNamedHNOrSGAddNothing) {
         prot.push_back(r);
     }
     EXPECT_DOUBLE_EQ(evaluate(f.term, prot, "AAAAAAA", "CCCCCCC"), 1.0);
+}
+
+TEST(ScoringByDopeX, RigidTailPairsKeepTheirValuesOnlyWhereNoDistanceCanCrossTheCutoff) {
+    // Ten residues 25 Å and more apart, but for residues 2 and 7: their CAs
+    // 5e-5 Å short of the 15 Å cut-off of a flat CA-CA table of 1.0, so the
+    // pair adds 1.0. Then residue 0 moves and residue 7 by 8e-5 Å, within
+    // the tolerance of a rigid tail (the others stay put): the pair now lies
+    // beyond the cut-off and adds nothing, in full and incrementally.
+    TermFixture f({{DopeX::AllOtherCDgt4_CAB0, flat("A", "CA", "A", "CA", 1.0, 60)}}, "", espList());
+    ScoringByDopeX& term = f.term;
+    ScoringByDopeX fresh;
+    testing::internal::CaptureStderr();
+    fresh.Init(f.dir.path() + "/dope-OD.cfg");
+    testing::internal::GetCapturedStderr();
+    fresh.setIncremental(false);
+    const auto chain = [](double moved, double shift) {
+        std::vector<RESIDUE> prot;
+        for (int r = 0; r < 10; ++r) {
+            const double x = r == 7 ? 50 + 14.99995 + shift : 25.0 * r + (r == 0 ? moved : 0.0);
+            prot.push_back(site("ALA", r, x, r == 7 ? 0 : 40 * (r % 2), r == 7 ? 0 : 30 * (r % 3 == 0)));
+        }
+        return prot;
+    };
+    const std::string seq(10, 'A'), ss(10, 'C');
+    std::vector<RESIDUE> before = chain(0.0, 0.0), after = chain(1.0, 8e-5);
+    EXPECT_EQ(evaluate(fresh, before, seq, ss), 1.0);
+    EXPECT_EQ(evaluate(fresh, after, seq, ss), 0.0);
+    EXPECT_EQ(evaluate(term, before, seq, ss), 1.0);
+    EXPECT_EQ(evaluate(term, after, seq, ss), 0.0);
+    EXPECT_EQ(term.reusedResidues(), 9);  // the tail was found: residues 1 to 9
+    // Moved back, then residue 0 alone moved: now the pair keeps its value.
+    EXPECT_EQ(evaluate(term, before, seq, ss), 1.0);
+    std::vector<RESIDUE> headMoved = chain(1.0, 0.0);
+    EXPECT_EQ(evaluate(term, headMoved, seq, ss), 1.0);
+    EXPECT_EQ(term.reusedResidues(), 9);
 }
 
 TEST(ScoringByDopeX, ChainOfThreeThousandResidues) {

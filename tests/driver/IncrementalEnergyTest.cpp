@@ -6,7 +6,7 @@
 // searches on a real chain, accepted and rejected moves alike, the two must
 // agree: bit for bit for the terms that reuse only the unchanged prefix, and
 // within the rounding of single-precision coordinates for the terms that also
-// reuse the pairs of the rigid tail (DOPE, beta-carbon DOPE). A long search
+// reuse the pairs of the rigid tail (DOPE, beta-carbon DOPE, context DOPE). A long search
 // then makes the oracle's accept decisions and decoys.
 #include "FoldTestUtil.h"
 
@@ -35,7 +35,7 @@ typedef foldtest::Folding<foldtest::ThetaTauUnderTest, ThetaTauBuilder> ThetaTau
 
 // The terms whose pairs of the rigid tail are reused (scoring/RigidTail.h).
 bool reusesRigidTail(const std::string& key) {
-    return key == "ENERGY_WEIGHT_DOPE" || key == "ENERGY_WEIGHT_DOPE_BETA";
+    return key == "ENERGY_WEIGHT_DOPE" || key == "ENERGY_WEIGHT_DOPE_BETA" || key == "ENERGY_WEIGHT_DOPE_X";
 }
 
 struct Comparison {
@@ -180,7 +180,7 @@ struct CheckedSetup {
         // The rigid tails add to the prefix: more residues reused than by
         // the basin-class DOPE term, which reuses the prefix only.
         const Comparison& prefixOnly = records.at("ENERGY_WEIGHT_DOPE_BACK");
-        for (const char* key : {"ENERGY_WEIGHT_DOPE", "ENERGY_WEIGHT_DOPE_BETA"}) {
+        for (const char* key : {"ENERGY_WEIGHT_DOPE", "ENERGY_WEIGHT_DOPE_BETA", "ENERGY_WEIGHT_DOPE_X"}) {
             const Comparison& c = records.at(key);
             EXPECT_GT(c.reused, prefixOnly.reused + prefixOnly.reused / 5) << key;
         }

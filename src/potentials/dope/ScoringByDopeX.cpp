@@ -3,6 +3,7 @@
 #include "common/AtomDistance.h"
 #include "common/AtomNames.h"
 #include "common/ResidueCodes.h"
+#include "scoring/RigidTail.h"
 #include "scoring/VectorAngle.h"
 
 #include <algorithm>
@@ -14,10 +15,28 @@ namespace {
 // Atom pairs at or beyond this distance never add to the sum, whatever the
 // potential's cut-off.
 const double kPairBound = 15.0;
-const double kPairBoundSqFar = kPairBound * kPairBound * (1.0 + 1e-12);
 
 // The angles of the pair classes, read from their cosines where clear.
 const AngleThreshold kBelow90(90.0), kBelow60(60.0), kAbove120(120.0);
+
+// A pair value of residues in the rigid tail is taken over from the kept
+// state when every distance its sum decided on (against the cut-off, the
+// first bin's edge, 0) lies far enough from where the decision turns that
+// the tail's motion cannot carry it across: each tail atom lies within
+// kRigidTolerance of its rigid image, so a distance between two moves by at
+// most kDistanceStep from one kept state to the next, and a value taken over
+// k times in a row has moved by k steps at most.
+const double kDistanceStep = 2.0 * kRigidTolerance;
+const int kMostSteps = 15;
+const double kDistanceSlack = 1e-9;  // far above the rounding of a distance
+const double kFullMargin = kMostSteps * kDistanceStep + kDistanceSlack;
+
+// How many steps a decision margin of `margin` Å allows.
+unsigned char stepsWithin(double margin) {
+    if (!(margin > kDistanceSlack)) return 0;
+    const double steps = (margin - kDistanceSlack) / kDistanceStep;
+    return static_cast<unsigned char>(steps >= kMostSteps ? kMostSteps : steps);
+}
 
 // The names of AtomName's codes.
 const char* const kAtomNameText[] = {"", "N", "CA", "C", "O", "CB", "HN", "SG"};
@@ -30,7 +49,23 @@ int ScoringByDopeX::Init(std::string dat_file1) {
     mAtomCode.fill(kUnset);
     // The term reads its own copies of the potential's settings.
     static_cast<DopeTermSettings&>(*this) = dopeX;
+    for (int aa = 0; aa < DopeX::kResidueRoom; ++aa)
+        for (int at = 0; at < DopeX::kAtomRoom; ++at) {
+            unsigned tables = 0;
+            for (int t = 0; t < DopeX::kTables; ++t)
+                if (dopeX.Kind(t, aa, at) >= 0) tables |= 1u << t;
+            mTablesOf[static_cast<std::size_t>(aa) * DopeX::kAtomRoom + at] = tables;
+        }
     return 1;
+}
+
+unsigned ScoringByDopeX::tablesOf(int aa, int at) const {
+    if (aa < 0 || at < 0 || aa >= DopeX::kResidueRoom || at >= DopeX::kAtomRoom) return 0;
+    return mTablesOf[static_cast<std::size_t>(aa) * DopeX::kAtomRoom + at];
+}
+
+int ScoringByDopeX::reusedResidues() const {
+    return mStates.reusedResidues(static_cast<int>(mStates.current().letters.size()));
 }
 
 int ScoringByDopeX::SSCode(char c) {
@@ -53,6 +88,11 @@ void ScoringByDopeX::resolveSites(const std::string& sequence, const std::vector
         static_cast<BackboneAtoms&>(s) = BackboneAtoms(r);
         if (s.C && s.N) s.u = getPosition(*s.C) - getPosition(*s.N);
         if (s.CB && s.CA) s.w = getPosition(*s.CB) - getPosition(*s.CA);
+        s.complete = s.N && s.CA && s.C && s.CB;
+        if (s.complete) {
+            s.uu = squaredLength(s.u);
+            s.ww = squaredLength(s.w);
+        }
         s.letter = i < sequence.size() ? sequence[i] : oneLetterCode(r.name);
         for (int c = 0; c < 3; ++c) s.esp[c] = dopeX.ESP(s.letter, c);
         int& aa = mLetterCode[static_cast<unsigned char>(s.letter)];
@@ -63,31 +103,35 @@ void ScoringByDopeX::resolveSites(const std::string& sequence, const std::vector
         if (mAtomCode[k] == kUnset) mAtomCode[k] = dopeX.GetAtomCode(kAtomNameText[k]);
 }
 
-bool ScoringByDopeX::skipsInRow(int i, int j) const {
-    if (std::abs(i - j) < min_CB_CB_dist) return true;
-    const Site& t = mSites[j];
-    return !t.CB || !t.N || !t.CA || !t.C;
+bool ScoringByDopeX::classified(int i, int j) const {
+    return std::abs(i - j) >= min_CB_CB_dist && mSites[i].complete && mSites[j].complete;
 }
 
-unsigned char ScoringByDopeX::pairClass(int i, int j, long long& contacts) const {
+unsigned char ScoringByDopeX::pairShape(int i, int j) const {
     const Site& s = mSites[i];
     const Site& t = mSites[j];
     const double d2 = squaredDistance(*s.CB, *t.CB);
     int od = 0, pap = 0;
     // An undefined angle (a zero-length vector) meets no condition.
     if (DistanceLimit(Burial_sphere_rad).within(d2)) {
-        const std::optional<float> cosine = vectorCosine(s.w, t.w);
-        if (kBelow90.below(cosine)) {
-            if (t.esp[1] == 1) contacts += t.esp[2];
+        const std::optional<float> cosine = vectorCosine(s.w, s.ww, t.w, t.ww);
+        if (kBelow90.below(cosine))
             od = 1;
-        } else if (cosine && atomDistance(*s.CA, *t.CA) - std::sqrt(d2) > 0.0) {
+        else if (cosine && atomDistance(*s.CA, *t.CA) - std::sqrt(d2) > 0.0)
             od = 2;
-        }
     }
-    const std::optional<float> cosine = vectorCosine(s.u, t.u);
+    const std::optional<float> cosine = vectorCosine(s.u, s.uu, t.u, t.uu);
     if (kBelow60.below(cosine)) pap = 1;
     if (kAbove120.above(cosine)) pap = 2;
     return static_cast<unsigned char>(od | pap << 2);
+}
+
+unsigned char ScoringByDopeX::pairClass(int i, int j, long long& contacts) const {
+    const unsigned char c = pairShape(i, j);
+    // Orientation 1 is the Cβ vectors below 90°: a contact.
+    const Site& t = mSites[j];
+    if ((c & 3) == 1 && t.esp[1] == 1) contacts += t.esp[2];
+    return c;
 }
 
 long long ScoringByDopeX::contactBranch(int i, long long& contacts) {
@@ -98,7 +142,7 @@ long long ScoringByDopeX::contactBranch(int i, long long& contacts) {
     unsigned char* row = &mClass[static_cast<std::size_t>(i) * mClassSide];
     long long penalty = 0;
     for (int j = 0; j < n; ++j) {
-        if (skipsInRow(i, j)) continue;
+        if (!classified(i, j)) continue;
         if (j != i) {
             row[j] = pairClass(i, j, contacts);
             if (contacts >= limit) break;
@@ -108,24 +152,58 @@ long long ScoringByDopeX::contactBranch(int i, long long& contacts) {
     return penalty;
 }
 
-void ScoringByDopeX::classifyRow(unsigned char* row, int i, int from) const {
+void ScoringByDopeX::classify(State& now, int shared) const {
     const int n = static_cast<int>(mSites.size());
-    std::fill(row + from, row + n, static_cast<unsigned char>(0));
-    const Site& s = mSites[i];
-    if (!s.C || !s.N || !s.CA || !s.CB) return;
-    const long long limit = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
-    // The contacts the row counted before `from`, read back from its classes:
-    // a residue adds to them exactly where its class has orientation 1.
-    long long contacts = 0;
-    for (int j = 0; j < from; ++j) {
-        if (j == i || skipsInRow(i, j)) continue;
-        if ((row[j] & 3) == 1 && mSites[j].esp[1] == 1) contacts += mSites[j].esp[2];
-        if (contacts >= limit) return;  // the row stopped before `from`
+    const std::size_t side = static_cast<std::size_t>(n);
+    now.shapes.resize(side * side);
+    // A pair's shape reads its two residues alone: those of the prefix are
+    // the reference's, bit for bit, the others are taken once for both rows.
+    for (int i = 0; i < n; ++i) {
+        unsigned char* shapes = &now.shapes[i * side];
+        if (i < shared) {
+            const unsigned char* before = &mStates.reference().shapes[i * side];
+            std::copy(before, before + shared, shapes);
+        } else {
+            shapes[i] = 0;
+        }
+        const bool complete = mSites[i].complete;
+        for (int j = std::max(shared, i + 1); j < n; ++j)
+            shapes[j] = now.shapes[j * side + i] =
+                complete && mSites[j].complete && j - i >= min_CB_CB_dist ? pairShape(i, j) : 0;
     }
-    for (int j = from; j < n; ++j) {
-        if (j == i || skipsInRow(i, j)) continue;
-        row[j] = pairClass(i, j, contacts);
-        if (contacts >= limit) return;
+    // Row i counts the contacts of its entries in order and stops at the
+    // limit: its later entries keep class 0.
+    const long long limit = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
+    for (int i = 0; i < n; ++i) {
+        unsigned char* row = &now.classes[i * side];
+        const unsigned char* shapes = &now.shapes[i * side];
+        if (!mSites[i].complete) {
+            std::fill(row, row + n, static_cast<unsigned char>(0));
+        } else if (limit > 0) {
+            // Pairs that take no part have shape 0 and add no contact, and
+            // the count changes only at orientation 1: the row is its shapes
+            // up to the entry that reaches the limit.
+            int end = n;
+            long long contacts = 0;
+            for (int j = 0; j < n; ++j) {
+                if ((shapes[j] & 3) != 1 || mSites[j].esp[1] != 1) continue;
+                contacts += mSites[j].esp[2];
+                if (contacts >= limit) {
+                    end = j + 1;
+                    break;
+                }
+            }
+            std::copy(shapes, shapes + end, row);
+            std::fill(row + end, row + n, static_cast<unsigned char>(0));
+        } else {
+            // The row stops at its first entry.
+            std::fill(row, row + n, static_cast<unsigned char>(0));
+            for (int j = 0; j < n; ++j)
+                if (j != i && classified(i, j)) {
+                    row[j] = shapes[j];
+                    break;
+                }
+        }
     }
 }
 
@@ -197,7 +275,7 @@ void ScoringByDopeX::resolveState(const std::string& ss, const std::vector<RESID
                                        : name == AtomName::CB ? 4
                                                               : 0;
             const int at = name == AtomName::Other ? dopeX.GetAtomCode(a.name) : mAtomCode[static_cast<int>(name)];
-            state.atoms.push_back({a.x, a.y, a.z, s.aa, at, role == 4, role});
+            state.atoms.push_back({a.x, a.y, a.z, s.aa, at, tablesOf(s.aa, at), role == 4, role});
             if (s.CA) reach = std::max(reach, atomDistance(a, *s.CA));
         }
         state.reach.push_back(reach);
@@ -206,6 +284,24 @@ void ScoringByDopeX::resolveState(const std::string& ss, const std::vector<RESID
     state.ssCodes.resize(n);
     for (std::size_t k = 0; k < n; ++k) state.ssCodes[k] = k < ss.size() ? SSCode(ss[k]) : SSCode('C');
     state.classes.resize(n * n);
+}
+
+int ScoringByDopeX::rigidTail(const State& now, const State& kept, int floor) {
+    const int n = static_cast<int>(now.letters.size());
+    if (kept.first.size() != now.first.size() || kept.letters != now.letters || kept.ssCodes != now.ssCodes) return n;
+    const auto atomsOf = [](const State& s) {
+        return [&s](int r) { return std::make_pair(s.atoms.data() + s.first[r], s.atoms.data() + s.first[r + 1]); };
+    };
+    return ::rigidTailStart(n, floor, atomsOf(now), atomsOf(kept), [&](int r) {
+        const int count = now.first[r + 1] - now.first[r];
+        if (kept.first[r + 1] - kept.first[r] != count) return false;
+        const PairAtom* a = now.atoms.data() + now.first[r];
+        const PairAtom* b = kept.atoms.data() + kept.first[r];
+        for (int k = 0; k < count; ++k)
+            if (a[k].aa != b[k].aa || a[k].at != b[k].at || a[k].isCB != b[k].isCB || a[k].role != b[k].role)
+                return false;
+        return true;
+    });
 }
 
 int ScoringByDopeX::sharedResidues(const State& a, const State& b) {
@@ -220,30 +316,38 @@ int ScoringByDopeX::sharedResidues(const State& a, const State& b) {
     return n;
 }
 
-double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int cd, int od, int table) const {
+double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int cd, int od, int table,
+                                         double& margin) const {
     const bool bothBury = mSites[i].esp[1] == 1 && mSites[j].esp[1] == 1;
-    // An atom farther than this from residue j's CA is kPairBound or more from
-    // each of its atoms (with a margin far above the rounding); without CA, no
-    // atom is ruled out so.
+    const unsigned inTable = 1u << table;
+    // The pair sum changes its course where a distance crosses the cut-off,
+    // the first bin's edge (below it the first bin holds flat) or 0.
+    const double cutoff = std::min(kPairBound, dopeX.dist_cutoff);
+    const double firstEdge = 1.5 * dopeX.dist_cutoff / dopeX.num_bin;
+    const double farSq = (cutoff + kFullMargin) * (cutoff + kFullMargin) * (1.0 + 1e-12);
+    // An atom farther than this from residue j's CA is that much beyond the
+    // cut-off from each of its atoms (with a margin far above the rounding);
+    // without CA, no atom is ruled out so.
     const ATOM* caJ = state.reach[j] >= 0.0 ? mSites[j].CA : nullptr;
-    const double rowLimit = caJ ? kPairBound + state.reach[j] + 1e-6 : 0.0;
+    const double rowLimit = caJ ? cutoff + kFullMargin + state.reach[j] : 0.0;
     double sum = 0.0;
     for (int p = state.first[i]; p < state.first[i + 1]; ++p) {
         const PairAtom& a = state.atoms[p];
-        const int kindA = dopeX.Kind(table, a.aa, a.at);
         // A row whose pairs all give 0 adds nothing.
-        if (kindA < 0) continue;
+        if (!(a.tables & inTable)) continue;
         if (caJ) {
             const double dx = a.x - caJ->x, dy = a.y - caJ->y, dz = a.z - caJ->z;
             if (dx * dx + dy * dy + dz * dz > rowLimit * rowLimit) continue;
         }
+        const int kindA = dopeX.Kind(table, a.aa, a.at);
         for (int q = state.first[j]; q < state.first[j + 1]; ++q) {
             const PairAtom& b = state.atoms[q];
+            if (!(b.tables & inTable)) continue;
             const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
             const double d2 = dx * dx + dy * dy + dz * dz;
-            // Above this the root is at least kPairBound, whatever the rounding.
-            if (d2 > kPairBoundSqFar) continue;
+            if (d2 > farSq) continue;
             const double d = std::sqrt(d2);
+            margin = std::min({margin, std::fabs(d - cutoff), std::fabs(d - firstEdge), d});
             if (!(d < kPairBound)) continue;
             const double e = dopeX.PairEnergy(table, kindA, dopeX.Kind(table, b.aa, b.at), d);
             if (!CB_CB_focus) {
@@ -261,25 +365,64 @@ double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int c
     return sum;
 }
 
-double ScoringByDopeX::column(const State& state, int j) const {
+double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned char& steps) const {
     const int n = static_cast<int>(state.letters.size());
     const std::vector<int>& ssc = state.ssCodes;
-    // Residue pairs whose atoms all lie this far apart add nothing.
-    const double reachLimit = std::min(kPairBound, dopeX.dist_cutoff) + 1e-6;
-    double sum = 0.0;
-    for (int i = 0; i < j; ++i) {
-        const int cd = j - i;
-        if (cd < min_chain_dist || cd > max_chain_dist) continue;
-        if (state.reach[i] >= 0.0 && state.reach[j] >= 0.0 &&
-            atomDistance(*mSites[i].CA, *mSites[j].CA) - state.reach[i] - state.reach[j] >= reachLimit)
-            continue;
-        const unsigned char c = state.classes[static_cast<std::size_t>(i) * n + j];
-        const int od = c & 3, pap = c >> 2;
-        const int table = DopeX::TableFor(cd, od, pap, ssc[i], ssc[i + 1], i < n - 2 ? ssc[i + 2] : -1,
-                                          i < n - 3 ? ssc[i + 3] : -1, ssc[j]);
-        if (table >= 0) sum += residuePairEnergy(state, i, j, cd, od, table);
+    steps = kMostSteps;
+    const int cd = j - i;
+    if (cd < min_chain_dist || cd > max_chain_dist) return 0.0;
+    if (state.reach[i] >= 0.0 && state.reach[j] >= 0.0) {
+        // Residue pairs whose atoms all lie this far beyond the cut-off add
+        // nothing (with a margin far above the rounding).
+        const double cutoff = std::min(kPairBound, dopeX.dist_cutoff);
+        const double apart = state.reach[i] + state.reach[j] + cutoff;
+        const double d2 = squaredDistance(*mSites[i].CA, *mSites[j].CA);
+        const double far = apart + kFullMargin;
+        if (d2 > far * far) return 0.0;
+        const double gap = std::sqrt(d2) - apart;
+        if (gap >= 1e-6) {
+            steps = stepsWithin(gap);
+            return 0.0;
+        }
     }
+    const unsigned char c = state.classes[static_cast<std::size_t>(i) * n + j];
+    const int od = c & 3, pap = c >> 2;
+    const int table = DopeX::TableFor(cd, od, pap, ssc[i], ssc[i + 1], i < n - 2 ? ssc[i + 2] : -1,
+                                      i < n - 3 ? ssc[i + 3] : -1, ssc[j]);
+    if (table < 0) return 0.0;
+    double margin = HUGE_VAL;
+    const double sum = residuePairEnergy(state, i, j, cd, od, table, margin);
+    // The Cβ focus decides on the energies themselves.
+    steps = CB_CB_focus ? 0 : stepsWithin(margin);
     return sum;
+}
+
+void ScoringByDopeX::fillPairs(State& now) const {
+    const int n = static_cast<int>(now.letters.size());
+    const int shared = mStates.shared(), tail = mStates.tail();
+    const State* ref = shared > 0 || tail < n ? &mStates.reference() : nullptr;
+    now.pairs.resize(Cache::pairIndex(0, n));
+    now.steps.resize(now.pairs.size());
+    const std::size_t prefix = Cache::pairIndex(0, shared);
+    if (ref) {
+        std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(prefix), now.pairs.begin());
+        std::copy(ref->steps.begin(), ref->steps.begin() + static_cast<std::ptrdiff_t>(prefix), now.steps.begin());
+    }
+    for (int j = shared; j < n; ++j) {
+        const std::size_t column = Cache::pairIndex(0, j);
+        for (int i = 0; i < j; ++i) {
+            const std::size_t k = column + i;
+            const std::size_t c = static_cast<std::size_t>(i) * n + j;
+            // A pair of the tail keeps its value where its class and every
+            // decision of its sum stay as a fresh evaluation takes them.
+            if (i >= tail && ref->steps[k] > 0 && ref->classes[c] == now.classes[c]) {
+                now.pairs[k] = ref->pairs[k];
+                now.steps[k] = static_cast<unsigned char>(ref->steps[k] - 1);
+            } else {
+                now.pairs[k] = pairEnergy(now, i, j, now.steps[k]);
+            }
+        }
+    }
 }
 
 double ScoringByDopeX::evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int) {
@@ -287,23 +430,33 @@ double ScoringByDopeX::evaluate(std::string& sequence, std::string& ss, std::vec
     if (Penalty_coeff > 0.0) mBurialPenaltyCount = static_cast<int>(CalculateBurial(sequence, structure));
     resolveSites(sequence, structure);
     resolveState(ss, structure, mFresh);
-    const int shared = mStates.place(mFresh, incremental(), sharedResidues);
-    State& now = mStates.current();
     const int n = static_cast<int>(structure.size());
-    // A pair's class depends on its row's earlier entries only, so the rows
-    // of unchanged residues keep their classes up to the first changed one.
-    for (int i = 0; i < n; ++i) {
-        unsigned char* row = &now.classes[static_cast<std::size_t>(i) * n];
-        if (i < shared) {
-            const unsigned char* before = &mStates.reference().classes[static_cast<std::size_t>(i) * n];
-            std::copy(before, before + shared, row);
-            classifyRow(row, i, shared);
-        } else {
-            classifyRow(row, i, 0);
-        }
-    }
+    const bool keepsPairs = Cache::keepsPairs(n);
+    if (keepsPairs)
+        mStates.place(mFresh, incremental(), n, sharedResidues, rigidTail);
+    else
+        mStates.place(mFresh, incremental(), sharedResidues);
+    const int shared = mStates.shared();
+    State& now = mStates.current();
+    classify(now, shared);
     mClassSide = structure.size();
     mClassesOfState = true;
-    const double total = mStates.columnSum(shared, n, [this](const State& state, int j) { return column(state, j); });
+    double total;
+    if (keepsPairs) {
+        fillPairs(now);
+        total = mStates.columnSum(shared, n, [](const State& state, int j) {
+            const double* p = state.pairs.data() + Cache::pairIndex(0, j);
+            double column = 0.0;
+            for (int i = 0; i < j; ++i) column += p[i];
+            return column;
+        });
+    } else {
+        total = mStates.columnSum(shared, n, [this](const State& state, int j) {
+            double column = 0.0;
+            unsigned char steps;
+            for (int i = 0; i < j; ++i) column += pairEnergy(state, i, j, steps);
+            return column;
+        });
+    }
     return total * energy_coeff;
 }

@@ -20,7 +20,7 @@ public:
     ScoringByDopeX() { mName = "dopeX"; }
 
     using ScoringFunction::evaluate;
-    int reusedResidues() const override { return mStates.shared(); }
+    int reusedResidues() const override;
     using ScoringFunction::Init;
     // The potential's settings, tables and ESP triple list, then copies of
     // the settings the term reads; returns 1.
@@ -30,7 +30,11 @@ public:
     // mBurialPenaltyCount when Penalty_coeff is positive and never enters
     // the energy. The strings may be shorter than the chain: a missing
     // secondary-structure letter reads as coil, a missing residue letter is
-    // taken from the residue's name.
+    // taken from the residue's name. With incremental() on, the classes and
+    // pair values of the unchanged prefix come from a kept state, and pair
+    // values of the rigid tail too where the pair's class is the same and no
+    // distance its sum decided on can have crossed a decision's limit: the
+    // full evaluation's value within the rounding of the tail's motion.
     double evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int start) override;
 
     // Fills the pair classes of the conformation and returns its burial
@@ -58,6 +62,8 @@ private:
     struct Site : BackboneAtoms {
         Vector3 u;  // N -> C, when both are present
         Vector3 w;  // CA -> CB, when both are present
+        float uu, ww;  // their squared lengths (squaredLength)
+        bool complete;  // N, CA, C and CB present: the residue takes part in the classes
         char letter;
         int esp[3];
         int aa;  // the tables' residue code of the letter
@@ -66,6 +72,7 @@ private:
     struct PairAtom {
         double x, y, z;
         int aa, at;
+        unsigned tables;  // bit t: table t has a kind for (aa, at)
         bool isCB;
         // What the pair classes read of it: 1 N, 2 CA, 3 C, 4 CB, 0 any other.
         unsigned char role;
@@ -81,9 +88,15 @@ private:
         std::vector<double> reach;  // largest distance of a residue's atoms from its CA; -1 without CA
         std::vector<int> ssCodes;
         std::string letters;
+        std::vector<unsigned char> shapes;   // n x n, symmetric: each pair's class before the rows' contact limits
         std::vector<unsigned char> classes;  // n x n, as mClass
         std::vector<double> columns;         // column j: pairs (i, j), i < j
+        // Every pair's value when kept (IncrementalCache's pairs), and the
+        // kept states in a row it may still be taken over by (see steps).
+        std::vector<double> pairs;
+        std::vector<unsigned char> steps;
     };
+    typedef IncrementalCache<State> Cache;
 
     const std::vector<unsigned char>& classes() const { return mClassesOfState ? mStates.current().classes : mClass; }
     void resolveSites(const std::string& sequence, const std::vector<RESIDUE>& structure);
@@ -91,11 +104,16 @@ private:
     // Leading residues whose atoms are the same in both states, bit for bit;
     // 0 unless letters and secondary structure agree throughout.
     static int sharedResidues(const State& a, const State& b);
-    // Row i of the pair classes from column `from` on; the row's earlier
-    // entries are already in place and give the contacts counted before it.
-    void classifyRow(unsigned char* row, int i, int from) const;
-    // Whether row i's classification passes residue j by.
-    bool skipsInRow(int i, int j) const;
+    // The first residue of now's rigid tail against kept (scoring/RigidTail.h), at least floor.
+    static int rigidTail(const State& now, const State& kept, int floor);
+    // The pair classes of the state placed last: the shapes of the pairs
+    // with a residue from `shared` on, the others the reference's; then the
+    // rows, each up to its contact limit.
+    void classify(State& now, int shared) const;
+    // The class of pair (i, j) of residues that take part, the same in row i
+    // and row j.
+    unsigned char pairShape(int i, int j) const;
+    bool classified(int i, int j) const;
     // The class of pair (i, j) in row i; adds to contacts what j adds to
     // residue i's burial.
     unsigned char pairClass(int i, int j, long long& contacts) const;
@@ -103,16 +121,22 @@ private:
     // adds to the burial count) and for its O or N.
     long long contactBranch(int i, long long& contacts);
     void hydrogenBondBranch(int i, const ATOM& atom, long long& polar) const;
-    double residuePairEnergy(const State& state, int i, int j, int cd, int od, int table) const;
-    // Column j of the energy sum: the pairs (i, j), i < j, in the chain-distance window.
-    double column(const State& state, int j) const;
+    // Pair (i, j), i < j, of the energy sum, and in steps how many rigid
+    // moves of both residues in a row leave every decision it took the same.
+    double pairEnergy(const State& state, int i, int j, unsigned char& steps) const;
+    double residuePairEnergy(const State& state, int i, int j, int cd, int od, int table, double& margin) const;
+    // The pair values of the state placed last: kept where both residues
+    // lie in the shared prefix, or in the rigid tail with the same class.
+    void fillPairs(State& now) const;
 
     // The tables' codes of residue letters and of AtomName's names, looked
-    // up once.
+    // up once; and for each residue and atom code the tables holding it.
     static constexpr int kUnset = -2;
     static constexpr int kAtomNames = 8;
     std::array<int, 256> mLetterCode = unsetCodes<256>();
     std::array<int, kAtomNames> mAtomCode = unsetCodes<kAtomNames>();
+    std::array<unsigned, DopeX::kResidueRoom * DopeX::kAtomRoom> mTablesOf{};
+    unsigned tablesOf(int aa, int at) const;
     template <std::size_t N>
     static std::array<int, N> unsetCodes() {
         std::array<int, N> codes;
@@ -124,6 +148,6 @@ private:
     std::vector<unsigned char> mClass;  // n x n: orientation in bits 0-1, pairing in bits 2-3
     std::size_t mClassSide = 0;
     bool mClassesOfState = false;  // the last classes are the current state's, not mClass
-    IncrementalCache<State> mStates;
+    Cache mStates;
     State mFresh;
 };
