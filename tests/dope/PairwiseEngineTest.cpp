@@ -245,13 +245,15 @@ TEST(PairwiseEngine, OnePassGivesTheEnergyOfTheFullClassification) {
 
 TEST(PairwiseEngine, KeptPairsGiveTheEnergyOfAFullPass) {
     // Scored in turn with reuse, each state gives the energy and bond count
-    // of a full pass bit for bit, while prefix pairs change their terms: the
-    // hairpin with its second strand pulled away, put back (the first
-    // strand's residues gain bridges and the strand code; the first residue
-    // put back bonds to the kept ones), pulled away again, and then with the
-    // first strand's torsions in the helix box (the same atoms, every
-    // residue kept). Then pivot moves of a chain of random torsions, and a
-    // chain of another length.
+    // of a full pass, while prefix pairs change their terms: the hairpin
+    // with its second strand pulled away, put back (the first strand's
+    // residues gain bridges and the strand code; the first residue put back
+    // bonds to the kept ones), pulled away again, and then with the first
+    // strand's torsions in the helix box (the same atoms, every residue
+    // kept). Then pivot moves of a chain of random torsions, and a chain of
+    // another length. A strand moved rigidly, or the residues behind a pivot,
+    // keep the pairs among them: the energy is then a full pass's within
+    // rounding, else bit for bit.
     const std::vector<std::string> tables = denseTables("AVTSGDKE");
     const std::string settings = "PW_0A_ncont_Energy coefficient = 0.6\nPW_0EEap_ncont_Energy coefficient = 0.4\n";
     Engine kept(settings, tables), full(settings, tables);
@@ -265,6 +267,9 @@ TEST(PairwiseEngine, KeptPairsGiveTheEnergyOfAFullPass) {
         helical[i].phi = -60.0;
         helical[i].psi = -40.0;
     }
+    std::vector<RESIDUE> bent = hairpin;  // no rigid tail: the second strand spread apart
+    for (int i = 7; i < 12; ++i)
+        for (ATOM& a : bent[i].arrAtoms) a.y += 0.5 * (i - 6);
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> torsion(-180.0, 180.0);
     std::vector<double> phi(30), psi(30);
@@ -273,15 +278,20 @@ TEST(PairwiseEngine, KeptPairsGiveTheEnergyOfAFullPass) {
         psi[i] = torsion(rng);
     }
     const std::string seq = "AVTSGDKEAVTSGDKEAVTSGDKEAVTSGD";
-    std::vector<std::vector<RESIDUE>> chains = {apart, hairpin, apart, helical};
-    std::vector<int> reused = {0, 7, 12, 12};
+    // Residues whose pairs are kept: the prefix, and the rigid tail (with a
+    // pivot at residue p, residues p on, whose N and CA lie on the axis).
+    std::vector<std::vector<RESIDUE>> chains = {apart, bent, hairpin, apart, helical};
+    std::vector<int> reused = {0, 7, 12, 12, 12};
+    std::vector<bool> exact = {true, true, false, false, true};
     for (int pivot : {20, 9, 25, 3}) {
         phi[pivot] += 40.0;
         chains.push_back(peptide(seq, phi, psi));
-        reused.push_back(chains.size() == 5 ? 0 : pivot);
+        reused.push_back(chains.size() == 6 ? 0 : 30);
+        exact.push_back(chains.size() == 6);
     }
     chains.push_back(peptide(seq.substr(0, 24), -60.0, -45.0));
     reused.push_back(0);
+    exact.push_back(true);
 
     int changedTerms = 0;
     std::vector<int> before;
@@ -293,8 +303,11 @@ TEST(PairwiseEngine, KeptPairsGiveTheEnergyOfAFullPass) {
         kept.engine.score_dopepw(reusing, true);
         full.engine.set_system_for_dopepw(&prot, s);
         full.engine.score_dopepw(plain);
-        EXPECT_EQ(reusing, plain) << k;
-        EXPECT_EQ(reusing, full.energy(prot, s)) << k;
+        if (exact[k])
+            EXPECT_EQ(reusing, plain) << k;
+        else
+            EXPECT_NEAR(reusing, plain, 1e-9 * std::fabs(plain)) << k;
+        EXPECT_EQ(plain, full.energy(prot, s)) << k;
         EXPECT_EQ(kept.engine._num_HB, full.engine._num_HB) << k;
         EXPECT_EQ(kept.engine.reused_residues(), reused[k]) << k;
         // Terms of pairs among the reused residues that differ from the state before.
@@ -308,6 +321,39 @@ TEST(PairwiseEngine, KeptPairsGiveTheEnergyOfAFullPass) {
     }
     EXPECT_GT(changedTerms, 10);
     EXPECT_EQ(full.engine.reused_residues(), 0);
+}
+
+TEST(PairwiseEngine, TailPairsNearAJumpAreScoredAgain) {
+    // Residues 4-7 of a chain of Cα move rigidly, but for 4e-5 Å of the
+    // last one (within the rigid tolerance), which takes the pair (4, 7)
+    // from just below 6 Å to just above: a positive value counts below 6 Å
+    // and not above, so the kept value must not be taken. Every table row
+    // reads 1, and every pair is of term 2 (one segment, no helix).
+    std::vector<std::string> tables(8, row(0, dopepw_ac::CA, 0, dopepw_ac::CA, [](int) { return 1.0; }));
+    Engine kept("", tables), full("", tables);
+    const double below = 6.0 - 2e-5;
+    const double at[8][3] = {{0, 0, 0},      {3.8, 0, 0},     {7.6, 0, 0},        {11.4, 0, 0},
+                             {40, 0, 0},     {43, 2, 0},      {45, 4.5, 1},       {40 + below, 0, 0}};
+    std::vector<RESIDUE> before, after;
+    for (int i = 0; i < 8; ++i) {
+        before.push_back(dopetest::residue("ALA", i, {{"CA", at[i][0], at[i][1], at[i][2]}}));
+        const double shift = i >= 4 ? 0.25 : 0.0;
+        const double nudge = i == 7 ? 4e-5 : 0.0;
+        after.push_back(dopetest::residue("ALA", i, {{"CA", at[i][0] + nudge, at[i][1], at[i][2] + shift}}));
+    }
+    double energies[2] = {0.0, 0.0};
+    for (std::vector<RESIDUE>* prot : {&before, &after}) {
+        const std::string s = sequenceOf(*prot);
+        double reusing = 0.0, plain = 0.0;
+        kept.engine.set_system_for_dopepw(prot, s);
+        kept.engine.score_dopepw(reusing, true);
+        full.engine.set_system_for_dopepw(prot, s);
+        full.engine.score_dopepw(plain);
+        EXPECT_NEAR(reusing, plain, 1e-9 * std::fabs(plain));
+        energies[prot == &after] = plain;
+    }
+    EXPECT_EQ(kept.engine.reused_residues(), 8);  // prefix 0-3, tail 4-7
+    EXPECT_NEAR(energies[0] - energies[1], 1.0, 1e-9);
 }
 
 // The residue-pair tables of one pair by the classification's rules written

@@ -6,8 +6,9 @@
 // searches on a real chain, accepted and rejected moves alike, the two must
 // agree: bit for bit for the terms that reuse only the unchanged prefix, and
 // within the rounding of single-precision coordinates for the terms that also
-// reuse the pairs of the rigid tail (DOPE, beta-carbon DOPE, context DOPE). A long search
-// then makes the oracle's accept decisions and decoys.
+// reuse the pairs of the rigid tail (DOPE, beta-carbon DOPE, context DOPE,
+// pairwise DOPE). A long search then makes the oracle's accept decisions and
+// decoys.
 #include "FoldTestUtil.h"
 
 #include "driver/EnergyTerms.h"
@@ -35,7 +36,8 @@ typedef foldtest::Folding<foldtest::ThetaTauUnderTest, ThetaTauBuilder> ThetaTau
 
 // The terms whose pairs of the rigid tail are reused (scoring/RigidTail.h).
 bool reusesRigidTail(const std::string& key) {
-    return key == "ENERGY_WEIGHT_DOPE" || key == "ENERGY_WEIGHT_DOPE_BETA" || key == "ENERGY_WEIGHT_DOPE_X";
+    return key == "ENERGY_WEIGHT_DOPE" || key == "ENERGY_WEIGHT_DOPE_BETA" || key == "ENERGY_WEIGHT_DOPE_X" ||
+           key == "ENERGY_WEIGHT_DOPE_PW";
 }
 
 struct Comparison {
@@ -180,7 +182,8 @@ struct CheckedSetup {
         // The rigid tails add to the prefix: more residues reused than by
         // the basin-class DOPE term, which reuses the prefix only.
         const Comparison& prefixOnly = records.at("ENERGY_WEIGHT_DOPE_BACK");
-        for (const char* key : {"ENERGY_WEIGHT_DOPE", "ENERGY_WEIGHT_DOPE_BETA", "ENERGY_WEIGHT_DOPE_X"}) {
+        for (const char* key :
+             {"ENERGY_WEIGHT_DOPE", "ENERGY_WEIGHT_DOPE_BETA", "ENERGY_WEIGHT_DOPE_X", "ENERGY_WEIGHT_DOPE_PW"}) {
             const Comparison& c = records.at(key);
             EXPECT_GT(c.reused, prefixOnly.reused + prefixOnly.reused / 5) << key;
         }

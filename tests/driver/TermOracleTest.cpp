@@ -88,6 +88,8 @@ std::unique_ptr<ScoringFunction> registryTerm(const std::string& key) {
 TEST(TermOracle, PairwiseDopeEqualsTheFullClassificationOverEveryAtomPair) {
     std::unique_ptr<ScoringFunction> term = registryTerm("ENERGY_WEIGHT_DOPE_PW");
     ASSERT_TRUE(term);
+    // The pivot moves leave rigid tails, whose pairs would be kept within rounding.
+    term->setIncremental(false);
     dopepw_ac engine;
     inExamples([&] { return engine.init_dopepw("./config/dope-PW-analysis.cfg"); });
     int bonds = 0, bridged = 0;

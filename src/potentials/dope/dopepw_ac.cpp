@@ -263,13 +263,22 @@ bool dopepw_ac::anyWithin(const Residue& R, const Residue& S, double cutoffSq) c
     return false;
 }
 
-double dopepw_ac::pairSum(int i, int j, int t, double centresSq) const {
+double dopepw_ac::pairSum(int i, int j, int t, double centresSq, double* margin) const {
     const Residue& R = mResidues[i];
     const Residue& S = mResidues[j];
     const double cutoff = distancecutoffs[t];
-    if (!(cutoff > 0.0) || beyond(centresSq, R.reach + S.reach, cutoff)) return 0.0;
+    if (margin) *margin = kMarginCap;
+    if (!(cutoff > 0.0)) return 0.0;
+    if (beyond(centresSq, R.reach + S.reach, cutoff)) {
+        if (margin) *margin = std::min(kMarginCap, std::max(0.0, std::sqrt(centresSq) - R.reach - S.reach - cutoff));
+        return 0.0;
+    }
     // Above this, sqrt(d²) >= cutoff for certain, whatever the rounding.
     const double cutoffSq = cutoff * cutoff * (1.0 + 1e-12);
+    const double marginSq = (cutoff + kMarginCap) * (cutoff + kMarginCap);
+    // Distances at which a pair's screened value jumps: the cut-off, the
+    // rules' 4, 6, 8 and 10 Å, and the end of the first bin.
+    const double jumps[] = {cutoff, 4.0, 6.0, 8.0, 10.0, 1.5 * binsizes[t], 0.0};
     const DopePWTermTable& table = *mTables[t];
     double sum = 0.0;
     for (int a = R.firstScoring; a < R.endScoring; ++a) {
@@ -280,8 +289,14 @@ double dopepw_ac::pairSum(int i, int j, int t, double centresSq) const {
             if (!row) continue;
             const double dx = A.x - B.x, dy = A.y - B.y, dz = A.z - B.z;
             const double d2 = dx * dx + dy * dy + dz * dz;
-            if (!(d2 <= cutoffSq)) continue;
-            sum += screened(t, row, std::sqrt(d2), A.type == CB || B.type == CB, j - i);
+            if (!(d2 <= cutoffSq)) {
+                if (margin && !(d2 >= marginSq)) *margin = std::min(*margin, std::max(0.0, std::sqrt(d2) - cutoff));
+                continue;
+            }
+            const double f = std::sqrt(d2);
+            if (margin)
+                for (double at : jumps) *margin = std::min(*margin, std::fabs(f - at));
+            sum += screened(t, row, f, A.type == CB || B.type == CB, j - i);
         }
     }
     return sum;
@@ -357,6 +372,25 @@ int dopepw_ac::sharedResidues(const State& a, const State& b) {
     return n;
 }
 
+int dopepw_ac::rigidTail(const State& now, const State& kept, int floor) {
+    const int n = static_cast<int>(now.codes.size());
+    if (static_cast<int>(kept.codes.size()) != n) return n;
+    const auto atomsOf = [](const State& s) {
+        return [&s](int r) {
+            const ScoringAtom* first = s.scoring.data();
+            return std::make_pair(first + s.firstScoring[r], first + s.firstScoring[r + 1]);
+        };
+    };
+    return ::rigidTailStart(n, floor, atomsOf(now), atomsOf(kept), [&](int r) {
+        if (now.codes[r] != kept.codes[r]) return false;
+        const int count = now.firstScoring[r + 1] - now.firstScoring[r];
+        if (kept.firstScoring[r + 1] - kept.firstScoring[r] != count) return false;
+        for (int k = 0; k < count; ++k)
+            if (now.scoring[now.firstScoring[r] + k].type != kept.scoring[kept.firstScoring[r] + k].type) return false;
+        return true;
+    });
+}
+
 int dopepw_ac::score_dopepw(double& energy, bool reuse) {
     const int n = nres();
     buildSites();
@@ -365,21 +399,23 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
     const bool keep = Cache::keepsPairs(n);
     const State* kept = nullptr;
     State* now = nullptr;
-    int shared = 0;
+    int shared = 0, tail = n;
     if (keep) {
         snapshot(mFresh);
-        mStates.place(mFresh, reuse, n, sharedResidues, [n](const State&, const State&, int) { return n; });
+        mStates.place(mFresh, reuse, n, sharedResidues, rigidTail);
         now = &mStates.current();
         shared = mStates.shared();
-        if (shared > 0) kept = &mStates.reference();
+        tail = mStates.tail();
+        if (shared > 0 || tail < n) kept = &mStates.reference();
     }
-    mReused = shared;
+    mReused = keep ? mStates.reusedResidues(n) : 0;
     classifyChain(shared, kept ? &kept->bonds : nullptr);
     if (now) {
         now->bonds = mBonds;
         now->pairs.resize(Cache::pairIndex(0, n));
         now->terms.resize(now->pairs.size());
         now->washes.resize(now->pairs.size());
+        now->margins.resize(now->pairs.size());
         now->columns.resize(n);
     }
 
@@ -396,7 +432,7 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
             for (int i = 0; i + 3 <= j; ++i) {
                 const std::size_t k = first + i;
                 std::int8_t term = kept->terms[k], wash = kept->washes[k];
-                double value = kept->pairs[k];
+                double value = kept->pairs[k], margin = kept->margins[k];
                 if (term != kOutOfReach) {
                     const int fresh = termOnDemand(i, j, wash);
                     if (fresh != term) {
@@ -404,12 +440,13 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
                         term = static_cast<std::int8_t>(fresh);
                         double centresSq = 0.0;
                         inReach(i, j, reach, centresSq);
-                        value = pairSum(i, j, fresh, centresSq);
+                        value = pairSum(i, j, fresh, centresSq, &margin);
                     }
                 }
                 now->terms[k] = term;
                 now->washes[k] = wash;
                 now->pairs[k] = value;
+                now->margins[k] = margin;
             }
             if (changed)
                 for (int i = 0; i + 3 <= j; ++i) column += now->pairs[first + i];
@@ -417,16 +454,28 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
                 column = kept->columns[j];
         } else {
             for (int i = 0; i + 3 <= j; ++i) {
+                const std::size_t k = first + i;
                 std::int8_t term = kOutOfReach, wash = -1;
-                double value = 0.0, centresSq = 0.0;
-                if (inReach(i, j, reach, centresSq)) {
+                double value = 0.0, centresSq = 0.0, margin = 0.0;
+                // In the rigid tail, a pair within reach whose term is the
+                // kept one and whose atom pairs lay far enough from every
+                // distance where their values jump keeps its value: the
+                // rigid motion moves its distances by less than kMarginStep,
+                // and the margin left shrinks by that at every reuse.
+                if (i >= tail && kept->terms[k] != kOutOfReach && kept->margins[k] > kMarginStep &&
+                    termOnDemand(i, j, wash) == kept->terms[k]) {
+                    term = kept->terms[k];
+                    value = kept->pairs[k];
+                    margin = kept->margins[k] - kMarginStep;
+                } else if (inReach(i, j, reach, centresSq)) {
                     term = static_cast<std::int8_t>(termOnDemand(i, j, wash));
-                    value = pairSum(i, j, term, centresSq);
+                    value = pairSum(i, j, term, centresSq, now ? &margin : nullptr);
                 }
                 if (now) {
-                    now->terms[first + i] = term;
-                    now->washes[first + i] = wash;
-                    now->pairs[first + i] = value;
+                    now->terms[k] = term;
+                    now->washes[k] = wash;
+                    now->pairs[k] = value;
+                    now->margins[k] = margin;
                 }
                 column += value;
             }

@@ -15,7 +15,8 @@
 // the reference it is checked against. Both sum the atom pairs of each
 // residue pair first, then the residue pairs (i, j) column by column (j),
 // each in order of i, so that score_dopepw can take a residue pair's value
-// from a kept state where every input of its sum is unchanged.
+// from a kept state where every input of its sum is unchanged (or moved
+// rigidly).
 #pragma once
 
 #include "common/Residue.h"
@@ -23,6 +24,7 @@
 #include "potentials/dope/BackbonePairTables.h"
 #include "potentials/dope/DopePWTermTable.h"
 #include "scoring/IncrementalCache.h"
+#include "scoring/RigidTail.h"
 
 #include <BALL/MATHS/vector3.h>
 
@@ -75,11 +77,16 @@ public:
     // atoms are bit for bit those of a kept state (one of the last three
     // scored, scoring/IncrementalCache.h) keep that state's hydrogen bonds
     // among them, and a residue pair of them whose term is unchanged keeps
-    // its value: the same energy and count, bit for bit, as without.
-    // Chains beyond IncrementalCache's kPairResidues reuse nothing. Returns 0.
+    // its value: the same energy and count, bit for bit, as without. So
+    // does a pair of the residues behind the move that moved rigidly
+    // (scoring/RigidTail.h) where its term is unchanged and no atom distance
+    // lay near one where its value jumps: then the energy is a full pass's
+    // within the rounding of the rigid motion. Chains beyond
+    // IncrementalCache's kPairResidues reuse nothing. Returns 0.
     int score_dopepw(double& energy, bool reuse = false);
-    // Leading residues whose pairs the last score_dopepw could take from a
-    // kept state (0 without reuse).
+    // Residues whose pairs among themselves the last score_dopepw could take
+    // from a kept state: the unchanged prefix and the rigid tail (0 without
+    // reuse).
     int reused_residues() const { return mReused; }
     // Releases the tables and every per-structure array. Returns 0.
     int finish_dopepw();
@@ -192,8 +199,10 @@ private:
     // energy's own test, so a pair that fails it adds nothing in any term).
     bool anyWithin(const Residue& R, const Residue& S, double cutoffSq) const;
     // The energy of the atom pairs of residues i < j in term t, atom by atom
-    // in registration order; centresSq as inReach gave it.
-    double pairSum(int i, int j, int t, double centresSq) const;
+    // in registration order; centresSq as inReach gave it. With margin: how
+    // far (up to kMarginCap) any of the pair's atom distances may move
+    // before its screened value could jump.
+    double pairSum(int i, int j, int t, double centresSq, double* margin = nullptr) const;
     double screened(int t, const double* row, double f, bool withCB, int s) const;
     // mTypeScores from the tables.
     void noteScoringTypes();
@@ -220,19 +229,27 @@ private:
     // A scored state of score_dopepw: what its residue pairs read of each
     // residue, and per residue pair (i, j), j >= i + 3, at
     // IncrementalCache::pairIndex(i, j): its value, its term (kOutOfReach
-    // where no atom pair comes within reach) and its propeller-wash class
-    // (-1 where not worked out).
+    // where no atom pair comes within reach), its propeller-wash class (-1
+    // where not worked out) and its margin (pairSum's; 0 where out of reach).
     struct State {
         std::vector<int> codes;
         std::vector<int> firstScoring;  // per residue, and the end
         std::vector<ScoringAtom> scoring;
         std::vector<Site> sites;
         std::vector<std::pair<int, int>> bonds;
-        std::vector<double> pairs, columns;
+        std::vector<double> pairs, columns, margins;
         std::vector<std::int8_t> terms, washes;
     };
     typedef IncrementalCache<State> Cache;
     static constexpr std::int8_t kOutOfReach = -2;
+    // Margins are counted up to this (Å); a reuse in a rigid tail takes
+    // kMarginStep of it, twice the distance an atom may lie from its rigid
+    // image.
+    static constexpr double kMarginCap = 1.0;
+    static constexpr double kMarginStep = 2.0 * kRigidTolerance + 1e-9;
+    // The first residue of now's rigid tail against kept (scoring/RigidTail.h):
+    // scoring atoms of the same types and residue codes.
+    static int rigidTail(const State& now, const State& kept, int floor);
     // The residues of the registered structure into s.
     void snapshot(State& s) const;
     // Leading residues with the same inputs in both states.
