@@ -95,20 +95,25 @@ TEST(DopeTable, PackedLookupGivesTheSameValues) {
                     text += record(r1, a1, r2, a2, [h](int b) { return std::round(2000 * std::sin(h + 0.4 * b)) / 1000; });
                 }
     auto t = readTable(text);
-    ASSERT_TRUE(t->packed().packed());
+    // Read as doubles until packed, then through the packed copy.
+    EXPECT_FALSE(t->packed().packed());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     int nonZero = 0;
-    for (int k1 = -1; k1 < 6; ++k1)
-        for (int k2 = -1; k2 < 6; ++k2)
-            for (double cutoff : {15.0, 9.0, 20.0}) {
-                for (double d = -0.5; d < 16.0; d += 0.0625) {
-                    const double e = t->energy(k1, k2, d, cutoff);
-                    EXPECT_EQ(t->packedEnergy(k1, k2, d, cutoff), e) << k1 << " " << k2 << " " << d;
-                    nonZero += e != 0.0;
+    for (bool pack : {false, true}) {
+        if (pack) t->pack();
+        ASSERT_EQ(t->packed().packed(), pack);
+        for (int k1 = -1; k1 < 6; ++k1)
+            for (int k2 = -1; k2 < 6; ++k2)
+                for (double cutoff : {15.0, 9.0, 20.0}) {
+                    for (double d = -0.5; d < 16.0; d += 0.0625) {
+                        const double e = t->energy(k1, k2, d, cutoff);
+                        EXPECT_EQ(t->packedEnergy(k1, k2, d, cutoff), e) << k1 << " " << k2 << " " << d;
+                        nonZero += e != 0.0;
+                    }
+                    EXPECT_EQ(t->packedEnergy(k1, k2, nan, cutoff), 0.0);
                 }
-                EXPECT_EQ(t->packedEnergy(k1, k2, nan, cutoff), 0.0);
-            }
-    EXPECT_GT(nonZero, 1000);
+    }
+    EXPECT_GT(nonZero, 2000);
 }
 
 TEST(DopeTable, InputTheTableCannotHold) {

@@ -1,5 +1,5 @@
 // Packed bins read back the values given, bit for bit, whatever the row
-// length, and keep doubles when the values are too many to index.
+// length, and say so when the values are too many to index.
 #include "potentials/dope/PackedBins.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(PackedBins, ValuesReadBackBitForBitAcrossRowLengths) {
     }
 }
 
-TEST(PackedBins, TooManyDistinctValuesStayDoubles) {
+TEST(PackedBins, TooManyDistinctValuesAreNotPacked) {
     for (const std::size_t distinct : {std::size_t(65536), std::size_t(65537)}) {
         const int nBins = 64;
         const std::size_t rows = (distinct + nBins - 1) / nBins;
@@ -60,7 +60,10 @@ TEST(PackedBins, TooManyDistinctValuesStayDoubles) {
         for (std::size_t k = 0; k < distinct; ++k) values[k] = static_cast<double>(k) * 0.25 - 7.0;
         const PackedBins p(values.data(), rows, nBins);
         EXPECT_EQ(p.packed(), distinct <= 65536) << distinct;
-        expectSameBits(p, values, rows, nBins);
+        if (p.packed())
+            expectSameBits(p, values, rows, nBins);
+        else
+            EXPECT_TRUE(p.palette().empty());
     }
 }
 

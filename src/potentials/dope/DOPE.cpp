@@ -18,7 +18,7 @@ int DOPE::GetResidueCode(const std::string& name) const { return Energy->residue
 int DOPE::GetAtomCode(const std::string& name) const { return Energy->atomCode(name); }
 
 int DOPE::LoadFromFile(const std::string& path, bool symmetric, std::ostream& log) {
-    Energy = DopeTable::load(path, n_bins, symmetric, max_atom_code + 1, log);
+    Energy = DopeTable::load(path, n_bins, symmetric, max_atom_code + 1, log, true);
     return 0;
 }
 

@@ -79,11 +79,13 @@ public:
         return at < 0 ? nullptr : &mValues[static_cast<std::size_t>(at) * mBins];
     }
     // The number of that cell, -1 when no record filled it; cls in range and
-    // both kinds from kind() and not -1. Its energies are packed().row(number).
+    // both kinds from kind() and not -1. Its energies are cellValues(number),
+    // and packed().row(number) where packed().packed().
     int cellNumber(int cls, int kind1, int kind2) const {
         return mCell[(static_cast<std::size_t>(cls) * mKinds + kind1) * mKinds + kind2];
     }
-    const PackedBins& packed() const { return mPacked; }
+    const PackedBins& packed() const { return mPacked; }  // when it could be packed
+    const double* cellValues(int number) const { return &mValues[static_cast<std::size_t>(number) * mBins]; }
     // The energy at distance d (Å) in an array of nBins bins, bin b standing
     // for 0.25 + 0.5 b: the value of bin 0 below 0.75 Å; otherwise
     // interpolated between the two nearest bins, falling toward 0 after the

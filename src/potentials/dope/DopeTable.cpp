@@ -166,7 +166,6 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
     if (laidOut) {
         values.shrinkToFit();
         t.mEnergy = std::move(values);
-        t.mPacked = PackedBins(t.mEnergy.data(), kinds * kinds, t.mBins);
         return table;
     }
     t.mEnergy = DoubleBuffer(kinds * kinds * bins);
@@ -177,14 +176,13 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
             std::copy(v, v + t.mBins, &t.mEnergy[(static_cast<std::size_t>(r.kind2) * t.mKinds + r.kind1) * t.mBins]);
     }
     t.mEnergy.shrinkToFit();  // the mapped room past the table
-    t.mPacked = PackedBins(t.mEnergy.data(), kinds * kinds, t.mBins);
     return table;
 }
 
 std::shared_ptr<const DopeTable> DopeTable::load(const std::string& path, int nBins, bool symmetric, int atomRoom,
-                                                 std::ostream& log) {
-    const std::string options =
-        "dope " + std::to_string(nBins) + " " + std::to_string(symmetric) + " " + std::to_string(atomRoom);
+                                                 std::ostream& log, bool packed) {
+    const std::string options = "dope " + std::to_string(nBins) + " " + std::to_string(symmetric) + " " +
+                                std::to_string(atomRoom) + (packed ? " packed" : "");
     return sharedTable<DopeTable>(tableKey(path, options), [&]() -> std::shared_ptr<const DopeTable> {
         std::ifstream in(path);
         if (!in) {
@@ -196,6 +194,7 @@ std::shared_ptr<const DopeTable> DopeTable::load(const std::string& path, int nB
         if (complete)
             log << "Successfully read file: " << path << " with n_bins=" << nBins
                 << " max_atom_code=" << atomRoom - 1 << std::endl;
+        if (packed) table->pack();
         return table;
     });
 }

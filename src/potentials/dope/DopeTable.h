@@ -37,10 +37,10 @@ public:
     static std::shared_ptr<DopeTable> read(std::istream& in, const std::string& source, int nBins, bool symmetric,
                                            int atomRoom, std::ostream& log, bool* readToEnd = nullptr);
     // The file form, shared between every reader of the same file with the
-    // same options. A file that cannot be opened gives an empty table and one
+    // same options, packed when asked. A file that cannot be opened gives an empty table and one
     // warning; a file read to its end closes with "Successfully read file: ".
     static std::shared_ptr<const DopeTable> load(const std::string& path, int nBins, bool symmetric, int atomRoom,
-                                                 std::ostream& log);
+                                                 std::ostream& log, bool packed = false);
 
     int nBins() const { return mBins; }
     int atomRoom() const { return mAtomRoom; }
@@ -67,9 +67,11 @@ public:
         if (kind1 < 0 || kind2 < 0) return 0.0;
         return interpolated(energies(kind1, kind2), mBins, d, cutoff);
     }
-    // energy(), its bins read from the packed copy of the table: the same value.
+    // energy(), its bins read from the packed copy of the table where there
+    // is one: the same value.
     double packedEnergy(int kind1, int kind2, double d, double cutoff) const {
         if (kind1 < 0 || kind2 < 0) return 0.0;
+        if (!mPacked.packed()) return interpolated(energies(kind1, kind2), mBins, d, cutoff);
         return interpolated(mPacked.row(row(kind1, kind2)), mBins, d, cutoff);
     }
     // energy()'s interpolation over the nBins bins e (read as e[bin]).
@@ -87,7 +89,9 @@ public:
 
     // The nBins energies of a pair of kinds, both from kind() and not -1.
     const double* energies(int kind1, int kind2) const { return &mEnergy[row(kind1, kind2) * mBins]; }
-    // The same bins, packed (the row of a pair of kinds: row(kind1, kind2)).
+    // The same bins, packed once pack() is called (the row of a pair of
+    // kinds: row(kind1, kind2)); for tables looked up in pair loops.
+    void pack() { mPacked = PackedBins(mEnergy.data(), static_cast<std::size_t>(mKinds) * mKinds, mBins); }
     const PackedBins& packed() const { return mPacked; }
     std::size_t row(int kind1, int kind2) const { return static_cast<std::size_t>(kind1) * mKinds + kind2; }
 
@@ -106,5 +110,5 @@ private:
     std::vector<int> mKindOf;  // [residue code * atomRoom + atom code] -> kind or -1
     int mKinds = 0;
     DoubleBuffer mEnergy;  // [kind1][kind2][bin]
-    PackedBins mPacked;    // the same
+    PackedBins mPacked;    // the same, once packed
 };

@@ -24,7 +24,8 @@ int enter(std::vector<std::string>& names, const std::string& name, std::size_t 
 DopeTableSet::DopeTableSet(int tables, int residueRoom, int atomRoom)
     : mResidueRoom(residueRoom), mAtomRoom(atomRoom), mTables(tables), mKindOf(tables) {}
 
-void DopeTableSet::loadAll(const std::string* names, int nBins, const std::string& source, std::ostream& log) {
+void DopeTableSet::loadAll(const std::string* names, int nBins, const std::string& source, std::ostream& log,
+                           bool packed) {
     for (std::size_t t = 0; t < mTables.size(); ++t) {
         mTables[t].reset();
         std::vector<int>().swap(mKindOf[t]);
@@ -34,14 +35,14 @@ void DopeTableSet::loadAll(const std::string* names, int nBins, const std::strin
     int unplaced = 0;
     for (std::size_t t = 0; t < mTables.size(); ++t)
         if (names[t].find_first_not_of(' ') != std::string::npos)
-            unplaced += load(static_cast<int>(t), names[t], nBins, log);
+            unplaced += load(static_cast<int>(t), names[t], nBins, log, packed);
     if (unplaced > 0)
         log << source << ": warning: the tables name more than " << mResidueRoom << " residues or " << mAtomRoom
             << " atoms together; " << unplaced << " residue-atom kind(s) read 0" << std::endl;
 }
 
-int DopeTableSet::load(int t, const std::string& path, int nBins, std::ostream& log) {
-    mTables[t] = DopeTable::load(path, nBins, false, mAtomRoom, log);
+int DopeTableSet::load(int t, const std::string& path, int nBins, std::ostream& log, bool packed) {
+    mTables[t] = DopeTable::load(path, nBins, false, mAtomRoom, log, packed);
     mKindOf[t].assign(static_cast<std::size_t>(mResidueRoom) * mAtomRoom, -1);
     const DopeTable& table = *mTables[t];
     const std::vector<std::string> residues = table.residueNames(), atoms = table.atomNames();

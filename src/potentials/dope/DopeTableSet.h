@@ -22,7 +22,9 @@ public:
     // codes. When the tables together name more residues or atoms than the
     // codes have room for, one warning naming source goes to log and the
     // kinds without a code read 0.
-    void loadAll(const std::string* names, int nBins, const std::string& source, std::ostream& log);
+    // With packed, each table is packed (DopeTable::pack).
+    void loadAll(const std::string* names, int nBins, const std::string& source, std::ostream& log,
+                 bool packed = false);
 
     bool isLoaded(int t) const { return mTables[t] != nullptr; }
     // Shared codes; -1 for a name no table gave.
@@ -45,7 +47,7 @@ public:
 
 private:
     // Loads table t; returns how many of its kinds found no code.
-    int load(int t, const std::string& path, int nBins, std::ostream& log);
+    int load(int t, const std::string& path, int nBins, std::ostream& log, bool packed);
 
     int mResidueRoom, mAtomRoom;
     std::vector<std::shared_ptr<const DopeTable>> mTables;

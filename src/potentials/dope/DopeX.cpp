@@ -61,7 +61,7 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
         << std::endl;
     // The default name, a blank, names no table: only the tables the
     // settings name take memory (all 21 at 60 bins would be 400 MB dense).
-    mTables.loadAll(par_file, n_bins, path, log);
+    mTables.loadAll(par_file, n_bins, path, log, true);
     mScaled.assign(kTables, ScaledPalette{std::nan(""), {}});
     for (int t = 0; t < kTables; ++t) {
         const DopeTable* table = mTables.table(t);
@@ -107,33 +107,6 @@ int DopeX::TableFor(int cd, int od, int pap, int ss1, int ss1_1, int ss1_2, int 
         return -1;
     }
     return AllOtherCDgt4_CABp + inGroup;
-}
-
-template <class Bins>
-double DopeX::Interpolated(const Bins& e, double dist) const {
-    const double r = dist / (dist_cutoff / num_bin) - 0.5;
-    if (!(r < n_bins)) return 0.0;
-    const int k = r < 1.0 ? 0 : static_cast<int>(r);
-    if (k < 1) return e[0];
-    const double e1 = e[k];
-    const double e2 = k + 1 < n_bins ? e[k + 1] : 0.0;
-    const double f = r - k;
-    return (1.0 - f) * e1 + f * e2;
-}
-
-double DopeX::PairEnergy(int table, int kind1, int kind2, double dist) const {
-    if (kind1 < 0 || kind2 < 0 || !(dist > 0.0) || !(dist < dist_cutoff)) return 0.0;
-    // The coefficient applied once per distinct value, unless it was changed since.
-    const ScaledPalette& scaled = mScaled[table];
-    const DopeTable& t = *mTables.table(table);
-    if (scaled.coefficient == coefficient[table])
-        return Interpolated(t.packed().row(t.row(kind1, kind2), scaled.values.data()), dist);
-    struct Scaled {
-        const double* row;
-        double coefficient;
-        double operator[](int bin) const { return BinValue(row[bin], coefficient); }
-    };
-    return Interpolated(Scaled{t.energies(kind1, kind2), coefficient[table]}, dist);
 }
 
 double DopeX::calcAtomDOPE(const std::string& residue_id1, const std::string& atom1, const std::string& residue_id2,

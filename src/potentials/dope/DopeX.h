@@ -105,3 +105,31 @@ private:
 
     DopeTableSet mTables{kTables, kResidueRoom, kAtomRoom};
 };
+
+// Inline: the context DOPE calls it for every atom pair it scores.
+template <class Bins>
+inline double DopeX::Interpolated(const Bins& e, double dist) const {
+    const double r = dist / (dist_cutoff / num_bin) - 0.5;
+    if (!(r < n_bins)) return 0.0;
+    const int k = r < 1.0 ? 0 : static_cast<int>(r);
+    if (k < 1) return e[0];
+    const double e1 = e[k];
+    const double e2 = k + 1 < n_bins ? e[k + 1] : 0.0;
+    const double f = r - k;
+    return (1.0 - f) * e1 + f * e2;
+}
+
+inline double DopeX::PairEnergy(int table, int kind1, int kind2, double dist) const {
+    if (kind1 < 0 || kind2 < 0 || !(dist > 0.0) || !(dist < dist_cutoff)) return 0.0;
+    // The coefficient applied once per distinct value, unless it was changed since.
+    const ScaledPalette& scaled = mScaled[table];
+    const DopeTable& t = *mTables.table(table);
+    if (scaled.coefficient == coefficient[table])
+        return Interpolated(t.packed().row(t.row(kind1, kind2), scaled.values.data()), dist);
+    struct Scaled {
+        const double* row;
+        double coefficient;
+        double operator[](int bin) const { return BinValue(row[bin], coefficient); }
+    };
+    return Interpolated(Scaled{t.energies(kind1, kind2), coefficient[table]}, dist);
+}

@@ -3,8 +3,8 @@
 // a row of up to 32 bins in one 64-byte cache line. The pair loops of the
 // DOPE terms look up tables of megabytes in random order, so the lines they
 // miss, not the arithmetic, set their pace. A value read back is the value
-// given, bit for bit; rows taking more than 65536 distinct values are kept
-// as doubles.
+// given, bit for bit. Rows taking more than 65536 distinct values are not
+// packed: their readers keep to the doubles.
 #pragma once
 
 #include <cstddef>
@@ -16,29 +16,21 @@ public:
     // The bins of one row; a light handle, valid while the PackedBins lives.
     class Row {
     public:
-        double operator[](int bin) const { return mIndex ? mPalette[mIndex[bin]] : mValues[bin]; }
+        double operator[](int bin) const { return mPalette[mIndex[bin]]; }
 
     private:
         friend class PackedBins;
         const std::uint16_t* mIndex = nullptr;
         const double* mPalette = nullptr;
-        const double* mValues = nullptr;
     };
 
     PackedBins() = default;
-    // rows rows of nBins values, row r at values[r * nBins ...].
+    // rows rows of nBins values, row r at values[r * nBins ...]; packed()
+    // tells whether they could be.
     PackedBins(const double* values, std::size_t rows, int nBins);
 
-    Row row(std::size_t r) const {
-        Row e;
-        if (mPacked) {
-            e.mIndex = mIndex.data()->bins + r * mStride;
-            e.mPalette = mPalette.data();
-        } else {
-            e.mValues = mValues.data() + r * mStride;
-        }
-        return e;
-    }
+    // Row r, when packed().
+    Row row(std::size_t r) const { return row(r, mPalette.data()); }
     // Row r read through palette, a mapping of palette() value by value
     // (when packed()).
     Row row(std::size_t r, const double* palette) const {
@@ -62,5 +54,4 @@ private:
     bool mPacked = false;
     std::vector<Line> mIndex;
     std::vector<double> mPalette;  // the distinct values
-    std::vector<double> mValues;   // when not packed
 };

@@ -101,6 +101,7 @@ double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int inter
     const DopeBackTable& table = dope_back.table();
     const int nBins = table.nBins();
     const PackedBins& cells = table.packed();
+    const bool packed = cells.packed();
 
     // Atoms without a kind add nothing; they matter only where an atom pair
     // may reach 25 Å and end the walk. When the Cα distance and the two
@@ -129,7 +130,9 @@ double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int inter
             if (skipBonded && (iFirst ? a->peptideC && b->peptideN : b->peptideC && a->peptideN)) continue;
             const int cell = swapped ? table.cellNumber(interaction, b->kind, a->kind)
                                      : table.cellNumber(interaction, a->kind, b->kind);
-            if (cell >= 0) sum += DopeBackTable::interpolated(cells.row(cell), nBins, std::sqrt(d2));
+            if (cell < 0) continue;
+            sum += packed ? DopeBackTable::interpolated(cells.row(cell), nBins, std::sqrt(d2))
+                          : DopeBackTable::interpolated(table.cellValues(cell), nBins, std::sqrt(d2));
         }
     return sum;
 }
