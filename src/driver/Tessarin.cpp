@@ -19,7 +19,7 @@
 int main(int argc, char* argv[]) {
     // Before anything fills the heap: set-up reads megabytes of models and
     // tables, and a page first touched costs a fault.
-    useHugePageHeap();
+    if (!std::getenv("NOHUGE")) useHugePageHeap();
     bufferStandardError();
     // A fatal message starts a line of its own, whatever progress text stands
     // before it; the trackers outlive the run's objects, whose destructors write.

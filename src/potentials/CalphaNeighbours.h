@@ -20,7 +20,12 @@ public:
     int neighbours(int i) const { return mCount[i]; }
 
 private:
+    struct Point {
+        double x, y, z;
+    };
     std::vector<const ATOM*> mCA;  // per residue, its present CA or null
+    std::vector<Point> mPresent;   // the present CA, in double precision, in order
+    std::vector<int> mResidue;     // the residue of each of them
     std::vector<Vector3> mTrace;   // the present CA, single precision
     std::vector<int> mCount;
 };

@@ -80,9 +80,12 @@ void ScoringFunction::radial(const std::vector<RESIDUE>& prot) {
         return;
     }
     // A residue without CA counts as a CA at the origin.
+    // Each distance once: the deviation below reads them again.
+    mCentreDistances.resize(n);
     double sum = 0.0, sumSq = 0.0;
-    for (const RESIDUE& r : prot) {
-        const double d = distanceTo(massCenter, NamedAtoms(r)[AtomName::CA]);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double d = distanceTo(massCenter, namedAtom(prot[k], AtomName::CA));
+        mCentreDistances[k] = d;
         sum += d;
         sumSq += d * d;
     }
@@ -93,8 +96,8 @@ void ScoringFunction::radial(const std::vector<RESIDUE>& prot) {
     }
     const double mean = sum / static_cast<double>(n);
     double dev = 0.0;
-    for (const RESIDUE& r : prot) {
-        const double d = distanceTo(massCenter, NamedAtoms(r)[AtomName::CA]) - mean;
+    for (const double distance : mCentreDistances) {
+        const double d = distance - mean;
         dev += d * d;
     }
     ru = std::sqrt(dev / static_cast<double>(n - 1));
@@ -104,7 +107,7 @@ void ScoringFunction::burial_ratio(const std::vector<RESIDUE>& prot) {
     double hydro = 0.0, other = 0.0;
     int nHydro = 0, nOther = 0;
     for (const RESIDUE& r : prot) {
-        const ATOM* cb = NamedAtoms(r)[AtomName::CB];
+        const ATOM* cb = namedAtom(r, AtomName::CB);
         if (!cb) continue;
         const double d = distanceTo(massCenter, cb);
         const double q = d * d;

@@ -74,4 +74,5 @@ public:
 
 private:
     bool mIncremental = true;
+    std::vector<double> mCentreDistances;  // radial's, kept to save the allocation
 };
