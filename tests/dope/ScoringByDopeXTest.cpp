@@ -115,6 +115,18 @@ TEST(ScoringByDopeX, BurialCountAndItsEarlyStop) {
     for (int j = 1; j <= 8; ++j) EXPECT_EQ(small.term.dope_vec(0, j), j <= 5 ? 1 : 0) << j;
     EXPECT_EQ(small.term.pap_vec(0, 7), 0);
     EXPECT_EQ(small.term.pap_vec(7, 0), 1);  // the neighbour's own row runs on
+    // The evaluation's rows stop alike, wherever the limit falls in the row.
+    TermFixture twelve({}, "BURIAL MIN ATOM COUNT = 6\nBURIAL MAX ATOM COUNT = 6\n", espList());
+    std::vector<RESIDUE> twenty = ring(20);
+    for (TermFixture* t : {&small, &twelve}) {
+        const int stop = t == &small ? 5 : 12;
+        for (std::vector<RESIDUE>* prot : {&eight, &twenty}) {
+            const int n = static_cast<int>(prot->size());
+            evaluate(t->term, *prot, "A" + std::string(n - 1, 'L'), std::string(n, 'C'));
+            for (int j = 1; j < n; ++j) EXPECT_EQ(t->term.dope_vec(0, j), j <= stop ? 1 : 0) << n << " " << j;
+            EXPECT_EQ(t->term.dope_vec(n - 1, 0), 1);
+        }
+    }
 
     // The count is kept only with a positive penalty coefficient and never
     // enters the energy.

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +38,15 @@ unsigned char stepsWithin(double margin) {
     if (!(margin > kDistanceSlack)) return 0;
     const double steps = (margin - kDistanceSlack) / kDistanceStep;
     return static_cast<unsigned char>(steps >= kMostSteps ? kMostSteps : steps);
+}
+
+// Whether any of the eight classes at p has orientation 1 (bits 0-1 equal
+// to 1): a zero byte of the classes' low bits exclusive-or 1.
+bool anyOrientationOne(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t t = (w & 0x0303030303030303ull) ^ 0x0101010101010101ull;
+    return ((t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull) != 0;
 }
 
 // The names of AtomName's codes.
@@ -89,9 +100,18 @@ void ScoringByDopeX::resolveSites(const std::string& sequence, const std::vector
         if (s.C && s.N) s.u = getPosition(*s.C) - getPosition(*s.N);
         if (s.CB && s.CA) s.w = getPosition(*s.CB) - getPosition(*s.CA);
         s.complete = s.N && s.CA && s.C && s.CB;
+        s.uUsable = false;
         if (s.complete) {
             s.uu = squaredLength(s.u);
             s.ww = squaredLength(s.w);
+            if (s.uu > 1e-10f && s.uu < 1e10f) {
+                const double x = s.u.x, y = s.u.y, z = s.u.z;
+                const double length = std::sqrt(x * x + y * y + z * z);
+                s.uUnit[0] = x / length;
+                s.uUnit[1] = y / length;
+                s.uUnit[2] = z / length;
+                s.uUsable = true;
+            }
         }
         s.letter = i < sequence.size() ? sequence[i] : oneLetterCode(r.name);
         for (int c = 0; c < 3; ++c) s.esp[c] = dopeX.ESP(s.letter, c);
@@ -119,6 +139,17 @@ unsigned char ScoringByDopeX::pairShape(int i, int j) const {
             od = 1;
         else if (cosine && atomDistance(*s.CA, *t.CA) - std::sqrt(d2) > 0.0)
             od = 2;
+    }
+    // The N->C cosine in double precision lies within 1e-6 of the single-
+    // precision one the angle tests read: 1e-3 from the thresholds' cosines
+    // (±0.5), their answers are certain.
+    if (s.uUsable && t.uUsable) {
+        const double c = s.uUnit[0] * t.uUnit[0] + s.uUnit[1] * t.uUnit[1] + s.uUnit[2] * t.uUnit[2];
+        const double a = std::fabs(c);
+        if (a > 0.5 + 1e-3 || a < 0.5 - 1e-3) {
+            pap = a < 0.5 ? 0 : c > 0.0 ? 1 : 2;
+            return static_cast<unsigned char>(od | pap << 2);
+        }
     }
     const std::optional<float> cosine = vectorCosine(s.u, s.uu, t.u, t.uu);
     if (kBelow60.below(cosine)) pap = 1;
@@ -184,13 +215,22 @@ void ScoringByDopeX::classify(State& now, int shared) const {
             // the count changes only at orientation 1: the row is its shapes
             // up to the entry that reaches the limit.
             int end = n;
+            bool stopped = false;
             long long contacts = 0;
-            for (int j = 0; j < n; ++j) {
-                if ((shapes[j] & 3) != 1 || mSites[j].esp[1] != 1) continue;
-                contacts += mSites[j].esp[2];
-                if (contacts >= limit) {
-                    end = j + 1;
-                    break;
+            for (int j = 0; j < n && !stopped;) {
+                // Eight entries at a time where none has orientation 1.
+                if (j + 8 <= n && !anyOrientationOne(shapes + j)) {
+                    j += 8;
+                    continue;
+                }
+                for (const int stop = std::min(n, j + 8); j < stop; ++j) {
+                    if ((shapes[j] & 3) != 1 || mSites[j].esp[1] != 1) continue;
+                    contacts += mSites[j].esp[2];
+                    if (contacts >= limit) {
+                        end = j + 1;
+                        stopped = true;
+                        break;
+                    }
                 }
             }
             std::copy(shapes, shapes + end, row);
@@ -259,7 +299,7 @@ void ScoringByDopeX::resolveState(const std::string& ss, const std::vector<RESID
     const std::size_t n = structure.size();
     state.atoms.clear();
     state.first.clear();
-    state.reach.clear();
+    state.centres.clear();
     state.letters.clear();
     for (std::size_t i = 0; i < n; ++i) {
         state.first.push_back(static_cast<int>(state.atoms.size()));
@@ -278,7 +318,7 @@ void ScoringByDopeX::resolveState(const std::string& ss, const std::vector<RESID
             state.atoms.push_back({a.x, a.y, a.z, s.aa, at, tablesOf(s.aa, at), role == 4, role});
             if (s.CA) reach = std::max(reach, atomDistance(a, *s.CA));
         }
-        state.reach.push_back(reach);
+        state.centres.push_back({s.CA ? s.CA->x : 0.0, s.CA ? s.CA->y : 0.0, s.CA ? s.CA->z : 0.0, reach});
     }
     state.first.push_back(static_cast<int>(state.atoms.size()));
     state.ssCodes.resize(n);
@@ -328,15 +368,16 @@ double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int c
     // An atom farther than this from residue j's CA is that much beyond the
     // cut-off from each of its atoms (with a margin far above the rounding);
     // without CA, no atom is ruled out so.
-    const ATOM* caJ = state.reach[j] >= 0.0 ? mSites[j].CA : nullptr;
-    const double rowLimit = caJ ? cutoff + kFullMargin + state.reach[j] : 0.0;
+    const State::Centre& cj = state.centres[j];
+    const bool caJ = cj.reach >= 0.0;
+    const double rowLimit = caJ ? cutoff + kFullMargin + cj.reach : 0.0;
     double sum = 0.0;
     for (int p = state.first[i]; p < state.first[i + 1]; ++p) {
         const PairAtom& a = state.atoms[p];
         // A row whose pairs all give 0 adds nothing.
         if (!(a.tables & inTable)) continue;
         if (caJ) {
-            const double dx = a.x - caJ->x, dy = a.y - caJ->y, dz = a.z - caJ->z;
+            const double dx = a.x - cj.x, dy = a.y - cj.y, dz = a.z - cj.z;
             if (dx * dx + dy * dy + dz * dz > rowLimit * rowLimit) continue;
         }
         const int kindA = dopeX.Kind(table, a.aa, a.at);
@@ -371,12 +412,15 @@ double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned cha
     steps = kMostSteps;
     const int cd = j - i;
     if (cd < min_chain_dist || cd > max_chain_dist) return 0.0;
-    if (state.reach[i] >= 0.0 && state.reach[j] >= 0.0) {
+    const State::Centre& ci = state.centres[i];
+    const State::Centre& cj = state.centres[j];
+    if (ci.reach >= 0.0 && cj.reach >= 0.0) {
         // Residue pairs whose atoms all lie this far beyond the cut-off add
         // nothing (with a margin far above the rounding).
         const double cutoff = std::min(kPairBound, dopeX.dist_cutoff);
-        const double apart = state.reach[i] + state.reach[j] + cutoff;
-        const double d2 = squaredDistance(*mSites[i].CA, *mSites[j].CA);
+        const double apart = ci.reach + cj.reach + cutoff;
+        const double dx = ci.x - cj.x, dy = ci.y - cj.y, dz = ci.z - cj.z;
+        const double d2 = dx * dx + dy * dy + dz * dz;
         const double far = apart + kFullMargin;
         if (d2 > far * far) return 0.0;
         const double gap = std::sqrt(d2) - apart;

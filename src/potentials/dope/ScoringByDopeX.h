@@ -63,6 +63,8 @@ private:
         Vector3 u;  // N -> C, when both are present
         Vector3 w;  // CA -> CB, when both are present
         float uu, ww;  // their squared lengths (squaredLength)
+        double uUnit[3];  // u / |u| in double precision, when uUsable
+        bool uUsable;     // |u|^2 well within float's range: its cosines are defined
         bool complete;  // N, CA, C and CB present: the residue takes part in the classes
         char letter;
         int esp[3];
@@ -85,7 +87,11 @@ private:
     struct State {
         std::vector<PairAtom> atoms;
         std::vector<int> first;     // residue i's atoms are [first[i], first[i + 1])
-        std::vector<double> reach;  // largest distance of a residue's atoms from its CA; -1 without CA
+        // A residue's CA and the largest distance of its atoms from it; reach -1 without CA.
+        struct Centre {
+            double x, y, z, reach;
+        };
+        std::vector<Centre> centres;
         std::vector<int> ssCodes;
         std::string letters;
         std::vector<unsigned char> shapes;   // n x n, symmetric: each pair's class before the rows' contact limits
