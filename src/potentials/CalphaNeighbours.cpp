@@ -1,20 +1,12 @@
 #include "potentials/CalphaNeighbours.h"
 
+#include "common/AtomDistance.h"
 #include "common/AtomNames.h"
-
-#include <cmath>
 
 namespace {
 
-const double kReach = 8.5;
-
-// d <= 8.5 for the distance d = sqrt(d2) as it rounds: sqrt is monotone and
-// exact at 72.25, so only a thin band above it needs the root.
-bool within(double dx, double dy, double dz) {
-    const double d2 = dx * dx + dy * dy + dz * dz;
-    if (d2 <= kReach * kReach) return true;
-    return d2 < kReach * kReach * (1.0 + 1e-9) && std::sqrt(d2) <= kReach;
-}
+// Cα within 8.5 Å of each other, the distance as it rounds.
+const DistanceLimit kReach(8.5);
 
 }  // namespace
 
@@ -45,7 +37,8 @@ void CalphaNeighbours::count() {
             const int l = mResidue[b];
             if (l < j + 2) continue;
             const Point& q = mPresent[b];
-            if (within(p.x - q.x, p.y - q.y, p.z - q.z)) {
+            const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+            if (kReach.within(dx * dx + dy * dy + dz * dz)) {
                 ++mCount[static_cast<std::size_t>(j)];
                 ++mCount[static_cast<std::size_t>(l)];
             }
