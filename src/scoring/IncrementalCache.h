@@ -11,8 +11,11 @@
 // pair's value (pairs(), column j holding the pairs (i, j), i < j, in order
 // of i) and takes both blocks from the kept state; its value, the columns
 // added in order of j, is then the full evaluation's within the rounding of
-// the single-precision coordinates a reused pair was scored from, and a
-// state's value does not depend on the path that reached it beyond that. Longer
+// the single-precision coordinates a reused pair was scored from (a pair is
+// taken over at most scoring/RigidTail.h's kTailMostReuses times in a row,
+// and never where a distance it decided on could have crossed a jump of its
+// table), and a state's value does not depend on the path that reached it
+// beyond that. Longer
 // chains keep one sum per column and copy the columns of the prefix only, bit
 // for bit the full evaluation.
 //
@@ -27,11 +30,12 @@
 // lose the saving.
 //
 // Adopting it in a term:
-//   struct State { ...per-residue inputs of the pairs...; std::vector<double> columns, pairs; };
+//   struct State { ...per-residue inputs of the pairs...; std::vector<double> columns, pairs;
+//                  std::vector<unsigned char> steps; };
 //   IncrementalCache<State> mStates;  State mFresh;
 //   resolve the conformation into mFresh, then with pairs kept
 //   mStates.place(mFresh, incremental(), n, sharedResidues, rigidTail);
-//   mStates.fillPairs(n, [&](const State& now, int i, int j) { ...pair (i, j)... });
+//   mStates.fillPairs(n, [&](const State& now, int i, int j, unsigned char& steps) { ...pair (i, j)... });
 //   return mStates.columnSum(mStates.shared(), n, [&](const State& now, int j) { ...sum of column j... });
 //   or, columns only: const int shared = mStates.place(mFresh, incremental(), sharedResidues); then columnSum.
 // Memory: three states and the scratch one, each sized by the chain (with
@@ -117,24 +121,32 @@ public:
     }
 
     // The pair values of the state just placed, in current().pairs: pairs
-    // with both residues in the shared prefix or both in the rigid tail are
-    // the reference's, the others pair(state, i, j).
+    // with both residues in the shared prefix are the reference's, and so
+    // are pairs with both residues in the rigid tail while the reference's
+    // steps allow (scoring/RigidTail.h); the others pair(state, i, j, steps),
+    // which sets in steps how many reuses in a row its value allows.
     template <class Pair>
     void fillPairs(int n, Pair pair) {
         State& now = current();
         now.pairs.resize(pairIndex(0, n));
+        now.steps.resize(now.pairs.size());
         const State* ref = mReference >= 0 ? &mSlot[mReference] : nullptr;
-        if (ref)
-            std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(pairIndex(0, mShared)),
-                      now.pairs.begin());
+        const std::size_t prefix = pairIndex(0, mShared);
+        if (ref) {
+            std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(prefix), now.pairs.begin());
+            std::copy(ref->steps.begin(), ref->steps.begin() + static_cast<std::ptrdiff_t>(prefix), now.steps.begin());
+        }
         for (int j = mShared; j < n; ++j) {
-            const int fresh = j >= mTail ? mTail : j;  // pairs (i, j) from i = fresh on are kept
             const std::size_t column = pairIndex(0, j);
-            for (int i = 0; i < fresh; ++i) now.pairs[column + i] = pair(static_cast<const State&>(now), i, j);
-            if (ref && fresh < j)
-                std::copy(ref->pairs.begin() + static_cast<std::ptrdiff_t>(column + fresh),
-                          ref->pairs.begin() + static_cast<std::ptrdiff_t>(column + j),
-                          now.pairs.begin() + static_cast<std::ptrdiff_t>(column + fresh));
+            for (int i = 0; i < j; ++i) {
+                const std::size_t k = column + static_cast<std::size_t>(i);
+                if (i >= mTail && ref->steps[k] > 0) {
+                    now.pairs[k] = ref->pairs[k];
+                    now.steps[k] = static_cast<unsigned char>(ref->steps[k] - 1);
+                } else {
+                    now.pairs[k] = pair(static_cast<const State&>(now), i, j, now.steps[k]);
+                }
+            }
         }
     }
 

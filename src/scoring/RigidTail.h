@@ -89,6 +89,30 @@ constexpr double kRigidTolerance = 1e-4;  // Å
 // The bound of the first walk, with the motion fitted to nearby atoms.
 constexpr double kRigidCandidate = 1e-2;  // Å
 
+// A pair value of residues in the rigid tail is taken over from the kept
+// state only while every distance its sum decided on (against a cut-off, a
+// distance where the table's value jumps, 0) lies far enough from where the
+// decision turns that the tail's motion cannot carry it across. Each tail
+// atom lies within kRigidTolerance of its rigid image, so a distance between
+// two moves by at most kTailDistanceStep from one kept state to the next,
+// and a value taken over k times in a row has moved by k steps at most. The
+// run of reuses is capped at kTailMostReuses, which also bounds how far a
+// value drifts from a fresh evaluation of the same coordinates: by the
+// table's slopes times the rounding of k placements, never more.
+constexpr double kTailDistanceStep = 2.0 * kRigidTolerance;  // Å
+constexpr int kTailMostReuses = 15;
+constexpr double kTailDistanceSlack = 1e-9;  // Å, far above the rounding of a distance
+// The margin that allows every reuse: distances this far beyond a cut-off
+// need no watching.
+constexpr double kTailFullMargin = kTailMostReuses * kTailDistanceStep + kTailDistanceSlack;
+
+// How many reuses in a row a decision margin of `margin` Å allows.
+inline unsigned char tailReusesWithin(double margin) {
+    if (!(margin > kTailDistanceSlack)) return 0;
+    const double steps = (margin - kTailDistanceSlack) / kTailDistanceStep;
+    return static_cast<unsigned char>(steps >= kTailMostReuses ? kTailMostReuses : steps);
+}
+
 namespace rigidtail {
 
 template <class Atom>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -87,6 +88,75 @@ TEST(ResolvedAtoms, ResiduePairsHandOverWhatEveryAtomPairGives) {
             for (int j = i + 1; j < atoms.residueCount(); ++j)
                 ASSERT_EQ(handed(atoms, i, j, 25.0, 15.0), everyPair(atoms, i, j, 25.0, 15.0)) << i << " " << j;
     }
+}
+
+// How close the walk's decisions come to turning, pair by pair over every
+// atom pair walked (up to the first beyond reach, which decides too): each
+// distance against reach; for atoms with kinds, against the cutoff and,
+// within it, against the first bin's edge and 0. At most limit; limit when
+// no pair with kinds comes within cutoff + limit, as nothing can be handed
+// over then whatever the walk decides.
+double truthMargin(const ResolvedAtoms& atoms, int i, int j, double reach, double cutoff, double limit) {
+    bool near = false;
+    for (const ResolvedAtoms::Atom* a = atoms.begin(i); a != atoms.end(i); ++a)
+        for (const ResolvedAtoms::Atom* b = atoms.begin(j); b != atoms.end(j); ++b)
+            near = near || (a->kind >= 0 && b->kind >= 0 &&
+                            std::sqrt(ResolvedAtoms::squaredDistance(*a, *b)) < cutoff + limit);
+    if (!near) return limit;
+    double m = limit;
+    for (const ResolvedAtoms::Atom* a = atoms.begin(i); a != atoms.end(i); ++a)
+        for (const ResolvedAtoms::Atom* b = atoms.begin(j); b != atoms.end(j); ++b) {
+            const double d = std::sqrt(ResolvedAtoms::squaredDistance(*a, *b));
+            m = std::min(m, std::fabs(d - reach));
+            if (d > reach) return m;
+            if (a->kind < 0 || b->kind < 0) continue;
+            m = std::min(m, std::fabs(d - cutoff));
+            if (d < cutoff) m = std::min({m, std::fabs(d - DopeTable::kFirstBinEdge), d});
+        }
+    return m;
+}
+
+TEST(ResolvedAtoms, AWatchedWalkKnowsHowFarItsDecisionsAreFromTurning) {
+    // Residues packed closely enough that atom pairs fall near the cutoff,
+    // reach and the first bin's edge. The watched walk hands over the same
+    // pairs, and its margin never claims more room than there is (it may
+    // claim less where the residues' spheres settle a question), but is
+    // mostly exact.
+    const auto table = alaGlyTable();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> place(0.0, 24.0), offset(-1.5, 1.5);
+    const double limit = 0.4;
+    int exact = 0, total = 0;
+    for (int trial = 0; trial < 10; ++trial) {
+        std::vector<RESIDUE> chain;
+        for (int k = 0; k < 40; ++k) {
+            RESIDUE r = k % 7 == 0 ? residue("GLY", k, {{"CA", place(rng), place(rng), place(rng)}})
+                                   : alanineAt(k, place(rng), place(rng), place(rng));
+            for (ATOM& a : r.arrAtoms) a.x += offset(rng);
+            chain.push_back(r);
+        }
+        ResolvedAtoms atoms;
+        atoms.resolve(chain, *table, [](const std::string&) { return true; });
+        for (int i = 0; i < atoms.residueCount(); ++i)
+            for (int j = i + 1; j < atoms.residueCount(); ++j)
+                for (const double reach : {25.0, 9.0}) {
+                    Pairs watched;
+                    double margin = limit;
+                    atoms.forPairsWithin(
+                        i, j, reach, 8.0,
+                        [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
+                            watched.emplace_back(static_cast<int>(&a - atoms.begin(0)),
+                                                 static_cast<int>(&b - atoms.begin(0)), d);
+                        },
+                        &margin);
+                    ASSERT_EQ(watched, handed(atoms, i, j, reach, 8.0)) << i << " " << j;
+                    const double truth = truthMargin(atoms, i, j, reach, 8.0, limit);
+                    ASSERT_LE(margin, truth + 1e-12) << i << " " << j << " reach " << reach;
+                    ++total;
+                    if (margin >= truth - 1e-12) ++exact;
+                }
+    }
+    EXPECT_GT(exact, total * 8 / 10) << exact << " of " << total;
 }
 
 TEST(ResolvedAtoms, AtomsAtTheCutoffAndCoordinatesThatAreNotNumbers) {

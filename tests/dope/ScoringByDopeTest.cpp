@@ -196,6 +196,38 @@ TEST(ScoringByDOPE, ClashMarkRepulsiveOnlyAndTheSpreadFloor) {
     EXPECT_EQ(empty.evaluate(one), 0.0);
 }
 
+TEST(ScoringByDOPE, ATailPairThatCrossesTheCutoffIsScoredAfresh) {
+    // Every Cα pair within 15 Å adds 2 (falling to 1 at the cut-off). Residue 0 lies far off and moves;
+    // residues 1-5 are the rigid tail, but residue 5's Cα, 3e-5 Å inside the
+    // cut-off of residue 2's, lies 3e-5 Å beyond it after the move (within
+    // the tail's rounding). The pair's value must be a fresh evaluation's, 0.
+    dopetest::ScratchDir dir;
+    const std::string path = dir.write("t.par", dopetest::flat("GLY", "CA", "GLY", "CA", 2.0));
+    const auto chain = [](double residue0x, double beyond) {
+        const double d = 15.0 + beyond;
+        return std::vector<RESIDUE>{
+            residue("GLY", 0, {{"CA", residue0x, 40, 40}}), residue("GLY", 1, {{"CA", 0, 0, 0}}),
+            residue("GLY", 2, {{"CA", 3.8, 0, 0}}),          residue("GLY", 3, {{"CA", 7.6, 1, 0}}),
+            residue("GLY", 4, {{"CA", 11, 3, 0}}),           residue("GLY", 5, {{"CA", 3.8 + 0.6 * d, 0.8 * d, 0}})};
+    };
+    ScoringByDOPE term, oracle;
+    testing::internal::CaptureStderr();
+    term.Init(path);
+    oracle.Init(path);
+    testing::internal::GetCapturedStderr();
+    oracle.setIncremental(false);
+    std::vector<RESIDUE> before = chain(40, -3e-5), after = chain(41, 3e-5);
+    EXPECT_EQ(term.evaluate(before), oracle.evaluate(before));
+    const double value = term.evaluate(after);
+    EXPECT_EQ(term.reusedResidues(), 5);  // the tail's pairs were considered for reuse
+    EXPECT_EQ(value, oracle.evaluate(after));
+    // What a reused value would have kept: the pair's 1 at the cut-off
+    // (halfway past the last bin's centre), give or take the shape terms'
+    // change with the Cα.
+    std::vector<RESIDUE> inside = chain(41, -3e-5);
+    EXPECT_NEAR(oracle.evaluate(inside) - value, 1.0, 0.05);
+}
+
 // A chain of n residues without atoms, with donor d (N, HN) and acceptor a
 // (C, O) on one line for a hydrogen bond of the given H···O distance (both
 // angles 0).

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -160,9 +161,14 @@ struct CheckedSetup {
             ++checked;
             if (reusesRigidTail(entry.first)) {
                 // The tail's atoms lie within 1e-4 Å of the rigid image, and
-                // within about 1e-5 Å on these chains; the values seen differ
-                // by up to 3e-6 of max(1, |value|) (2drp1 and 100 residues).
-                EXPECT_LE(c.largestRelative, 1e-5) << entry.first;
+                // within about 1e-5 Å on these chains. A reused pair is off
+                // by its table's slope times that: up to 1e-4 for a residue
+                // pair against a repulsive wall (10 per Å); the sums seen
+                // differ by up to 3.4e-5 of max(1, |value|) over 2,000
+                // replica-exchange searches. A pair reused across a jump of
+                // its table (at a cut-off) would be off by the jump, 0.04
+                // and more.
+                EXPECT_LE(c.largestRelative, 1e-4) << entry.first;
             } else {
                 EXPECT_EQ(c.differing, 0) << entry.first;
                 EXPECT_LE(c.largestRelative, 1e-9) << entry.first;
@@ -218,9 +224,17 @@ TEST(IncrementalEnergy, TermsOnALongerChainEqualTheirFullEvaluation) {
 
 TEST(IncrementalEnergy, ReplicaExchangeTermsEqualTheirFullEvaluation) {
     // Replicas scored in turn share little: the kept states change hands.
-    CheckedSetup o("MAXIMUM_ITERATION = 8\n");
-    quietly([&] { o.s.opt.ReplicaExchange(o.s.dir.out); });
-    o.expectAgreement(50, false);
+    // Each replica's round is seeded from a fixed source here, not the
+    // clock. With these seeds tail pairs of DOPE and beta-carbon DOPE lie
+    // within rounding of their cut-off, and a pairwise DOPE pair against a
+    // repulsive wall moves most with the tail's rounding (of 2,000 seeds).
+    for (const std::uint32_t seed : {2274u, 2768u, 2871u}) {
+        CheckedSetup o("MAXIMUM_ITERATION = 8\n");
+        o.s.opt.mReplicaSeedSource = [seed](std::uint32_t previous) { return previous * 2654435761u + seed; };
+        quietly([&] { o.s.opt.ReplicaExchange(o.s.dir.out); });
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        o.expectAgreement(50, false);
+    }
 }
 
 TEST(IncrementalEnergy, ContextClassesOfRowsThatStopCounting) {

@@ -128,6 +128,7 @@ namespace {
 struct PairState {
     Chain chain;
     std::vector<double> columns, pairs;
+    std::vector<unsigned char> steps;
 };
 
 double pairValue(const Chain& c, int i, int j) {
@@ -166,8 +167,9 @@ TEST(IncrementalCachePairs, RescoresOnlyThePairsAMoveChanged) {
         const auto tail = [](const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); };
         cache.place(fresh, true, n, shared, tail);
         long computed = 0;
-        cache.fillPairs(n, [&](const PairState& state, int i, int j) {
+        cache.fillPairs(n, [&](const PairState& state, int i, int j, unsigned char& steps) {
             ++computed;
+            steps = 255;  // more reuses than there are moves
             return pairValue(state.chain, i, j);
         });
         const double sum = cache.columnSum(cache.shared(), n, [](const PairState& state, int j) {
@@ -188,5 +190,42 @@ TEST(IncrementalCachePairs, RescoresOnlyThePairsAMoveChanged) {
         }
         // Every other move is accepted.
         if (move % 2 == 0) kept = now;
+    }
+}
+
+TEST(IncrementalCachePairs, ATailPairIsTakenOverOnlyAsOftenAsItsStepsAllow) {
+    // Every move changes the first residue and carries the rest rigidly, and
+    // is kept: the tail's pairs are taken over twice, then scored afresh.
+    typedef IncrementalCache<PairState> Cache;
+    const int n = 10;
+    const long tailPairs = static_cast<long>(n - 1) * (n - 2) / 2;
+    Cache cache;
+    PairState fresh;
+    Chain now = makeChain(n, 3);
+    const auto shared = [](const PairState&, const PairState&) { return 0; };
+    const auto tail = [](const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); };
+    for (int move = 0; move < 7; ++move) {
+        if (move > 0) {
+            moveRigidly(now, 1, 0.3, kShift);
+            now.atoms[0].x += 0.5;
+        }
+        fresh.chain = now;
+        cache.place(fresh, true, n, shared, tail);
+        long computed = 0;
+        cache.fillPairs(n, [&](const PairState& state, int i, int j, unsigned char& steps) {
+            ++computed;
+            steps = 2;
+            return pairValue(state.chain, i, j);
+        });
+        const std::vector<unsigned char>& steps = cache.current().steps;
+        if (move == 0 || move % 3 == 0) {
+            EXPECT_EQ(computed, static_cast<long>(n) * (n - 1) / 2) << "move " << move;
+        } else {
+            EXPECT_EQ(cache.tail(), 1) << "move " << move;
+            EXPECT_EQ(computed, static_cast<long>(n) * (n - 1) / 2 - tailPairs) << "move " << move;
+            // A pair taken over carries one reuse fewer.
+            EXPECT_EQ(steps[Cache::pairIndex(1, n - 1)], 2 - move % 3) << "move " << move;
+        }
+        EXPECT_EQ(steps[Cache::pairIndex(0, n - 1)], 2) << "move " << move;
     }
 }

@@ -74,6 +74,9 @@ public:
         if (!mPacked.packed()) return interpolated(energies(kind1, kind2), mBins, d, cutoff);
         return interpolated(mPacked.row(row(kind1, kind2)), mBins, d, cutoff);
     }
+    // Below this distance (Å) interpolated() holds bin 0's value; there the
+    // value jumps to bin 1's.
+    static constexpr double kFirstBinEdge = 0.75;
     // energy()'s interpolation over the nBins bins e (read as e[bin]).
     template <class Bins>
     static double interpolated(const Bins& e, int nBins, double d, double cutoff) {

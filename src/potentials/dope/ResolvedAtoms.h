@@ -113,56 +113,21 @@ public:
     // no pair is tested. The pairs handed over and their order stay the same.
     template <class Add>
     void forPairsWithin(int i, int j, double reach, double cutoff, Add add) const {
-        const Reach& p = mReach[i];
-        const Reach& q = mReach[j];
-        if (p.radius < 0.0 || q.radius < 0.0) return;
-        const double cx = p.x - q.x, cy = p.y - q.y, cz = p.z - q.z;
-        const double centres = cx * cx + cy * cy + cz * cz;
-        const double spread = p.radius + q.radius + 1e-6;
-        if (centres > (cutoff + spread) * (cutoff + spread)) return;  // as apart(i, j, cutoff)
-        // Above this, sqrt(d2) >= cutoff for certain, whatever the rounding.
-        const double lookupSq = cutoff * cutoff * (1.0 + 1e-12);
-        const double inReach = reach - spread;
-        if (inReach > 0.0 && centres < inReach * inReach) {
-            const int* const kinded = mKinded.data();
-            const int* const aBegin = kinded + mFirstKinded[i];
-            const int* const aEnd = kinded + mFirstKinded[i + 1];
-            const int* const bBegin = kinded + mFirstKinded[j];
-            const int* const bEnd = kinded + mFirstKinded[j + 1];
-            const double inCutoff = cutoff - spread;
-            if (inCutoff > 0.0 && centres < inCutoff * inCutoff) {
-                for (const int* a = aBegin; a != aEnd; ++a)
-                    for (const int* b = bBegin; b != bEnd; ++b) {
-                        const Atom& A = mAtoms[static_cast<std::size_t>(*a)];
-                        const Atom& B = mAtoms[static_cast<std::size_t>(*b)];
-                        add(A, B, std::sqrt(squaredDistance(A, B)));
-                    }
-                return;
-            }
-            // An atom this far from residue j's first atom is beyond the cutoff of all its atoms.
-            const double rowLimit = cutoff + q.radius + 1e-6;
-            const double rowLimitSq = rowLimit * rowLimit;
-            for (const int* a = aBegin; a != aEnd; ++a) {
-                const Atom& A = mAtoms[static_cast<std::size_t>(*a)];
-                const double ax = A.x - q.x, ay = A.y - q.y, az = A.z - q.z;
-                if (ax * ax + ay * ay + az * az > rowLimitSq) continue;
-                for (const int* b = bBegin; b != bEnd; ++b) {
-                    const Atom& B = mAtoms[static_cast<std::size_t>(*b)];
-                    const double d2 = squaredDistance(A, B);
-                    if (d2 > lookupSq) continue;
-                    add(A, B, std::sqrt(d2));
-                }
-            }
-            return;
-        }
-        const double reachSq = reach * reach;
-        for (const Atom* a = begin(i); a != end(i); ++a)
-            for (const Atom* b = begin(j); b != end(j); ++b) {
-                const double d2 = squaredDistance(*a, *b);
-                if (d2 > reachSq && std::sqrt(d2) > reach) return;
-                if (a->kind < 0 || b->kind < 0 || d2 > lookupSq) continue;
-                add(*a, *b, std::sqrt(d2));
-            }
+        double unwatched = 0.0;
+        walkPairs<false>(i, j, reach, cutoff, add, unwatched);
+    }
+
+    // As above; with margin (not null), also lowers *margin to how close any
+    // atom pair's distance comes to a point where the walk or the value a
+    // table gives would change course: reach, cutoff, the table's first bin
+    // edge and 0. Distances farther than *margin from all of them are not
+    // looked at, so *margin on entry bounds the work.
+    template <class Add>
+    void forPairsWithin(int i, int j, double reach, double cutoff, Add add, double* margin) const {
+        if (margin)
+            walkPairs<true>(i, j, reach, cutoff, add, *margin);
+        else
+            forPairsWithin(i, j, reach, cutoff, add);
     }
 
     // True when no atom of residue i lies within cutoff of an atom of
@@ -180,6 +145,90 @@ public:
 
 private:
     static constexpr int kUnknown = -2;
+
+    template <bool kWatch, class Add>
+    void walkPairs(int i, int j, double reach, double cutoff, Add add, double& margin) const {
+        const Reach& p = mReach[i];
+        const Reach& q = mReach[j];
+        if (p.radius < 0.0 || q.radius < 0.0) return;
+        const double cx = p.x - q.x, cy = p.y - q.y, cz = p.z - q.z;
+        const double centres = cx * cx + cy * cy + cz * cz;
+        const double spread = p.radius + q.radius + 1e-6;
+        // Watching, pairs up to this far beyond the cutoff are looked at.
+        const double beyond = kWatch ? margin : 0.0;
+        if (centres > (cutoff + spread + beyond) * (cutoff + spread + beyond)) return;
+        if (kWatch && centres > (cutoff + spread) * (cutoff + spread)) {  // as apart(i, j, cutoff)
+            margin = std::min(margin, std::sqrt(centres) - spread - cutoff);
+            return;
+        }
+        // Above this, sqrt(d2) >= cutoff for certain, whatever the rounding.
+        const double lookupSq = cutoff * cutoff * (1.0 + 1e-12);
+        const double watchedSq = (cutoff + beyond) * (cutoff + beyond);
+        const auto watchInside = [&](double d) {
+            margin = std::min({margin, std::fabs(d - cutoff), std::fabs(d - DopeTable::kFirstBinEdge), d});
+        };
+        const auto watchOutside = [&](double d2) {
+            if (d2 < watchedSq) margin = std::min(margin, std::sqrt(d2) - cutoff);
+        };
+        const double inReach = reach - spread;
+        if (inReach > 0.0 && centres < inReach * inReach) {
+            // No pair comes nearer reach than this.
+            if (kWatch) margin = std::min(margin, inReach - std::sqrt(centres));
+            const int* const kinded = mKinded.data();
+            const int* const aBegin = kinded + mFirstKinded[i];
+            const int* const aEnd = kinded + mFirstKinded[i + 1];
+            const int* const bBegin = kinded + mFirstKinded[j];
+            const int* const bEnd = kinded + mFirstKinded[j + 1];
+            const double inCutoff = cutoff - spread;
+            if (inCutoff > 0.0 && centres < inCutoff * inCutoff) {
+                for (const int* a = aBegin; a != aEnd; ++a)
+                    for (const int* b = bBegin; b != bEnd; ++b) {
+                        const Atom& A = mAtoms[static_cast<std::size_t>(*a)];
+                        const Atom& B = mAtoms[static_cast<std::size_t>(*b)];
+                        const double d = std::sqrt(squaredDistance(A, B));
+                        if (kWatch) watchInside(d);
+                        add(A, B, d);
+                    }
+                return;
+            }
+            // An atom this far from residue j's first atom is beyond the cutoff of all its atoms.
+            const double rowLimit = cutoff + beyond + q.radius + 1e-6;
+            const double rowLimitSq = rowLimit * rowLimit;
+            for (const int* a = aBegin; a != aEnd; ++a) {
+                const Atom& A = mAtoms[static_cast<std::size_t>(*a)];
+                const double ax = A.x - q.x, ay = A.y - q.y, az = A.z - q.z;
+                if (ax * ax + ay * ay + az * az > rowLimitSq) continue;
+                for (const int* b = bBegin; b != bEnd; ++b) {
+                    const Atom& B = mAtoms[static_cast<std::size_t>(*b)];
+                    const double d2 = squaredDistance(A, B);
+                    if (d2 > lookupSq) {
+                        if (kWatch) watchOutside(d2);
+                        continue;
+                    }
+                    const double d = std::sqrt(d2);
+                    if (kWatch) watchInside(d);
+                    add(A, B, d);
+                }
+            }
+            return;
+        }
+        const double reachSq = reach * reach;
+        const double nearReach = std::max(0.0, reach - beyond);
+        for (const Atom* a = begin(i); a != end(i); ++a)
+            for (const Atom* b = begin(j); b != end(j); ++b) {
+                const double d2 = squaredDistance(*a, *b);
+                if (kWatch && d2 > nearReach * nearReach) margin = std::min(margin, std::fabs(std::sqrt(d2) - reach));
+                if (d2 > reachSq && std::sqrt(d2) > reach) return;
+                if (a->kind < 0 || b->kind < 0) continue;
+                if (d2 > lookupSq) {
+                    if (kWatch) watchOutside(d2);
+                    continue;
+                }
+                const double d = std::sqrt(d2);
+                if (kWatch) watchInside(d);
+                add(*a, *b, d);
+            }
+    }
 
     // What resolve makes of a residue and atom name.
     struct Known {

@@ -14,14 +14,16 @@ const double kResiduePairReach = 25.0;
 bool takeEveryAtom(const std::string&) { return true; }
 
 // Every atom pair of residues i and j in stored order, up to the first pair
-// out of reach.
-double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, const DOPE& dope) {
+// out of reach; margin as ResolvedAtoms::forPairsWithin's.
+double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, const DOPE& dope, double* margin = nullptr) {
     const DopeTable& table = dope.table();
     double total = 0.0;
-    atoms.forPairsWithin(i, j, kResiduePairReach, dope.dist_cutoff,
-                         [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
-                             total += table.packedEnergy(a.kind, b.kind, d, dope.dist_cutoff);
-                         });
+    atoms.forPairsWithin(
+        i, j, kResiduePairReach, dope.dist_cutoff,
+        [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
+            total += table.packedEnergy(a.kind, b.kind, d, dope.dist_cutoff);
+        },
+        margin);
     return total;
 }
 
@@ -61,8 +63,8 @@ double ScoringByDOPE::evaluate(std::vector<RESIDUE>& structure, int, int) {
 
 double ScoringByDOPE::repulsivePairSum(const std::vector<RESIDUE>& structure) {
     return mPairs.sum(structure, dope.table(), takeEveryAtom, incremental(),
-                      [this](const ResolvedAtoms& atoms, int i, int j) {
-                          const double e = residuePairEnergy(atoms, i, j, dope);
+                      [this](const ResolvedAtoms& atoms, int i, int j, double* margin) {
+                          const double e = residuePairEnergy(atoms, i, j, dope, margin);
                           // Only repulsive residue pairs count; a sum of exactly 10 marks a clash.
                           return e == 10.0 ? 1000.0 : e > 0.0 ? e : 0.0;
                       });

@@ -31,18 +31,22 @@ double ScoringByDopeBeta::evaluate(std::string&, std::string&, std::vector<RESID
     return evaluate(structure, start, 0);
 }
 
-double ScoringByDopeBeta::residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s) const {
+double ScoringByDopeBeta::residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s, double* margin) const {
     const DopeTable& table = dopeB.table();
     const double cutoff = dopeB.dist_cutoff;
     double total = 0.0;
     // Apart, so that the plain sum's pair loop is compiled with its lookup inline.
     if (!CB_CB_focus) {
-        atoms.forPairsWithin(i, j, kResiduePairReach, cutoff,
-                             [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
-                                 total += table.packedEnergy(a.kind, b.kind, d, cutoff);
-                             });
+        atoms.forPairsWithin(
+            i, j, kResiduePairReach, cutoff,
+            [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
+                total += table.packedEnergy(a.kind, b.kind, d, cutoff);
+            },
+            margin);
         return total;
     }
+    // The energies' signs decide here, but each choice gives 0 where the
+    // energy is 0: the value turns no corner the margin would have to watch.
     atoms.forPairsWithin(i, j, kResiduePairReach, cutoff,
                          [&](const ResolvedAtoms::Atom& a, const ResolvedAtoms::Atom& b, double d) {
                              const double e = table.packedEnergy(a.kind, b.kind, d, cutoff);
@@ -52,7 +56,8 @@ double ScoringByDopeBeta::residuePairEnergy(const ResolvedAtoms& atoms, int i, i
                                  total += e * CB_CB_coefficient;
                              else
                                  total += e;
-                         });
+                         },
+                         margin);
     return total;
 }
 
@@ -80,9 +85,10 @@ double ScoringByDopeBeta::evaluate(std::vector<RESIDUE>& structure, int, int) {
 
 double ScoringByDopeBeta::pairSum(const std::vector<RESIDUE>& structure) {
     return mPairs.sum(structure, dopeB.table(), backboneOrBeta, incremental(),
-                      [this](const ResolvedAtoms& atoms, int i, int j) {
+                      [this](const ResolvedAtoms& atoms, int i, int j, double* margin) {
                           const int s = j - i;
-                          return s >= min_chain_dist && s <= max_chain_dist ? residuePairEnergy(atoms, i, j, s) : 0.0;
+                          return s >= min_chain_dist && s <= max_chain_dist ? residuePairEnergy(atoms, i, j, s, margin)
+                                                                             : 0.0;
                       });
 }
 

@@ -46,7 +46,7 @@ public:
     std::vector<double> CB_burial;
 
 private:
-    double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s) const;
+    double residuePairEnergy(const ResolvedAtoms& atoms, int i, int j, int s, double* margin = nullptr) const;
 
     // The pair sum over the chain-distance window, rescoring only the
     // columns a move changed (scoring/IncrementalCache.h).

@@ -21,25 +21,6 @@ const double kPairBound = 15.0;
 // The angles of the pair classes, read from their cosines where clear.
 const AngleThreshold kBelow90(90.0), kBelow60(60.0), kAbove120(120.0);
 
-// A pair value of residues in the rigid tail is taken over from the kept
-// state when every distance its sum decided on (against the cut-off, the
-// first bin's edge, 0) lies far enough from where the decision turns that
-// the tail's motion cannot carry it across: each tail atom lies within
-// kRigidTolerance of its rigid image, so a distance between two moves by at
-// most kDistanceStep from one kept state to the next, and a value taken over
-// k times in a row has moved by k steps at most.
-const double kDistanceStep = 2.0 * kRigidTolerance;
-const int kMostSteps = 15;
-const double kDistanceSlack = 1e-9;  // far above the rounding of a distance
-const double kFullMargin = kMostSteps * kDistanceStep + kDistanceSlack;
-
-// How many steps a decision margin of `margin` Å allows.
-unsigned char stepsWithin(double margin) {
-    if (!(margin > kDistanceSlack)) return 0;
-    const double steps = (margin - kDistanceSlack) / kDistanceStep;
-    return static_cast<unsigned char>(steps >= kMostSteps ? kMostSteps : steps);
-}
-
 // Whether any of the eight classes at p has orientation 1 (bits 0-1 equal
 // to 1): a zero byte of the classes' low bits exclusive-or 1.
 bool anyOrientationOne(const unsigned char* p) {
@@ -364,13 +345,13 @@ double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int c
     // the first bin's edge (below it the first bin holds flat) or 0.
     const double cutoff = std::min(kPairBound, dopeX.dist_cutoff);
     const double firstEdge = 1.5 * dopeX.dist_cutoff / dopeX.num_bin;
-    const double farSq = (cutoff + kFullMargin) * (cutoff + kFullMargin) * (1.0 + 1e-12);
+    const double farSq = (cutoff + kTailFullMargin) * (cutoff + kTailFullMargin) * (1.0 + 1e-12);
     // An atom farther than this from residue j's CA is that much beyond the
     // cut-off from each of its atoms (with a margin far above the rounding);
     // without CA, no atom is ruled out so.
     const State::Centre& cj = state.centres[j];
     const bool caJ = cj.reach >= 0.0;
-    const double rowLimit = caJ ? cutoff + kFullMargin + cj.reach : 0.0;
+    const double rowLimit = caJ ? cutoff + kTailFullMargin + cj.reach : 0.0;
     double sum = 0.0;
     for (int p = state.first[i]; p < state.first[i + 1]; ++p) {
         const PairAtom& a = state.atoms[p];
@@ -409,7 +390,7 @@ double ScoringByDopeX::residuePairEnergy(const State& state, int i, int j, int c
 double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned char& steps) const {
     const int n = static_cast<int>(state.letters.size());
     const std::vector<int>& ssc = state.ssCodes;
-    steps = kMostSteps;
+    steps = kTailMostReuses;
     const int cd = j - i;
     if (cd < min_chain_dist || cd > max_chain_dist) return 0.0;
     const State::Centre& ci = state.centres[i];
@@ -421,11 +402,11 @@ double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned cha
         const double apart = ci.reach + cj.reach + cutoff;
         const double dx = ci.x - cj.x, dy = ci.y - cj.y, dz = ci.z - cj.z;
         const double d2 = dx * dx + dy * dy + dz * dz;
-        const double far = apart + kFullMargin;
+        const double far = apart + kTailFullMargin;
         if (d2 > far * far) return 0.0;
         const double gap = std::sqrt(d2) - apart;
         if (gap >= 1e-6) {
-            steps = stepsWithin(gap);
+            steps = tailReusesWithin(gap);
             return 0.0;
         }
     }
@@ -437,7 +418,7 @@ double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned cha
     double margin = HUGE_VAL;
     const double sum = residuePairEnergy(state, i, j, cd, od, table, margin);
     // The Cβ focus decides on the energies themselves.
-    steps = CB_CB_focus ? 0 : stepsWithin(margin);
+    steps = CB_CB_focus ? 0 : tailReusesWithin(margin);
     return sum;
 }
 

@@ -25,6 +25,7 @@
 #include "potentials/dope/DopePWTermTable.h"
 #include "scoring/IncrementalCache.h"
 #include "scoring/RigidTail.h"
+#include "scoring/RigidTail.h"
 
 #include <BALL/MATHS/vector3.h>
 
@@ -242,11 +243,11 @@ private:
     };
     typedef IncrementalCache<State> Cache;
     static constexpr std::int8_t kOutOfReach = -2;
-    // Margins are counted up to this (Å); a reuse in a rigid tail takes
-    // kMarginStep of it, twice the distance an atom may lie from its rigid
-    // image.
-    static constexpr double kMarginCap = 1.0;
-    static constexpr double kMarginStep = 2.0 * kRigidTolerance + 1e-9;
+    // A reuse in a rigid tail takes kMarginStep of a pair's margin, twice
+    // the distance an atom may lie from its rigid image; margins are counted
+    // up to kTailMostReuses steps (scoring/RigidTail.h).
+    static constexpr double kMarginStep = kTailDistanceStep + kTailDistanceSlack;
+    static constexpr double kMarginCap = kTailMostReuses * kMarginStep + kTailDistanceSlack;
     // The first residue of now's rigid tail against kept (scoring/RigidTail.h):
     // scoring atoms of the same types and residue codes.
     static int rigidTail(const State& now, const State& kept, int floor);
