@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,8 +100,10 @@ TEST(AssemblyOracle, MetropolisScoresWhatAFullAssemblyGives) {
 }
 
 TEST(AssemblyOracle, ReplicaExchangeScoresWhatAFullAssemblyGives) {
-    // Every replica's round starts from another kept chain.
+    // Every replica's round starts from another kept chain; its seeds come
+    // from a fixed source, not the clock, so that a failure repeats.
     OracleSetup o("MAXIMUM_ITERATION = 8\n");
+    o.s.opt.mReplicaSeedSource = [](std::uint32_t previous) { return previous * 2654435761u + 1u; };
     quietly([&] { o.s.opt.ReplicaExchange(o.s.dir.out); });
     EXPECT_EQ(o.record.firstDifference, "");
     EXPECT_GT(o.record.evaluations, 50);
