@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +102,7 @@ TEST(AssemblyOracle, ReplicaExchangeScoresWhatAFullAssemblyGives) {
     // Every replica's round starts from another kept chain; its seeds come
     // from a fixed source, not the clock, so that a failure repeats.
     OracleSetup o("MAXIMUM_ITERATION = 8\n");
-    o.s.opt.mReplicaSeedSource = [](std::uint32_t previous) { return previous * 2654435761u + 1u; };
+    o.s.opt.mReplicaSeedSource = foldtest::fixedReplicaSeeds(1);
     quietly([&] { o.s.opt.ReplicaExchange(o.s.dir.out); });
     EXPECT_EQ(o.record.firstDifference, "");
     EXPECT_GT(o.record.evaluations, 50);

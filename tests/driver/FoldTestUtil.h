@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
@@ -130,6 +131,12 @@ std::string quietly(F f) {
 inline void seedAll(long seed) {
     srandom(static_cast<unsigned>(seed));
     srand48(seed);
+}
+
+// A replica-exchange seed source that gives the same seeds on every run (the
+// optimizer's own reads the clock), one sequence per salt.
+inline std::function<std::uint32_t(std::uint32_t)> fixedReplicaSeeds(std::uint32_t salt) {
+    return [salt](std::uint32_t previous) { return previous * 2654435761u + salt; };
 }
 
 class ThetaTauUnderTest : public ThetaTauOptimizer {

@@ -230,7 +230,7 @@ TEST(IncrementalEnergy, ReplicaExchangeTermsEqualTheirFullEvaluation) {
     // repulsive wall moves most with the tail's rounding (of 2,000 seeds).
     for (const std::uint32_t seed : {2274u, 2768u, 2871u}) {
         CheckedSetup o("MAXIMUM_ITERATION = 8\n");
-        o.s.opt.mReplicaSeedSource = [seed](std::uint32_t previous) { return previous * 2654435761u + seed; };
+        o.s.opt.mReplicaSeedSource = foldtest::fixedReplicaSeeds(seed);
         quietly([&] { o.s.opt.ReplicaExchange(o.s.dir.out); });
         SCOPED_TRACE("seed " + std::to_string(seed));
         o.expectAgreement(50, false);
