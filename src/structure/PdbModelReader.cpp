@@ -1,9 +1,13 @@
 #include "structure/PdbModelReader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -15,52 +19,104 @@
 
 #include "common/FatalError.h"
 #include "common/StringUtil.h"
+#include "common/TextInput.h"
 #include "structure/CalphaPositions.h"
 #include "structure/ThetaTauBuilder.h"
 
 namespace {
 
-// What BALL's record parser cannot be given, or "" when nothing: it reads
-// fields as C strings and crashes on a NUL byte inside a record (no PDB text
-// holds one), and it crashes on an ATOM or HETATM record that ends before the
-// chain identifier (column 22), which leaves the atom without a chain. Such
-// a record places no atom anyway: it has no residue number or coordinates.
-// It also crashes on a HETATM with an alternate location (column 17) other
-// than blank or A before any atom record of the first location (blank or A).
-std::string unreadableByBall(const std::string& path) {
+// The 80 columns of a PDB record: BALL reads no field beyond them.
+constexpr std::size_t kRecordColumns = 80;
+
+// A PDB file as BALL's reader is handed it, or why it cannot be.
+struct BallInput {
+    bool found = false;
+    std::string text;
+    std::string refusal;  // "" when BALL can be given text
+};
+
+// BALL's reader takes lines of at most 254 characters (a 256-byte buffer with
+// newline and terminator) and stops at a longer one without a word, as if the
+// file ended there: a decoy's "REMARK   3 SAMPLED LABELS" line is longer. So
+// BALL gets every line cut to the columns of a record, carriage return
+// removed; the lines keep their numbers.
+// Refused, as they crash BALL's record parser: a NUL byte (no PDB text holds
+// one); an ATOM or HETATM record that ends before the chain identifier
+// (column 22), which leaves the atom without a chain (such a record places no
+// atom anyway: it has no residue number or coordinates); a HETATM with an
+// alternate location (column 17) other than blank or A before any atom
+// record of the first location (blank or A).
+BallInput ballInput(const std::string& path) {
+    BallInput input;
     std::ifstream in(path, std::ios::binary);
+    if (!in) return input;
+    input.found = true;
     std::string line;
     bool firstLocationSeen = false;
-    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-        if (line.find('\0') != std::string::npos) return "a NUL byte in the file; not a PDB text file";
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (int lineNo = 1; readLine(in, line); ++lineNo) {
+        if (line.find('\0') != std::string::npos) {
+            input.refusal = "a NUL byte in the file; not a PDB text file";
+            return input;
+        }
         const bool hetero = line.compare(0, 6, "HETATM") == 0;
-        const bool coordinates = hetero || line.compare(0, 6, "ATOM  ") == 0;
-        if (!coordinates) continue;
-        const std::string where = "line " + std::to_string(lineNo) + ": the " + line.substr(0, line.find(' ')) + " record";
-        if (line.size() < 22)
-            return where + " of " + std::to_string(line.size()) + " columns ends before its chain identifier (column 22)";
-        const bool firstLocation = line[16] == ' ' || line[16] == 'A';
-        if (hetero && !firstLocationSeen && !firstLocation)
-            return where + " has the alternate location '" + line.substr(16, 1) +
-                   "' (column 17) before any atom of the first location (blank or A)";
-        firstLocationSeen = firstLocationSeen || firstLocation;
+        if (hetero || line.compare(0, 6, "ATOM  ") == 0) {
+            const std::string where = "line " + std::to_string(lineNo) + ": the " + line.substr(0, line.find(' ')) + " record";
+            if (line.size() < 22) {
+                input.refusal = where + " of " + std::to_string(line.size()) +
+                                " columns ends before its chain identifier (column 22)";
+                return input;
+            }
+            const bool firstLocation = line[16] == ' ' || line[16] == 'A';
+            if (hetero && !firstLocationSeen && !firstLocation) {
+                input.refusal = where + " has the alternate location '" + line.substr(16, 1) +
+                                "' (column 17) before any atom of the first location (blank or A)";
+                return input;
+            }
+            firstLocationSeen = firstLocationSeen || firstLocation;
+        }
+        input.text.append(line, 0, kRecordColumns);
+        input.text += '\n';
     }
-    return "";
+    if (in.bad()) input.refusal = "cannot be read";
+    return input;
 }
 
-// The protein of a PDB file, or null when BALL cannot find the file. Any other
-// BALL failure while reading ends the run naming the file.
-std::unique_ptr<BALL::Protein> readProtein(const std::string& pdb_file) {
-    const std::string unreadable = unreadableByBall(pdb_file);
-    if (!unreadable.empty()) throw FatalError(pdb_file + ": " + unreadable);
+// An anonymous file in memory that BALL, which opens files by name only, can
+// open while it lives; nothing is left behind however the run ends.
+class MemoryFile {
+public:
+    MemoryFile(const std::string& text, const std::string& source) : mFd(memfd_create("tessarin-pdb", MFD_CLOEXEC)) {
+        std::size_t written = 0;
+        while (mFd >= 0 && written < text.size()) {
+            const ssize_t n = write(mFd, text.data() + written, text.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        if (mFd >= 0 && written == text.size()) return;
+        const std::string reason = std::strerror(errno);
+        if (mFd >= 0) close(mFd);
+        throw FatalError(source + ": cannot copy the file into memory for the PDB reader (" + reason + ")");
+    }
+    ~MemoryFile() { close(mFd); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    std::string path() const { return "/proc/self/fd/" + std::to_string(mFd); }
+
+private:
+    int mFd;
+};
+
+// The protein of text that ballInput gave for pdb_file. A BALL failure while
+// reading ends the run naming the file.
+std::unique_ptr<BALL::Protein> readProtein(const std::string& pdb_file, const std::string& text) {
+    const MemoryFile copy(text, pdb_file);
     auto protein = std::make_unique<BALL::Protein>();
     try {
-        BALL::PDBFile file(pdb_file, std::ios::in);
+        BALL::PDBFile file(copy.path(), std::ios::in);
         file >> *protein;
         file.close();
-    } catch (const BALL::Exception::FileNotFound&) {
-        return nullptr;
     } catch (const BALL::Exception::GeneralException& e) {
         throw FatalError(pdb_file + ": BALL " + e.getName() + ": " + e.getMessage());
     }
@@ -120,11 +176,13 @@ std::vector<BALL::TVector2<float>> calphaAngles(const std::vector<const BALL::At
 int GetConformation(const std::string& pdb_file, std::vector<RESIDUE>& g_backbone,
                     std::vector<BALL::TVector2<float>>& g_angle, std::ostream& log) {
     g_backbone.clear();
-    std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file);
-    if (!protein) {
+    const BallInput input = ballInput(pdb_file);
+    if (!input.found) {
         log << "Can not find protein file " << pdb_file << std::endl;
         return -1;
     }
+    if (!input.refusal.empty()) throw FatalError(pdb_file + ": " + input.refusal);
+    const std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file, input.text);
     const int residueCount = static_cast<int>(protein->countResidues());
     log << "protein " << pdb_file << " read with " << protein->countChains() << " chains; "
         << residueCount << " residues; " << protein->countPDBAtoms() << " atoms\n";
@@ -175,18 +233,18 @@ int readNativeConformation(const std::string& pdb_file,
                            std::vector<BALL::TVector3<float>>& mStructureNative,
                            int& mNativeStart, std::ostream& log) {
     mStructureNative.clear();
-    // The native structure is optional: a file BALL cannot be given is
-    // reported like one that cannot be found.
-    const std::string unreadable = unreadableByBall(pdb_file);
-    if (!unreadable.empty()) {
-        log << pdb_file << ": " << unreadable << std::endl;
-        return -1;
-    }
-    std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file);
-    if (!protein) {
+    const BallInput input = ballInput(pdb_file);
+    if (!input.found) {
         log << "Can not find protein file " << pdb_file << std::endl;
         return -1;
     }
+    // The native structure is optional: a file BALL cannot be given is
+    // reported like one that cannot be found.
+    if (!input.refusal.empty()) {
+        log << pdb_file << ": " << input.refusal << std::endl;
+        return -1;
+    }
+    const std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file, input.text);
     log << "protein data read with " << protein->countChains() << " chains; "
         << protein->countResidues() << " residues.\n";
 

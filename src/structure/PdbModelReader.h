@@ -1,6 +1,8 @@
 // Readers of whole PDB models (through BALL's PDBFile): the refinement and
 // merge models as residues plus Cα (theta, tau) angles, and the native
-// structure as a Cα trace with its first residue number.
+// structure as a Cα trace with its first residue number. Lines of any length
+// are read (the decoys' label remark is longer than BALL's line buffer); a
+// file BALL's parser would crash on is refused naming its line.
 #pragma once
 
 #include <iosfwd>

@@ -406,8 +406,8 @@ const Row kRows[] = {
     {"config/RamaTypology.par", Run::Gated, "DDDDSSDDDD", "140", 0},
     {"probT.txt", Run::Refine, "DDDDSSDDDD", "0.444882", 0},
     {"2probT.txt", Run::Refine, "DDDDSSDDDD", "0.0296876", 0},
-    // BALL reads no record after a line longer than a PDB line can be.
-    {"model.pdb", Run::Refine, "RRRRSRRRWR", "-1.425", 0},
+    // A line of any length reads: BALL is given the 80 columns of a record.
+    {"model.pdb", Run::Refine, "RRRRSSRRWR", "-1.425", 0},
     // Text without a '-' marks no segment.
     {"seg.pir", Run::Refine, "RRRWSS....", "", 0},
     {"native.pdb", Run::Native, "DDDDSSDDDD", "-1.425", 0},

@@ -417,6 +417,85 @@ TEST(PdbModelReader, AHeteroAtomOfASecondLocationBeforeAnyFirstIsRefused) {
     }
 }
 
+// BALL's line buffer holds 254 characters and its reader stopped at a longer
+// line as if the file ended there: a decoy's label remark (266 characters for
+// 67 residues) before the first ATOM record gave 0 residues. Lines of any
+// length, before or among the atoms, now read as the file without them; so
+// does an ATOM record with text past its 80 columns.
+TEST(PdbModelReaders, LinesOfAnyLengthReadLikeTheFileWithoutThem) {
+    struct Case {
+        const char* what;
+        std::size_t length;  // of the inserted line, carriage return included
+        const char* after;   // the line goes after the first record starting so; "" before the first line
+        bool crlf;
+    };
+    const Case cases[] = {
+        {"254 columns first", 254, "", false},
+        {"255 columns first", 255, "", false},
+        {"254 columns and a carriage return", 255, "", true},
+        {"the label remark of 67 residues", 266, "", false},
+        {"64 kB among the atoms", 65536, "ATOM     12  CA  SER", false},
+        {"in the second chain", 300, "ATOM     25  N   LYS", false},
+    };
+    const Conformation plain = readModel(kFixture);
+    std::vector<Vector3> plainNative;
+    int plainStart = 0;
+    std::ostringstream plainLog;
+    ASSERT_EQ(readNativeConformation(kFixture, plainNative, plainStart, plainLog), 1);
+    const std::string dryLog = plain.log.substr(plain.log.find('\n'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string end = c.crlf ? "\r" : "";
+        const std::string remark = ("REMARK   3 SAMPLED LABELS : " + std::string(c.length, 'f')).substr(0, c.length - end.size()) + end;
+        bool placed = false;
+        const FixtureVariant variant("long", [&](std::string& line) {
+            if (!placed && (*c.after == '\0' || line.rfind(c.after, 0) == 0)) {
+                line = *c.after == '\0' ? remark + "\n" + line : line + "\n" + remark;
+                placed = true;
+            }
+            return true;
+        });
+        ASSERT_TRUE(placed);
+        const Conformation read = readModel(variant.path());
+        ASSERT_EQ(read.status, 1);
+        EXPECT_EQ(namesOf(read.residues), namesOf(plain.residues));
+        EXPECT_EQ(read.log.substr(read.log.find('\n')), dryLog);
+        ASSERT_EQ(read.angles.size(), plain.angles.size());
+        for (std::size_t i = 0; i < plain.angles.size(); ++i) {
+            EXPECT_EQ(read.angles[i].x, plain.angles[i].x) << i;
+            EXPECT_EQ(read.angles[i].y, plain.angles[i].y) << i;
+        }
+        std::vector<Vector3> native;
+        int start = 0;
+        std::ostringstream log;
+        ASSERT_EQ(readNativeConformation(variant.path(), native, start, log), 1);
+        EXPECT_EQ(start, plainStart);
+        EXPECT_EQ(native, plainNative);
+    }
+
+    // Text past column 80 of an ATOM record is no field of it.
+    const FixtureVariant wide("wide", [](std::string& line) {
+        if (line.rfind("ATOM", 0) == 0) line += std::string(400 - line.size(), ' ') + "trailing text";
+        return true;
+    });
+    const Conformation read = readModel(wide.path());
+    ASSERT_EQ(read.residues.size(), plain.residues.size());
+    for (std::size_t i = 0; i < plain.residues.size(); ++i) {
+        ASSERT_EQ(read.residues[i].arrAtoms.size(), plain.residues[i].arrAtoms.size()) << i;
+        for (std::size_t k = 0; k < plain.residues[i].arrAtoms.size(); ++k) {
+            const ATOM& a = read.residues[i].arrAtoms[k];
+            const ATOM& b = plain.residues[i].arrAtoms[k];
+            EXPECT_TRUE(a.name == b.name && a.x == b.x && a.y == b.y && a.z == b.z) << i << " " << b.name;
+        }
+    }
+}
+
+// BALL read a folder as an empty protein.
+TEST(PdbModelReader, AFolderIsRefused) {
+    const std::string folder = TESSARIN_TEST_DATA "/structure";
+    expectRefusedByBothReaders(folder, folder + ": cannot be read");
+}
+
 TEST(NativeConformation, WaterIsSkippedAndTheIonEndsTheTrace) {
     std::vector<Vector3> native(1);
     int start = -7;
