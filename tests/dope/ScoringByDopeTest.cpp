@@ -39,7 +39,7 @@ std::string fixtureTable() {
     return text;
 }
 
-// The Part's interpolation written from the bin centres 0.25 + 0.5 b.
+// DOPE's linear interpolation, written out independently from the bin centres 0.25 + 0.5 b.
 double expectedPair(const std::string& r1, const std::string& a1, const std::string& r2, const std::string& a2,
                     double d) {
     bool known1 = false, known2 = false;

@@ -376,12 +376,11 @@ void check(const Row& row, Column column) {
     }
 }
 
-// The Parts let a run go on without the label statistics, the profile, the
-// side-chain centres, the basin typology and the native structure, and give
-// an energy table that cannot be read no records (one warning): those rows
-// expect the run without the file. Numbers that are not finite in a table
-// the Parts read as 0 (the Tavik tables) run on; in a settings field they
-// are refused.
+// A run goes on without the label statistics, the profile, the side-chain
+// centres, the basin typology and the native structure, and an energy table
+// that cannot be read gives no records (one warning): those rows expect the
+// run without the file. Numbers that are not finite in a table read as 0
+// (the Tavik tables) run on; in a settings field they are refused.
 //                                                          missing, empty, cut, random, CRLF, long, NaN, inf, -, huge
 const Row kRows[] = {
     {"run.conf", Run::Gated, "RRRRSSWWWW", "40", 0},
