@@ -475,6 +475,24 @@ TEST(PairwiseEngine, RegistrationSkipsAbsentAtomsAndSideChainCentres) {
     EXPECT_EQ(e.engine.update_pair_count(), 0);
 }
 
+// With DEBUG set, the search's one pass writes the classification's line
+// too: every atom pair more than two residues apart, reused or not.
+TEST(PairwiseEngine, DebugLineCountsThePairsOnBothPaths) {
+    Engine e("DEBUG = 1\n");
+    std::vector<RESIDUE> prot = peptide("AGKLVEAKGA", -60.0, -40.0);
+    prot[4].deleteAtom("CB");
+    long long pairs = 0;
+    for (std::size_t i = 0; i < prot.size(); ++i)
+        for (std::size_t j = i + 3; j < prot.size(); ++j) pairs += prot[i].arrAtoms.size() * prot[j].arrAtoms.size();
+    const std::string line = "Update pairs: " + std::to_string(pairs) + "\n";
+    testing::internal::CaptureStdout();
+    e.energy(prot);
+    double energy = 0.0;
+    for (bool reuse : {false, true, true}) e.engine.score_dopepw(energy, reuse);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line + line + line + line);
+    EXPECT_GT(e.engine.reused_residues(), 0);
+}
+
 TEST(PairwiseEngine, IdealHelixIsOneHelixSegment) {
     Engine e("");
     std::vector<RESIDUE> helix = peptide("AKLVEAKLVEAKLV", -57.0, -47.0);

@@ -410,6 +410,8 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
     }
     mReused = keep ? mStates.reusedResidues(n) : 0;
     classifyChain(shared, kept ? &kept->bonds : nullptr);
+    // The classification's count, whatever the kept state spares.
+    if (debug) std::printf("Update pairs: %lli\n", update_pair_count());
     if (now) {
         now->bonds = mBonds;
         now->pairs.resize(Cache::pairIndex(0, n));
