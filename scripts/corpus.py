@@ -1,5 +1,5 @@
 """The corpus of real structures the example data and the energy tables are
-derived from: PDB reading (first chain of the first model, gzipped or not),
+derived from: PDB reading (a chain of the first model, gzipped or not),
 near-duplicate removal, mkdssp's secondary structure reduced to three states,
 and the runs of residues between chain breaks.
 
@@ -28,42 +28,77 @@ REDUNDANT_SHARE = 0.5
 MAX_CA_STEP = 4.2
 
 
+# The symbols columns 77-78 of a PDB record may hold (D: deuterium).
+ELEMENTS = frozenset("""
+    H D HE LI BE B C N O F NE NA MG AL SI P S CL AR K CA SC TI V CR MN FE CO NI CU ZN GA GE AS SE BR KR
+    RB SR Y ZR NB MO TC RU RH PD AG CD IN SN SB TE I XE CS BA LA CE PR ND PM SM EU GD TB DY HO ER TM YB
+    LU HF TA W RE OS IR PT AU HG TL PB BI PO AT RN FR RA AC TH PA U NP PU AM CM BK CF ES FM MD NO LR
+    """.split())
+
+
+def element_of(line):
+    """The element of an atom record: columns 77-78 where they hold a symbol,
+    else the atom name's (columns 13-14 hold it right-aligned, " C" of " CA ",
+    "FE" of "FE  "), as in files of the older layout, whose columns 73-80 hold
+    an entry id and a serial number."""
+    given = line[76:78].strip().upper()
+    if given in ELEMENTS:
+        return given
+    name = line[12:14]
+    if name[0] == " " or name[0].isdigit():
+        return name[1]
+    return name.upper() if name.upper() in ELEMENTS else name[0]
+
+
 def is_hydrogen(name, element):
     if element in ("H", "D"):
         return True
     return name[:1] in ("H", "D") or (name[:1].isdigit() and name[1:2] in ("H", "D"))
 
 
-def read_first_chain(path):
-    """Residues of the first chain of the first model: (resnum+icode, name, {atom: (xyz, line)})."""
+def first_model_atoms(path):
+    """The ATOM records of the first model, first alternate location only."""
     opener = gzip.open if path.endswith(".gz") else open
-    residues = []
-    chain = None
     with opener(path, "rt", errors="replace") as f:
         for line in f:
             if line.startswith("ENDMDL"):
                 break
-            if not line.startswith("ATOM  "):
-                continue
-            if line[16] not in (" ", "A", "1"):
-                continue
-            if chain is None:
-                chain = line[21]
-            elif line[21] != chain:
-                continue
-            name = line[12:16].strip()
-            element = line[76:78].strip() if len(line) >= 78 else ""
-            if is_hydrogen(name, element):
-                continue
-            try:
-                xyz = (float(line[30:38]), float(line[38:46]), float(line[46:54]))
-            except ValueError:
-                continue
-            key = line[22:27]
-            resname = line[17:20].strip()
-            if not residues or residues[-1][0] != key:
-                residues.append((key, resname, {}))
-            residues[-1][2].setdefault(name, (xyz, line))
+            # Shorter records hold no coordinates.
+            if line.startswith("ATOM  ") and len(line) >= 54 and line[16] in (" ", "A", "1"):
+                yield line
+
+
+def chain_ids(path):
+    """Chain identifiers of the first model's ATOM records, in file order."""
+    ids = []
+    for line in first_model_atoms(path):
+        if line[21] not in ids:
+            ids.append(line[21])
+    return ids
+
+
+def read_first_chain(path, chain=None):
+    """Residues of the first chain (or of the given one) of the first model:
+    (resnum+icode, name, {atom: (xyz, line)})."""
+    residues = []
+    for line in first_model_atoms(path):
+        if chain is None:
+            chain = line[21]
+        elif line[21] != chain:
+            continue
+        name = line[12:16].strip()
+        element = line[76:78].strip() if len(line) >= 78 else ""
+        if is_hydrogen(name, element):
+            continue
+        try:
+            xyz = (float(line[30:38]), float(line[38:46]), float(line[46:54]))
+        except ValueError:
+            continue
+        key = line[22:27]
+        resname = line[17:20].strip()
+        if not residues or residues[-1][0] != key:
+            residues.append((key, resname, {}))
+        residues[-1][2].setdefault(name, (xyz, line))
     return residues
 
 
@@ -93,12 +128,8 @@ def pdb_text(residues, header, first=1):
     serial = 1
     for number, (_, resname, atoms) in enumerate(residues, first):
         for name, (xyz, line) in atoms.items():
-            atom_name = line[12:16]
-            element = line[76:78] if len(line) >= 78 else "  "
-            if element.strip() == "":
-                element = " " + name[0]
             out.append("ATOM  %5d %4s %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n"
-                       % (serial, atom_name, resname, number, xyz[0], xyz[1], xyz[2], element))
+                       % (serial, line[12:16], resname, number, xyz[0], xyz[1], xyz[2], element_of(line)))
             serial += 1
     out.append("TER\nEND\n")
     return "".join(out)

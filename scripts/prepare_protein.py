@@ -2,16 +2,19 @@
 """Prepare a run folder in which tessarin folds a protein of your own.
 
     python3 scripts/prepare_protein.py NAME --fasta SEQ.fasta --ss HHHEEECC...  [--confidence D] [--out DIR]
-    python3 scripts/prepare_protein.py NAME --fasta SEQ.fasta --pdb NATIVE.pdb[.gz] [--out DIR]
+    python3 scripts/prepare_protein.py NAME --fasta SEQ.fasta --pdb NATIVE.pdb[.gz] [--chain C] [--out DIR]
 
 The sequence is the one record of a FASTA file (or a bare sequence), in the
 20 amino-acid letters the label model and the energy tables know; any other
 letter is refused. The secondary structure is either a three-state string
 (H helix, E strand, C coil; one letter per residue), typically a
 prediction, or a PDB file whose mkdssp assignment stands in for a
-prediction (for benchmarking on a known structure): its first chain must
-be the sequence or an unbroken part of it, and is also written as the
-native structure decoys can be compared with.
+prediction (for benchmarking on a known structure): its first chain (or the
+one --chain names; the script says which it took and which it left) must be
+the sequence or an unbroken part of it, and is also written as the native
+structure decoys can be compared with, with each atom's element (taken from
+the atom name where the file's columns 77-78 hold none, as in the older
+layout).
 
 The run folder (default runs/NAME, refused when it already exists) gets
   protein/NAME.seq, NAME.newss, NAME.horiz, NAME.pretag   the per-protein inputs
@@ -37,7 +40,7 @@ import shutil
 import sys
 import tempfile
 
-from corpus import dssp_three_state, pdb_text, read_first_chain, sequence_of
+from corpus import chain_ids, dssp_three_state, pdb_text, read_first_chain, sequence_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -97,19 +100,35 @@ def three_state(text, length):
     return states
 
 
-def native_states(pdb, sequence, workdir):
-    """(states, confidences, native PDB text) from the first chain of pdb,
-    placed where its sequence occurs in the given one."""
+def shown(chain):
+    return chain if chain.strip() else "' ' (blank)"
+
+
+def native_chain(pdb, wanted):
+    """(chain id, its residues, the other chains' ids) of the first model of pdb:
+    the chain wanted, or the first one."""
     if not os.path.isfile(pdb):
         raise InputError("%s: no such file" % pdb)
-    residues = read_first_chain(pdb)
-    chain = sequence_of(residues)
-    if not residues:
-        raise InputError("%s: no ATOM records" % pdb)
-    offset = sequence.find(chain)
-    if offset < 0 or sequence.find(chain, offset + 1) >= 0:
-        raise InputError("%s: its first chain (%d residues, %s) is not one unbroken part of the sequence"
-                         % (pdb, len(chain), chain if len(chain) <= 20 else chain[:17] + "..."))
+    try:
+        chains = chain_ids(pdb)
+        if not chains:
+            raise InputError("%s: no ATOM records" % pdb)
+        if wanted is not None and wanted not in chains:
+            raise InputError("%s: no chain %s; its chains: %s" % (pdb, shown(wanted), ", ".join(map(shown, chains))))
+        chain = chains[0] if wanted is None else wanted
+        return chain, read_first_chain(pdb, chain), [c for c in chains if c != chain]
+    except (OSError, EOFError) as e:
+        raise InputError("%s: cannot be read (%s)" % (pdb, e))
+
+
+def native_states(residues, chain, pdb, sequence, workdir):
+    """(states, confidences, native PDB text) from a chain of pdb, placed
+    where its sequence occurs in the given one."""
+    letters = sequence_of(residues)
+    offset = sequence.find(letters)
+    if offset < 0 or sequence.find(letters, offset + 1) >= 0:
+        raise InputError("%s: chain %s (%d residues, %s) is not one unbroken part of the sequence"
+                         % (pdb, shown(chain), len(letters), letters if len(letters) <= 20 else letters[:17] + "..."))
     ss = dssp_three_state(residues, "USER PROTEIN", workdir)
     if ss is None:
         raise InputError("%s: mkdssp could not assign its secondary structure" % pdb)
@@ -168,12 +187,18 @@ def prepare(args):
     if args.pdb:
         if shutil.which("mkdssp") is None:
             raise InputError("mkdssp not found (Debian package dssp; bash scripts/setup.sh installs it)")
+        chain, residues, others = native_chain(args.pdb, args.chain)
         with tempfile.TemporaryDirectory() as workdir:
-            states, confidences, native = native_states(args.pdb, sequence, workdir)
+            states, confidences, native = native_states(residues, chain, args.pdb, sequence, workdir)
         ss_note = "mkdssp assignment of %s (three states), confidence %d; standing in for a prediction" % (
             os.path.basename(args.pdb), NATIVE_CONFIDENCE)
         confidence_note = "confidence %d where the native assigns a state" % NATIVE_CONFIDENCE
+        chain_note = "chain %s of %s (%d residues) taken" % (shown(chain), os.path.basename(args.pdb), len(residues))
+        if others:
+            chain_note += "; left out: %s (--chain takes another)" % ", ".join(map(shown, others))
     else:
+        if args.chain is not None:
+            raise InputError("--chain picks a chain of --pdb; with --ss there is none")
         states = three_state(args.ss, len(sequence))
         confidences = [args.confidence] * len(sequence)
         ss_note = "three-state secondary structure as given, stated confidence %d" % args.confidence
@@ -193,6 +218,8 @@ def prepare(args):
         shutil.rmtree(staging, ignore_errors=True)
         raise
     print("%s: %d residues, secondary structure %s" % (folder, len(sequence), states))
+    if native is not None:
+        print("  %s" % chain_note)
     print("  %s" % confidence_note)
     print("  no profile (%s.psp): the profile terms score 0" % args.name)
     if native is not None:
@@ -207,6 +234,12 @@ def current_umask():
     return mask
 
 
+def chain_id(text):
+    if len(text) != 1:
+        raise argparse.ArgumentTypeError("a chain identifier is one character, not %r" % text)
+    return text
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("name", help="protein name (the program's argument and the files' stem)")
@@ -214,6 +247,8 @@ def main(argv=None):
     given = parser.add_mutually_exclusive_group(required=True)
     given.add_argument("--ss", help="three-state secondary structure string (H, E, C), one letter per residue")
     given.add_argument("--pdb", help="PDB file (may be gzipped) whose mkdssp assignment stands in")
+    parser.add_argument("--chain", type=chain_id, metavar="C",
+                        help="the chain of --pdb to take (default: its first)")
     parser.add_argument("--confidence", type=int, choices=range(10), default=DEFAULT_CONFIDENCE, metavar="D",
                         help="confidence digit written for a three-state string (default %d)" % DEFAULT_CONFIDENCE)
     parser.add_argument("--out", help="run folder to create (default runs/NAME)")

@@ -108,6 +108,49 @@ class PdbTest(Prepared):
         self.assertEqual(int(atoms[-1][22:26]), len(SEQ_1ADZ) + 2)
         self.assertEqual(atoms[0][30:54], first[30:54])
 
+    def legacy_two_chains(self):
+        """1adz in the older layout (columns 73-80: the entry id and a serial
+        number, no element), its first model as chain A after a chain B of
+        residues 9-30 of its second model."""
+        models, model = [], []
+        with gzip.open(PDB_1ADZ, "rt") as f:
+            for line in f:
+                if line.startswith("ATOM  "):
+                    model.append(line.rstrip("\n"))
+                elif line.startswith("ENDMDL"):
+                    models.append(model)
+                    model = []
+        serial = iter(range(1, 10000))
+
+        def legacy(line, chain):
+            return "%s%s%s      1ADZ%4d\n" % (line[:21], chain, line[22:66], next(serial))
+        text = "".join(legacy(l, "B") for l in models[1] if 9 <= int(l[22:26]) <= 30) + "TER\n"
+        text += "".join(legacy(l, "A") for l in models[0]) + "TER\nEND\n"
+        return self.file("legacy.pdb", text)
+
+    def test_legacy_layout_of_two_chains(self):
+        pdb = self.legacy_two_chains()
+        fasta = self.file("1adz.fasta", ">1adz\n%s\n" % SEQ_1ADZ)
+        r = self.run_script("1adz", "--fasta", fasta, "--pdb", pdb, "--out", "first")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("\n  chain B of legacy.pdb (22 residues) taken; left out: A (--chain takes another)\n", r.stdout)
+        conf = "".join(l[6:] for l in self.read("first/protein/1adz.horiz").splitlines() if l.startswith("Conf: "))
+        self.assertEqual(conf, "0" * 8 + "9" * 22 + "0" * (len(SEQ_1ADZ) - 30))
+
+        r = self.run_script("1adz", "--fasta", fasta, "--pdb", pdb, "--chain", "A", "--out", "a")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("\n  chain A of legacy.pdb (71 residues) taken; left out: B (--chain takes another)\n", r.stdout)
+        atoms = [l for l in self.read("a/native/1adz.pdb").splitlines() if l.startswith("ATOM")]
+        self.assertEqual(int(atoms[-1][22:26]), len(SEQ_1ADZ))
+        # Each element from its atom name, none from the serial numbers in columns 77-80.
+        self.assertEqual([l[76:78] for l in atoms], [" " + l[12:16].strip()[0] for l in atoms])
+        self.assertLessEqual(set(l[77] for l in atoms), set("CNOS"))
+
+        r = self.run_script("1adz", "--fasta", fasta, "--pdb", pdb, "--chain", "Z", "--out", "z")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "prepare_protein: %s: no chain Z; its chains: B, A\n" % pdb)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "z")))
+
     def test_chain_not_in_the_sequence(self):
         fasta = self.file("other.fasta", ">x\n%s\n" % SEQ_1ADZ[:40].replace("C", "A"))
         r = self.run_script("1adz", "--fasta", fasta, "--pdb", PDB_1ADZ, "--out", "r")
