@@ -23,10 +23,13 @@
 #                 tessarin-tavik.conf)
 #   PROGRAM=tessarin2   folds with tessarin2, by default on tessarin2.conf
 #                 (the second-order label model of model2/)
-# Without a native structure (native/<protein>.pdb) the decoys are written and
-# listed, not compared. Every call writes into a new folder
+# A line as each run ends ("run 3/10: 2 decoys, 12 s"). Without a native
+# structure (native/<protein>.pdb) the decoys are listed with their energy
+# (their "REMARK   2 Energy =" line), lowest first, into energies.txt, not
+# compared. Every call writes into a new folder
 # OUT_DIR/run-<date>-<time>-<suffix> (one subfolder of decoys, comparison.txt
-# and logs/ per configuration); nothing already in OUT_DIR is touched.
+# or energies.txt and logs/ per configuration); nothing already in OUT_DIR is
+# touched.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
@@ -97,19 +100,35 @@ for conf in "${confs[@]}"; do
   mkdir -p "$dir/logs"
   echo "Folding $protein with $conf: $runs runs of '$program -a MCMC -s' (two decoys each) into $dir"
   started=$SECONDS
+  written=0
   for seed in $(seq 1 "$runs"); do
+    run_started=$SECONDS
     if ! "$tessarin" -r "$seed" -a MCMC -s 1 -f "$conf" ${native:+-n "$native"} -o "$dir" "$protein" \
         >"$dir/logs/run$seed.out" 2>"$dir/logs/run$seed.err"; then
       echo "run.sh: run $seed failed; the end of its log ($dir/logs/run$seed.err):" >&2
       tail -n 3 "$dir/logs/run$seed.err" >&2
       exit 1
     fi
+    count=0
+    for decoy in "$dir/$protein"*.pdb; do [ -e "$decoy" ] && count=$((count + 1)); done
+    echo "run $seed/$runs: $((count - written)) decoys, $((SECONDS - run_started)) s"
+    written=$count
   done
   seconds=$((SECONDS - started))
   decoys=("$dir/$protein"*.pdb)
   if [ -z "$native" ]; then
-    echo "${#decoys[@]} decoys in $seconds s (no native/$protein.pdb to compare them with):"
-    printf '  %s\n' "${decoys[@]##*/}"
+    # The energy each decoy's "REMARK   2 Energy =" line gives, lowest first.
+    for decoy in "${decoys[@]}"; do
+      awk -v name="$(basename "$decoy")" '
+        /^REMARK   2 Energy =/ { energy = substr($0, 20); gsub(/ /, "", energy); printf "%-22s %12s\n", name, energy; found = 1; exit }
+        END { if (!found) { print "run.sh: no energy line in " name > "/dev/stderr"; exit 1 } }' "$decoy"
+    done | sort -k2,2g -k1,1 >"$dir/energies.txt"
+    echo "${#decoys[@]} decoys in $seconds s (no native/$protein.pdb to compare them with), lowest energy first:"
+    echo
+    {
+      printf "%-22s %12s\n" decoy energy
+      cat "$dir/energies.txt"
+    } | sed 's/^/  /'
     echo
     continue
   fi
