@@ -60,15 +60,15 @@ BallInput ballInput(const std::string& path) {
         }
         const bool hetero = line.compare(0, 6, "HETATM") == 0;
         if (hetero || line.compare(0, 6, "ATOM  ") == 0) {
-            const std::string where = "line " + std::to_string(lineNo) + ": the " + line.substr(0, line.find(' ')) + " record";
+            auto where = [&] { return "line " + std::to_string(lineNo) + ": the " + line.substr(0, line.find(' ')) + " record"; };
             if (line.size() < 22) {
-                input.refusal = where + " of " + std::to_string(line.size()) +
+                input.refusal = where() + " of " + std::to_string(line.size()) +
                                 " columns ends before its chain identifier (column 22)";
                 return input;
             }
             const bool firstLocation = line[16] == ' ' || line[16] == 'A';
             if (hetero && !firstLocationSeen && !firstLocation) {
-                input.refusal = where + " has the alternate location '" + line.substr(16, 1) +
+                input.refusal = where() + " has the alternate location '" + line.substr(16, 1) +
                                 "' (column 17) before any atom of the first location (blank or A)";
                 return input;
             }
