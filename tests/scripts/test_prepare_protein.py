@@ -175,6 +175,35 @@ class FoldTest(Prepared):
         decoys = [f for f in os.listdir(os.path.join(folder, "out")) if f.endswith(".pdb")]
         self.assertEqual(len(decoys), 2)
 
+    def test_run_script_lists_decoys_by_energy_without_a_native(self):
+        fasta = self.file("1adz.fasta", ">1adz\n%s\n" % SEQ_1ADZ)
+        r = self.run_script("1adz", "--fasta", fasta, "--ss", "C" * 11 + "H" * 20 + "E" * 10 + "C" * 30, "--out", "r")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        build = os.path.dirname(os.path.dirname(os.path.dirname(os.environ["TESSARIN_PROGRAM"])))
+        run = subprocess.run(["bash", os.path.join(REPO, "examples", "run.sh"), build],
+                             env=dict(os.environ, FOLDER=os.path.join(self.work, "r"), RUNS="2",
+                                      CONF="tessarin-dope.conf"),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertRegex(lines[1], r"^run 1/2: 2 decoys, \d+ s$")
+        self.assertRegex(lines[2], r"^run 2/2: 2 decoys, \d+ s$")
+        self.assertRegex(lines[3], r"^4 decoys in \d+ s \(no native/1adz.pdb to compare them with\), lowest energy first:$")
+        listed = [l.split() for l in lines[6:10]]
+        # Each decoy's own energy line, lowest first.
+        out = [d for d in os.listdir(os.path.join(self.work, "r", "out")) if d.startswith("run-")][0]
+        decoys = os.path.join(self.work, "r", "out", out, "tessarin-dope")
+        energies = []
+        for name, energy in listed:
+            with open(os.path.join(decoys, name)) as f:
+                remark = next(l for l in f if l.startswith("REMARK   2 Energy ="))
+            self.assertEqual(float(energy), float(remark[19:]))
+            energies.append(float(energy))
+        self.assertEqual(energies, sorted(energies))
+        self.assertEqual(sorted(n for n, _ in listed), sorted(f for f in os.listdir(decoys) if f.endswith(".pdb")))
+        with open(os.path.join(decoys, "energies.txt")) as f:
+            self.assertEqual([l.split() for l in f.read().splitlines()], listed)
+
 
 if __name__ == "__main__":
     unittest.main()
