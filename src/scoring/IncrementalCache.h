@@ -98,7 +98,7 @@ public:
         mShared = 0;
         mTail = n;
         for (int c = 0; c < kSlots; ++c) {
-            if (!reuse || mUsed[c] == 0 || mSlot[c].pairs.size() != pairIndex(0, n)) continue;
+            if (!reuse || mUsed[c] == 0 || !holdsPairsOf(mSlot[c], n, 0)) continue;
             const int prefix = std::max(0, std::min(n, shared(fresh, mSlot[c])));
             const int from = prefix < n ? std::max(prefix, std::min(n, tail(fresh, mSlot[c], prefix))) : n;
             const long long back = n - from;
@@ -150,6 +150,76 @@ public:
         }
     }
 
+    // As fillPairs, for a state that keeps only the pairs a neighbour index
+    // names (rows, pairs and steps column by column, column j from
+    // columnStart[j]): near(j) gives the residues i < j of column j in
+    // ascending order, every pair left out adding nothing. A pair of the
+    // rigid tail is the reference's where the reference holds it, its steps
+    // allow and reusable(i, j) holds. Sized before the pair loop: the
+    // buffers grow only while the chain's neighbours outgrow them.
+    template <class Near, class Pair, class Reusable>
+    void fillNearPairs(int n, Near near, Pair pair, Reusable reusable) {
+        State& now = current();
+        const State* ref = mReference >= 0 ? &mSlot[mReference] : nullptr;
+        const int shared = ref ? mShared : 0;
+        const std::size_t prefix = ref ? ref->columnStart[static_cast<std::size_t>(shared)] : 0;
+        std::size_t most = prefix;
+        for (int j = shared; j < n; ++j) most += near(j).size();
+        now.columnStart.resize(static_cast<std::size_t>(n) + 1);
+        now.rows.resize(most);
+        now.pairs.resize(most);
+        now.steps.resize(most);
+        if (ref) {
+            std::copy(ref->columnStart.begin(), ref->columnStart.begin() + shared + 1, now.columnStart.begin());
+            std::copy(ref->rows.begin(), ref->rows.begin() + static_cast<std::ptrdiff_t>(prefix), now.rows.begin());
+            std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(prefix), now.pairs.begin());
+            std::copy(ref->steps.begin(), ref->steps.begin() + static_cast<std::ptrdiff_t>(prefix), now.steps.begin());
+        } else {
+            now.columnStart[0] = 0;
+        }
+        std::size_t k = prefix;
+        for (int j = shared; j < n; ++j) {
+            // The reference's column j, walked alongside for the tail's pairs.
+            const int* kept = nullptr;
+            const int* keptEnd = nullptr;
+            std::size_t keptAt = 0;
+            if (ref && j >= mTail) {
+                keptAt = ref->columnStart[static_cast<std::size_t>(j)];
+                kept = ref->rows.data() + keptAt;
+                keptEnd = ref->rows.data() + ref->columnStart[static_cast<std::size_t>(j) + 1];
+            }
+            for (const int i : near(j)) {
+                now.rows[k] = i;
+                bool taken = false;
+                if (kept && i >= mTail) {
+                    while (kept != keptEnd && *kept < i) {
+                        ++kept;
+                        ++keptAt;
+                    }
+                    if (kept != keptEnd && *kept == i && ref->steps[keptAt] > 0 && reusable(i, j)) {
+                        now.pairs[k] = ref->pairs[keptAt];
+                        now.steps[k] = static_cast<unsigned char>(ref->steps[keptAt] - 1);
+                        taken = true;
+                    }
+                }
+                if (!taken) now.pairs[k] = pair(static_cast<const State&>(now), i, j, now.steps[k]);
+                ++k;
+            }
+            now.columnStart[static_cast<std::size_t>(j) + 1] = k;
+        }
+        now.rows.resize(k);
+        now.pairs.resize(k);
+        now.steps.resize(k);
+    }
+
+    // The sum of column j of a state filled by fillNearPairs, in order of i.
+    static double nearColumn(const State& state, int j) {
+        const std::size_t last = state.columnStart[static_cast<std::size_t>(j) + 1];
+        double column = 0.0;
+        for (std::size_t k = state.columnStart[static_cast<std::size_t>(j)]; k < last; ++k) column += state.pairs[k];
+        return column;
+    }
+
     // The value of the state just placed, a sum over n columns: the columns
     // below shared are the reference's, the others column(state, j). Adds
     // them in order of j, whatever was copied.
@@ -188,6 +258,17 @@ private:
         std::swap(fresh, mSlot[mCurrent]);
         if (mReference >= 0) mUsed[mReference] = ++mClock;
         mUsed[mCurrent] = ++mClock;
+    }
+
+    // Whether s holds the pairs of n residues: column starts for the states
+    // of fillNearPairs, every pair for those of fillPairs.
+    template <class S>
+    static auto holdsPairsOf(const S& s, int n, int) -> decltype(s.columnStart.size(), bool()) {
+        return s.columnStart.size() == static_cast<std::size_t>(n) + 1;
+    }
+    template <class S>
+    static bool holdsPairsOf(const S& s, int n, long) {
+        return s.pairs.size() == pairIndex(0, n);
     }
 
     // Empties s.pairs, for states that keep pairs.

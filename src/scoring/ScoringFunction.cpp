@@ -9,6 +9,13 @@ int ScoringFunction::Init(std::string, std::string) { return 0; }
 int ScoringFunction::Init(std::string, const std::vector<int>&) { return 0; }
 int ScoringFunction::Init(std::string, std::vector<std::string>&) { return 0; }
 
+const ResidueNeighbours* ScoringFunction::neighbours(const std::vector<RESIDUE>& prot, double reach) {
+    // A reach that is not a finite distance rules out no pair.
+    if (!(reach >= 0.0 && reach < 1e6)) return nullptr;
+    if (!mNeighbours) mNeighbours = std::make_shared<ResidueNeighbours>();
+    return mNeighbours->update(prot, reach) ? mNeighbours.get() : nullptr;
+}
+
 double ScoringFunction::estimateNativeScore(std::string&, std::string&) { return 1.1754943508222875e-38; }
 
 double ScoringFunction::evaluate(std::string&, std::string&, std::vector<Vector3>&) { return 0.0; }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "common/Residue.h"
+#include "scoring/ResidueNeighbours.h"
 
 #include <BALL/MATHS/vector3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,14 @@ public:
     // state instead of scoring them (0 for a full evaluation).
     virtual int reusedResidues() const { return 0; }
 
+    // The residue neighbours of an energy's terms (scoring/ResidueNeighbours.h):
+    // the terms given one index build it once per conformation. A term never
+    // given one keeps its own.
+    void shareNeighbours(std::shared_ptr<ResidueNeighbours> index) { mNeighbours = std::move(index); }
+    // The index made that of prot with at least this reach; null when a
+    // coordinate is not a number and no pair may be ruled out.
+    const ResidueNeighbours* neighbours(const std::vector<RESIDUE>& prot, double reach);
+
     double rg = 0.0;
     double ru = 0.0;
     double br = 0.0;
@@ -74,5 +84,6 @@ public:
 
 private:
     bool mIncremental = true;
+    std::shared_ptr<ResidueNeighbours> mNeighbours;
     std::vector<double> mCentreDistances;  // radial's, kept to save the allocation
 };

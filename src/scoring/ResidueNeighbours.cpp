@@ -1,0 +1,176 @@
+#include "scoring/ResidueNeighbours.h"
+
+#include "common/AtomNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+ResidueNeighbours::Sphere sphereOf(const RESIDUE& r) {
+    ResidueNeighbours::Sphere s;
+    const ATOM* centre = namedAtom(r, AtomName::CA);
+    if (!centre || !centre->present()) {
+        centre = nullptr;
+        for (const ATOM& a : r.arrAtoms)
+            if (a.present()) {
+                centre = &a;
+                break;
+            }
+    }
+    if (!centre) return s;
+    s.x = centre->x;
+    s.y = centre->y;
+    s.z = centre->z;
+    double farthest = 0.0;
+    for (const ATOM& a : r.arrAtoms) {
+        if (!a.present()) continue;
+        const double dx = a.x - s.x, dy = a.y - s.y, dz = a.z - s.z;
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        // A coordinate that is not a number leaves the radius so.
+        farthest = std::isnan(d2) ? d2 : std::max(farthest, d2);
+        if (std::isnan(farthest)) break;
+    }
+    s.radius = std::sqrt(farthest);
+    return s;
+}
+
+}  // namespace
+
+bool ResidueNeighbours::update(const std::vector<RESIDUE>& prot, double reach) {
+    const std::size_t n = prot.size();
+    mScratch.resize(n);
+    bool same = n == mSpheres.size() && reach <= mReach && !mLowerStart.empty();
+    for (std::size_t r = 0; r < n; ++r) {
+        mScratch[r] = sphereOf(prot[r]);
+        same = same && mScratch[r] == mSpheres[r];
+    }
+    if (same) return mComplete;
+    mSpheres.swap(mScratch);
+    mReach = std::max(mReach, reach);
+    build();
+    return mComplete;
+}
+
+void ResidueNeighbours::build() {
+    const int n = size();
+    mLower.clear();
+    mLowerStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    mComplete = false;
+    double largest = 0.0;
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const Sphere& s : mSpheres) {
+        if (s.radius < 0.0) continue;
+        const double c[3] = {s.x, s.y, s.z};
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(c[k])) return;
+            low[k] = std::min(low[k], c[k]);
+            high[k] = std::max(high[k], c[k]);
+        }
+        if (!std::isfinite(s.radius)) return;
+        largest = std::max(largest, s.radius);
+    }
+    mComplete = true;
+    if (!(low[0] <= high[0])) return;  // no residue with atoms
+
+    // Cells half the farthest neighbour distance wide, so a residue's
+    // neighbours lie within two cells of its own; wider where the chain
+    // spreads so far that the cells would outnumber the residues eightfold.
+    const double farthest = mReach + 2.0 * largest + kSlack;
+    double edge = std::max(farthest / 2.0, 1.0);
+    long long side[3];
+    const auto countCells = [&] {
+        long long cells = 1;
+        for (int k = 0; k < 3; ++k) {
+            side[k] = static_cast<long long>((high[k] - low[k]) / edge) + 1;
+            cells *= side[k];
+        }
+        return cells;
+    };
+    const long long most = 8LL * n + 64;
+    for (long long cells = countCells(); cells > most; cells = countCells())
+        edge *= std::cbrt(static_cast<double>(cells) / static_cast<double>(most)) * 1.01;
+    const int span = static_cast<int>(std::ceil(farthest / edge));
+
+    const std::size_t cells = static_cast<std::size_t>(side[0] * side[1] * side[2]);
+    mCellOf.assign(static_cast<std::size_t>(n), -1);
+    mCellStart.assign(cells + 1, 0);
+    const auto cellCoordinate = [&](double v, int k) {
+        return std::min(static_cast<long long>((v - low[k]) / edge), side[k] - 1);
+    };
+    for (int r = 0; r < n; ++r) {
+        const Sphere& s = mSpheres[static_cast<std::size_t>(r)];
+        if (s.radius < 0.0) continue;
+        const long long c = (cellCoordinate(s.z, 2) * side[1] + cellCoordinate(s.y, 1)) * side[0] + cellCoordinate(s.x, 0);
+        mCellOf[static_cast<std::size_t>(r)] = static_cast<int>(c);
+        ++mCellStart[static_cast<std::size_t>(c) + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) mCellStart[c + 1] += mCellStart[c];
+    mInCell.resize(static_cast<std::size_t>(n));
+    {
+        // Each cell's residues in ascending order.
+        std::vector<int>& next = mOrder;
+        next.assign(mCellStart.begin(), mCellStart.end() - 1);
+        for (int r = 0; r < n; ++r) {
+            const int c = mCellOf[static_cast<std::size_t>(r)];
+            if (c >= 0) mInCell[static_cast<std::size_t>(next[static_cast<std::size_t>(c)]++)] = r;
+        }
+    }
+
+    // Every pair once: each residue against the later residues of its own
+    // cell and every residue of the cells after it within the span.
+    mPairA.clear();
+    mPairB.clear();
+    const double reach = mReach + kSlack;
+    const auto consider = [&](int a, int b) {
+        const Sphere& p = mSpheres[static_cast<std::size_t>(a)];
+        const Sphere& q = mSpheres[static_cast<std::size_t>(b)];
+        const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        const double limit = reach + p.radius + q.radius;
+        if (dx * dx + dy * dy + dz * dz <= limit * limit) {
+            mPairA.push_back(std::min(a, b));
+            mPairB.push_back(std::max(a, b));
+        }
+    };
+    for (long long cz = 0; cz < side[2]; ++cz)
+        for (long long cy = 0; cy < side[1]; ++cy)
+            for (long long cx = 0; cx < side[0]; ++cx) {
+                const std::size_t c = static_cast<std::size_t>((cz * side[1] + cy) * side[0] + cx);
+                const int first = mCellStart[c], last = mCellStart[c + 1];
+                if (first == last) continue;
+                for (int u = first; u < last; ++u)
+                    for (int v = u + 1; v < last; ++v) consider(mInCell[static_cast<std::size_t>(u)], mInCell[static_cast<std::size_t>(v)]);
+                for (int oz = 0; oz <= span; ++oz)
+                    for (int oy = oz == 0 ? 0 : -span; oy <= span; ++oy)
+                        for (int ox = oz == 0 && oy == 0 ? 1 : -span; ox <= span; ++ox) {
+                            const long long x = cx + ox, y = cy + oy, z = cz + oz;
+                            if (x < 0 || y < 0 || z >= side[2] || x >= side[0] || y >= side[1]) continue;
+                            const std::size_t d = static_cast<std::size_t>((z * side[1] + y) * side[0] + x);
+                            for (int u = first; u < last; ++u)
+                                for (int v = mCellStart[d]; v < mCellStart[d + 1]; ++v)
+                                    consider(mInCell[static_cast<std::size_t>(u)], mInCell[static_cast<std::size_t>(v)]);
+                        }
+            }
+
+    // By the later residue, and within it by the earlier, ascending: two
+    // counting sorts, the first by the earlier residue.
+    const std::size_t pairs = mPairA.size();
+    std::vector<int>& byA = mOrder;
+    byA.assign(pairs, 0);
+    std::vector<std::size_t>& start = mLowerStart;
+    for (std::size_t k = 0; k < pairs; ++k) ++start[static_cast<std::size_t>(mPairA[k]) + 1];
+    for (int r = 0; r < n; ++r) start[static_cast<std::size_t>(r) + 1] += start[static_cast<std::size_t>(r)];
+    for (std::size_t k = 0; k < pairs; ++k) byA[start[static_cast<std::size_t>(mPairA[k])]++] = static_cast<int>(k);
+    std::fill(start.begin(), start.end(), 0);
+    for (std::size_t k = 0; k < pairs; ++k) ++start[static_cast<std::size_t>(mPairB[k]) + 1];
+    for (int r = 0; r < n; ++r) start[static_cast<std::size_t>(r) + 1] += start[static_cast<std::size_t>(r)];
+    mLower.resize(pairs);
+    // Placed through a running copy of the starts, kept in mCellOf's room.
+    std::vector<int>& fill = mCellOf;
+    fill.resize(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) fill[static_cast<std::size_t>(r)] = static_cast<int>(start[static_cast<std::size_t>(r)]);
+    for (int k : byA) {
+        const std::size_t b = static_cast<std::size_t>(mPairB[static_cast<std::size_t>(k)]);
+        mLower[static_cast<std::size_t>(fill[b]++)] = mPairA[static_cast<std::size_t>(k)];
+    }
+}
