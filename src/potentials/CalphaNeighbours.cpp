@@ -6,7 +6,7 @@
 namespace {
 
 // Cα within 8.5 Å of each other, the distance as it rounds.
-const DistanceLimit kReach(8.5);
+const DistanceLimit kWithin(CalphaNeighbours::kReach);
 
 }  // namespace
 
@@ -26,8 +26,26 @@ double CalphaNeighbours::collect(const std::vector<RESIDUE>& structure) {
     return ScoringFunction::CalculateRadius(mTrace);
 }
 
-void CalphaNeighbours::count() {
+void CalphaNeighbours::count(const ResidueNeighbours* index) {
     mCount.assign(mCA.size(), 0);
+    if (index && index->size() == static_cast<int>(mCA.size())) {
+        // The same pairs counted, in another order.
+        const int n = index->size();
+        for (int j = 0; j < n; ++j) {
+            const ATOM* p = mCA[static_cast<std::size_t>(j)];
+            if (!p) continue;
+            forUpperNeighbours(index, j, j + 2, n - 1, [&](int l) {
+                const ATOM* q = mCA[static_cast<std::size_t>(l)];
+                if (!q) return;
+                const double dx = p->x - q->x, dy = p->y - q->y, dz = p->z - q->z;
+                if (kWithin.within(dx * dx + dy * dy + dz * dz)) {
+                    ++mCount[static_cast<std::size_t>(j)];
+                    ++mCount[static_cast<std::size_t>(l)];
+                }
+            });
+        }
+        return;
+    }
     // The present Cα side by side: the pairs of residues at least two apart.
     const std::size_t m = mPresent.size();
     for (std::size_t a = 0; a < m; ++a) {
@@ -38,7 +56,7 @@ void CalphaNeighbours::count() {
             if (l < j + 2) continue;
             const Point& q = mPresent[b];
             const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-            if (kReach.within(dx * dx + dy * dy + dz * dz)) {
+            if (kWithin.within(dx * dx + dy * dy + dz * dz)) {
                 ++mCount[static_cast<std::size_t>(j)];
                 ++mCount[static_cast<std::size_t>(l)];
             }

@@ -56,6 +56,8 @@ void ResidueNeighbours::build() {
     const int n = size();
     mLower.clear();
     mLowerStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    mUpper.clear();
+    mUpperStart.assign(static_cast<std::size_t>(n) + 1, 0);
     mComplete = false;
     double largest = 0.0;
     double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
@@ -173,4 +175,12 @@ void ResidueNeighbours::build() {
         const std::size_t b = static_cast<std::size_t>(mPairB[static_cast<std::size_t>(k)]);
         mLower[static_cast<std::size_t>(fill[b]++)] = mPairA[static_cast<std::size_t>(k)];
     }
+
+    // The same pairs by the earlier residue, taken in order of the later.
+    for (std::size_t k = 0; k < pairs; ++k) ++mUpperStart[static_cast<std::size_t>(mPairA[k]) + 1];
+    for (int r = 0; r < n; ++r) mUpperStart[static_cast<std::size_t>(r) + 1] += mUpperStart[static_cast<std::size_t>(r)];
+    mUpper.resize(pairs);
+    for (int r = 0; r < n; ++r) fill[static_cast<std::size_t>(r)] = static_cast<int>(mUpperStart[static_cast<std::size_t>(r)]);
+    for (int b = 0; b < n; ++b)
+        for (const int a : lower(b)) mUpper[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
 }

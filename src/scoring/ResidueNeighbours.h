@@ -56,6 +56,11 @@ public:
         const int* p = mLower.data();
         return {p + mLowerStart[static_cast<std::size_t>(j)], p + mLowerStart[static_cast<std::size_t>(j) + 1]};
     }
+    // The neighbours j > i of residue i, ascending.
+    Range upper(int i) const {
+        const int* p = mUpper.data();
+        return {p + mUpperStart[static_cast<std::size_t>(i)], p + mUpperStart[static_cast<std::size_t>(i) + 1]};
+    }
     // The neighbour pairs (i, j), i < j, with j at from or later.
     std::size_t pairsFrom(int from) const { return mLower.size() - mLowerStart[static_cast<std::size_t>(from)]; }
 
@@ -68,10 +73,27 @@ private:
     // Residue j's neighbours below j are mLower[mLowerStart[j], mLowerStart[j + 1]).
     std::vector<std::size_t> mLowerStart;
     std::vector<int> mLower;
+    // Residue i's neighbours above i are mUpper[mUpperStart[i], mUpperStart[i + 1]).
+    std::vector<std::size_t> mUpperStart;
+    std::vector<int> mUpper;
     // The grid: residues by cell, and the pairs found before sorting.
     std::vector<int> mCellOf, mCellStart, mInCell;
     std::vector<int> mPairA, mPairB, mOrder;
 };
+
+// Calls f(j) for the residues j in [from, to] that are neighbours of residue
+// i above it, ascending: every one without an index.
+template <class F>
+void forUpperNeighbours(const ResidueNeighbours* index, int i, int from, int to, F f) {
+    if (!index) {
+        for (int j = from; j <= to; ++j) f(j);
+        return;
+    }
+    for (const int j : index->upper(i)) {
+        if (j > to) break;
+        if (j >= from) f(j);
+    }
+}
 
 // The lower neighbours of each residue from an index, or every residue below
 // it without one (a full evaluation, or coordinates that are not numbers).
