@@ -119,19 +119,28 @@ void ResidueNeighbours::build() {
         }
     }
 
+    // The spheres in cell order, side by side for the pair scan.
+    mOrdered.resize(static_cast<std::size_t>(mCellStart[cells]));
+    for (std::size_t k = 0; k < mOrdered.size(); ++k) mOrdered[k] = mSpheres[static_cast<std::size_t>(mInCell[k])];
+
     // Every pair once: each residue against the later residues of its own
     // cell and every residue of the cells after it within the span.
     mPairA.clear();
     mPairB.clear();
     const double reach = mReach + kSlack;
-    const auto consider = [&](int a, int b) {
-        const Sphere& p = mSpheres[static_cast<std::size_t>(a)];
-        const Sphere& q = mSpheres[static_cast<std::size_t>(b)];
-        const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-        const double limit = reach + p.radius + q.radius;
-        if (dx * dx + dy * dy + dz * dz <= limit * limit) {
-            mPairA.push_back(std::min(a, b));
-            mPairB.push_back(std::max(a, b));
+    const Sphere* ordered = mOrdered.data();
+    const auto scan = [&](int u, int from, int to) {
+        const Sphere& p = ordered[u];
+        const double base = reach + p.radius;
+        for (int v = from; v < to; ++v) {
+            const Sphere& q = ordered[v];
+            const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+            const double limit = base + q.radius;
+            if (dx * dx + dy * dy + dz * dz <= limit * limit) {
+                const int a = mInCell[static_cast<std::size_t>(u)], b = mInCell[static_cast<std::size_t>(v)];
+                mPairA.push_back(std::min(a, b));
+                mPairB.push_back(std::max(a, b));
+            }
         }
     };
     for (long long cz = 0; cz < side[2]; ++cz)
@@ -140,18 +149,23 @@ void ResidueNeighbours::build() {
                 const std::size_t c = static_cast<std::size_t>((cz * side[1] + cy) * side[0] + cx);
                 const int first = mCellStart[c], last = mCellStart[c + 1];
                 if (first == last) continue;
-                for (int u = first; u < last; ++u)
-                    for (int v = u + 1; v < last; ++v) consider(mInCell[static_cast<std::size_t>(u)], mInCell[static_cast<std::size_t>(v)]);
-                for (int oz = 0; oz <= span; ++oz)
-                    for (int oy = oz == 0 ? 0 : -span; oy <= span; ++oy)
-                        for (int ox = oz == 0 && oy == 0 ? 1 : -span; ox <= span; ++ox) {
-                            const long long x = cx + ox, y = cy + oy, z = cz + oz;
-                            if (x < 0 || y < 0 || z >= side[2] || x >= side[0] || y >= side[1]) continue;
-                            const std::size_t d = static_cast<std::size_t>((z * side[1] + y) * side[0] + x);
-                            for (int u = first; u < last; ++u)
-                                for (int v = mCellStart[d]; v < mCellStart[d + 1]; ++v)
-                                    consider(mInCell[static_cast<std::size_t>(u)], mInCell[static_cast<std::size_t>(v)]);
-                        }
+                for (int u = first; u < last; ++u) scan(u, u + 1, last);
+                for (int oz = 0; oz <= span; ++oz) {
+                    const long long z = cz + oz;
+                    if (z >= side[2]) break;
+                    for (int oy = oz == 0 ? 0 : -span; oy <= span; ++oy) {
+                        const long long y = cy + oy;
+                        if (y < 0 || y >= side[1]) continue;
+                        // A row of cells along x is one run of the ordered spheres.
+                        const long long x0 = std::max(0LL, cx + (oz == 0 && oy == 0 ? 1 : -span));
+                        const long long x1 = std::min(side[0] - 1, cx + span);
+                        if (x0 > x1) continue;
+                        const std::size_t row = static_cast<std::size_t>((z * side[1] + y) * side[0]);
+                        const int from = mCellStart[row + static_cast<std::size_t>(x0)];
+                        const int to = mCellStart[row + static_cast<std::size_t>(x1) + 1];
+                        for (int u = first; u < last; ++u) scan(u, from, to);
+                    }
+                }
             }
 
     // By the later residue, and within it by the earlier, ascending: two

@@ -67,7 +67,7 @@ public:
 private:
     void build();
 
-    std::vector<Sphere> mSpheres, mScratch;
+    std::vector<Sphere> mSpheres, mScratch, mOrdered;
     double mReach = 0.0;
     bool mComplete = false;
     // Residue j's neighbours below j are mLower[mLowerStart[j], mLowerStart[j + 1]).
