@@ -38,6 +38,9 @@ ResidueNeighbours::Sphere sphereOf(const RESIDUE& r) {
 }  // namespace
 
 bool ResidueNeighbours::update(const std::vector<RESIDUE>& prot, double reach) {
+    const bool pinned = &prot == mPinned;
+    if (pinned && mPinChecked && reach <= mReach) return mComplete;
+    mPinChecked = pinned;
     const std::size_t n = prot.size();
     mScratch.resize(n);
     bool same = n == mSpheres.size() && reach <= mReach && !mLowerStart.empty();

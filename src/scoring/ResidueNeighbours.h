@@ -40,6 +40,24 @@ public:
     // no pair, and holds no lists.
     bool update(const std::vector<RESIDUE>& prot, double reach);
 
+    // While a Pin of prot lives, update(prot, reach) compares the spheres
+    // once: later calls with a reach the index holds trust that prot's atoms
+    // stay where they are. For a caller scoring prot with every term of an
+    // energy, none of which moves an atom.
+    class Pin {
+    public:
+        Pin(ResidueNeighbours& index, const std::vector<RESIDUE>& prot) : mIndex(index) {
+            mIndex.mPinned = &prot;
+            mIndex.mPinChecked = false;
+        }
+        ~Pin() { mIndex.mPinned = nullptr; }
+        Pin(const Pin&) = delete;
+        Pin& operator=(const Pin&) = delete;
+
+    private:
+        ResidueNeighbours& mIndex;
+    };
+
     int size() const { return static_cast<int>(mSpheres.size()); }
     double reach() const { return mReach; }
     const Sphere& sphere(int r) const { return mSpheres[static_cast<std::size_t>(r)]; }
@@ -68,6 +86,8 @@ private:
     void build();
 
     std::vector<Sphere> mSpheres, mScratch, mOrdered;
+    const std::vector<RESIDUE>* mPinned = nullptr;
+    bool mPinChecked = false;  // the pinned conformation's spheres compared
     double mReach = 0.0;
     bool mComplete = false;
     // Residue j's neighbours below j are mLower[mLowerStart[j], mLowerStart[j + 1]).
