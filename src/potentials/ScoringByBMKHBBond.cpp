@@ -83,9 +83,9 @@ double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue, const Residue
         // The same count, found in another order.
         const DistanceLimit sphere(r);
         const auto look = [&](int m) {
-            const ATOM* cb = mBackbone[static_cast<std::size_t>(m)].CB;
-            if (!cb) return;
-            const double dx = atom.x - cb->x, dy = atom.y - cb->y, dz = atom.z - cb->z;
+            const SortedCB& cb = mByResidue[static_cast<std::size_t>(m)];
+            if (cb.residue < 0) return;
+            const double dx = atom.x - cb.x, dy = atom.y - cb.y, dz = atom.z - cb.z;
             if (sphere.within(dx * dx + dy * dy + dz * dz)) ++count;
         };
         for (const int m : index->lower(residue)) {
@@ -129,7 +129,14 @@ void ScoringByBMKHBBond::CalculateBurial(const std::vector<RESIDUE>& structure) 
     // evaluations sweep every Cβ by x).
     const ResidueNeighbours* index =
         incremental() && Burial_sphere_rad >= 0.0 ? neighbours(structure, sphereReach(Burial_sphere_rad)) : nullptr;
-    if (index) mByX.clear();
+    if (index) {
+        mByX.clear();
+        mByResidue.resize(structure.size());
+        for (int i = 0; i < n; ++i) {
+            const ATOM* cb = mBackbone[i].CB;
+            mByResidue[i] = cb ? SortedCB{cb->x, cb->y, cb->z, i} : SortedCB{0.0, 0.0, 0.0, -1};
+        }
+    }
     std::sort(mByX.begin(), mByX.end(), [](const SortedCB& a, const SortedCB& b) { return a.x < b.x; });
     CO_burial.assign(structure.size() + 1, 0.0);
     NH_burial.assign(structure.size() + 1, 0.0);

@@ -92,4 +92,6 @@ private:
         int residue;
     };
     std::vector<SortedCB> mByX;
+    // With the neighbours: each residue's Cβ, residue -1 where it has none.
+    std::vector<SortedCB> mByResidue;
 };
