@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::size_t kNeighboursRoom = 64;
+
 ResidueNeighbours::Sphere sphereOf(const RESIDUE& r) {
     ResidueNeighbours::Sphere s;
     const ATOM* centre = namedAtom(r, AtomName::CA);
@@ -130,6 +132,11 @@ void ResidueNeighbours::build() {
     // cell and every residue of the cells after it within the span.
     mPairA.clear();
     mPairB.clear();
+    // Room for a generous count of neighbours a residue, kept from one
+    // conformation to the next: the scan allocates only where a chain's
+    // neighbours outgrow every earlier one's.
+    mPairA.reserve(kNeighboursRoom * static_cast<std::size_t>(n));
+    mPairB.reserve(kNeighboursRoom * static_cast<std::size_t>(n));
     const double reach = mReach + kSlack;
     const Sphere* ordered = mOrdered.data();
     const auto scan = [&](int u, int from, int to) {
