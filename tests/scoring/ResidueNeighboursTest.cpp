@@ -110,6 +110,25 @@ TEST(ResidueNeighbours, NameEveryPairWithinReachInCloudsAndAlongLines) {
     }
 }
 
+TEST(ResidueNeighbours, APinnedConformationIsComparedOnceAndAWiderReachStillHonoured) {
+    std::mt19937 rng(5);
+    std::vector<RESIDUE> prot;
+    for (int r = 0; r < 40; ++r) prot.push_back(residueAt(rng, 3.0 * r, 0.0, 0.0, 2, true));
+    ResidueNeighbours index;
+    {
+        const ResidueNeighbours::Pin pin(index, prot);
+        ASSERT_TRUE(index.update(prot, 5.0));
+        expectNeighbours(prot, index, 5.0);
+        ASSERT_TRUE(index.update(prot, 12.0));
+        EXPECT_EQ(index.reach(), 12.0);
+        expectNeighbours(prot, index, 12.0);
+    }
+    // Unpinned, a moved residue is seen again.
+    for (ATOM& a : prot[20].arrAtoms) a.y += 30.0;
+    ASSERT_TRUE(index.update(prot, 12.0));
+    expectNeighbours(prot, index, 12.0);
+}
+
 TEST(ResidueNeighbours, ACoordinateNotANumberRulesOutNothing) {
     std::mt19937 rng(3);
     std::vector<RESIDUE> prot;
