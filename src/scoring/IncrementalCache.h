@@ -29,6 +29,11 @@
 // cannot corrupt a value. Callers that score unrelated chains in turn only
 // lose the saving.
 //
+// Terms that read the residue neighbours (scoring/ResidueNeighbours.h) keep
+// only the pairs the index names (fillNearPairs: column j lists its residues
+// i and their values), every other pair adding nothing: a move then costs
+// the pairs of the moved residues' neighbours, not every pair across it.
+//
 // Adopting it in a term:
 //   struct State { ...per-residue inputs of the pairs...; std::vector<double> columns, pairs;
 //                  std::vector<unsigned char> steps; };
@@ -39,7 +44,7 @@
 //   return mStates.columnSum(mStates.shared(), n, [&](const State& now, int j) { ...sum of column j... });
 //   or, columns only: const int shared = mStates.place(mFresh, incremental(), sharedResidues); then columnSum.
 // Memory: three states and the scratch one, each sized by the chain (with
-// pairs, n (n - 1) / 2 values each).
+// pairs, n (n - 1) / 2 values each; with near pairs, those the index names).
 #pragma once
 
 #include <algorithm>

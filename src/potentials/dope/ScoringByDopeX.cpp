@@ -420,7 +420,9 @@ double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned cha
             return 0.0;
         }
     }
-    const unsigned char c = state.classes[static_cast<std::size_t>(i) * n + j];
+    unsigned char c = state.classes[static_cast<std::size_t>(i) * n + j];
+    // A pair classified as far has its pairing taken now.
+    if (c == kFar) c = classified(i, j) ? pairShape(i, j) : 0;
     const int od = c & 3, pap = c >> 2;
     const int table = DopeX::TableFor(cd, od, pap, ssc[i], ssc[i + 1], i < n - 2 ? ssc[i + 2] : -1,
                                       i < n - 3 ? ssc[i + 3] : -1, ssc[j]);
