@@ -3,6 +3,9 @@
 #include "common/AtomDistance.h"
 #include "common/AtomNames.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Cα within 8.5 Å of each other, the distance as it rounds.
@@ -23,7 +26,22 @@ double CalphaNeighbours::collect(const std::vector<RESIDUE>& structure) {
         mPresent.push_back({ca->x, ca->y, ca->z});
         mResidue.push_back(static_cast<int>(i));
     }
-    return ScoringFunction::CalculateRadius(mTrace);
+    // The rows of the sum whose Cα all agree with the last trace's, bit for
+    // bit, add what they added then: the sum goes on from the first that
+    // differs, the same value as CalculateRadius.
+    const std::size_t n = mTrace.size();
+    if (n < 2) return 0.0;
+    std::size_t same = 0;
+    if (mKeptTrace.size() == n)
+        while (same < n && mTrace[same].x == mKeptTrace[same].x && mTrace[same].y == mKeptTrace[same].y &&
+               mTrace[same].z == mKeptTrace[same].z)
+            ++same;
+    mRowSums.resize(n);
+    const double kept = same >= 2 ? mRowSums[same - 1] : 0.0;
+    const double sum = ScoringFunction::squaredDistanceRows(mTrace, std::max<std::size_t>(same, 1), kept, mRowSums.data());
+    mKeptTrace = mTrace;
+    const double nd = static_cast<double>(n);
+    return std::sqrt(sum / (nd * nd - nd));
 }
 
 void CalphaNeighbours::count(const ResidueNeighbours* index) {

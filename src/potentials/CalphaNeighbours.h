@@ -31,5 +31,8 @@ private:
     std::vector<Point> mPresent;   // the present CA, in double precision, in order
     std::vector<int> mResidue;     // the residue of each of them
     std::vector<Vector3> mTrace;   // the present CA, single precision
+    // The trace of the last collect and its radius sum after each row.
+    std::vector<Vector3> mKeptTrace;
+    std::vector<double> mRowSums;
     std::vector<int> mCount;
 };

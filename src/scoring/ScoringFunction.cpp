@@ -2,6 +2,7 @@
 
 #include "common/AtomNames.h"
 
+#include <algorithm>
 #include <cmath>
 
 int ScoringFunction::Init(std::string) { return 0; }
@@ -25,20 +26,26 @@ double ScoringFunction::evaluate(std::vector<RESIDUE>&, int, int) { return 0.0; 
 double ScoringFunction::evaluate(std::string&, std::vector<RESIDUE>&) { return 0.0; }
 double ScoringFunction::evaluate(std::string&, std::string&, std::vector<RESIDUE>&, int) { return 0.0; }
 
-double ScoringFunction::CalculateRadius(const std::vector<Vector3>& structure) {
+double ScoringFunction::squaredDistanceRows(const std::vector<Vector3>& structure, std::size_t from, double sum,
+                                            double* rowSums) {
     const std::size_t n = structure.size();
-    if (n < 2) return 0.0;
-    double sum = 0.0;
-    for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < n; ++i) {
         const Vector3& p = structure[i];
         for (std::size_t j = 0; j < i; ++j) {
             const Vector3& q = structure[j];
             const double dx = double(p.x) - q.x, dy = double(p.y) - q.y, dz = double(p.z) - q.z;
             sum += dx * dx + dy * dy + dz * dz;
         }
+        if (rowSums) rowSums[i] = sum;
     }
+    return sum;
+}
+
+double ScoringFunction::CalculateRadius(const std::vector<Vector3>& structure) {
+    const std::size_t n = structure.size();
+    if (n < 2) return 0.0;
     const double nd = static_cast<double>(n);
-    return std::sqrt(sum / (nd * nd - nd));
+    return std::sqrt(squaredDistanceRows(structure, 1, 0.0) / (nd * nd - nd));
 }
 
 bool ScoringFunction::isHydroPhobe(const std::string& aa) {

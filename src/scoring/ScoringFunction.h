@@ -42,6 +42,11 @@ public:
 
     // sqrt(sum over pairs |pi - pj|^2 / (n^2 - n)); 0 for fewer than two points.
     static double CalculateRadius(const std::vector<Vector3>& structure);
+    // CalculateRadius's sum: sum plus the squared distances of the pairs
+    // (i, j), j < i, of the rows i from `from` on, added in order; with
+    // rowSums (n values), rowSums[i] gets the sum after row i.
+    static double squaredDistanceRows(const std::vector<Vector3>& structure, std::size_t from, double sum,
+                                      double* rowSums = nullptr);
     static Vector3 getPosition(const ATOM& a) {
         return Vector3(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
     }
