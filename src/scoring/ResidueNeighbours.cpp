@@ -130,27 +130,37 @@ void ResidueNeighbours::build() {
 
     // Every pair once: each residue against the later residues of its own
     // cell and every residue of the cells after it within the span.
-    mPairA.clear();
-    mPairB.clear();
     // Room for a generous count of neighbours a residue, kept from one
     // conformation to the next: the scan allocates only where a chain's
     // neighbours outgrow every earlier one's.
-    mPairA.reserve(kNeighboursRoom * static_cast<std::size_t>(n));
-    mPairB.reserve(kNeighboursRoom * static_cast<std::size_t>(n));
+    std::size_t found = 0;
+    const auto room = [&](std::size_t more) {
+        if (mPairA.size() < found + more) {
+            const std::size_t size = std::max(found + more, kNeighboursRoom * static_cast<std::size_t>(n));
+            mPairA.resize(size);
+            mPairB.resize(size);
+        }
+    };
+    room(0);
     const double reach = mReach + kSlack;
     const Sphere* ordered = mOrdered.data();
+    const int* residueOf = mInCell.data();
+    // Each candidate is written and kept by the test's answer, without a branch.
     const auto scan = [&](int u, int from, int to) {
+        room(static_cast<std::size_t>(to - from));
+        int* pairA = mPairA.data();
+        int* pairB = mPairB.data();
         const Sphere& p = ordered[u];
         const double base = reach + p.radius;
+        const int a = residueOf[u];
         for (int v = from; v < to; ++v) {
             const Sphere& q = ordered[v];
             const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
             const double limit = base + q.radius;
-            if (dx * dx + dy * dy + dz * dz <= limit * limit) {
-                const int a = mInCell[static_cast<std::size_t>(u)], b = mInCell[static_cast<std::size_t>(v)];
-                mPairA.push_back(std::min(a, b));
-                mPairB.push_back(std::max(a, b));
-            }
+            const int b = residueOf[v];
+            pairA[found] = std::min(a, b);
+            pairB[found] = std::max(a, b);
+            found += dx * dx + dy * dy + dz * dz <= limit * limit;
         }
     };
     for (long long cz = 0; cz < side[2]; ++cz)
@@ -180,7 +190,7 @@ void ResidueNeighbours::build() {
 
     // By the later residue, and within it by the earlier, ascending: two
     // counting sorts, the first by the earlier residue.
-    const std::size_t pairs = mPairA.size();
+    const std::size_t pairs = found;
     std::vector<int>& byA = mOrder;
     byA.assign(pairs, 0);
     std::vector<std::size_t>& start = mLowerStart;
