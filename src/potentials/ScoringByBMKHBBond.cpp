@@ -74,20 +74,27 @@ double sphereReach(double r) { return r * (1.0 + 1e-9) + 1e-9; }
 
 }  // namespace
 
-double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue, const std::vector<int>* close) const {
+double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue, const ResidueNeighbours* index) const {
     const long long cap = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
     long long count = 0;
     const double r = Burial_sphere_rad;
     // Counting stops at the cap; a radius that is negative or not a number holds nothing.
-    if (cap > 0 && r >= 0.0 && close) {
+    if (cap > 0 && r >= 0.0 && index) {
         // The same count, found in another order.
         const DistanceLimit sphere(r);
-        for (const int m : *close) {
-            if (count >= cap) break;
+        const auto look = [&](int m) {
             const SortedCB& cb = mByResidue[static_cast<std::size_t>(m)];
-            if (cb.residue < 0) continue;
+            if (cb.residue < 0) return;
             const double dx = atom.x - cb.x, dy = atom.y - cb.y, dz = atom.z - cb.z;
             if (sphere.within(dx * dx + dy * dy + dz * dz)) ++count;
+        };
+        for (const int m : index->lower(residue)) {
+            if (count >= cap) break;
+            look(m);
+        }
+        for (const int m : index->upper(residue)) {
+            if (count >= cap) break;
+            look(m);
         }
     } else if (cap > 0 && r >= 0.0) {
         const DistanceLimit sphere(r);
@@ -133,25 +140,9 @@ void ScoringByBMKHBBond::CalculateBurial(const std::vector<RESIDUE>& structure) 
     std::sort(mByX.begin(), mByX.end(), [](const SortedCB& a, const SortedCB& b) { return a.x < b.x; });
     CO_burial.assign(structure.size() + 1, 0.0);
     NH_burial.assign(structure.size() + 1, 0.0);
-    mClose.reserve(structure.size());
     for (int i = 0; i < n; ++i) {
-        const std::vector<int>* close = nullptr;
-        if (index) {
-            // The neighbours whose spheres come within the burial sphere of residue i's.
-            mClose.clear();
-            const ResidueNeighbours::Sphere& p = index->sphere(i);
-            const double base = sphereReach(Burial_sphere_rad) + p.radius + 1e-6;
-            for (const auto& side : {index->lower(i), index->upper(i)})
-                for (const int m : side) {
-                    const ResidueNeighbours::Sphere& q = index->sphere(m);
-                    const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-                    const double limit = base + q.radius;
-                    if (dx * dx + dy * dy + dz * dz <= limit * limit) mClose.push_back(m);
-                }
-            close = &mClose;
-        }
-        if (mBackbone[i].O) CO_burial[i] = burialOf(*mBackbone[i].O, i, close);
-        if (mBackbone[i].N) NH_burial[i] = burialOf(*mBackbone[i].N, i, close);
+        if (mBackbone[i].O) CO_burial[i] = burialOf(*mBackbone[i].O, i, index);
+        if (mBackbone[i].N) NH_burial[i] = burialOf(*mBackbone[i].N, i, index);
     }
 }
 

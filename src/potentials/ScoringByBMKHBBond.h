@@ -81,9 +81,8 @@ private:
     double strandBond(const Backbone& acceptor, const Backbone& donor, int d) const;
     // The burial of an atom of residue from the count of the other
     // residues' Cβ within Burial_sphere_rad.
-    // With close (the residues whose spheres may hold a Cβ within the
-    // burial sphere of residue's atoms), only their Cβ are looked at.
-    double burialOf(const ATOM& atom, int residue, const std::vector<int>* close) const;
+    // With index, only the Cβ of residue's neighbours are looked at.
+    double burialOf(const ATOM& atom, int residue, const ResidueNeighbours* index) const;
 
     std::vector<Backbone> mBackbone;  // per residue of the last evaluation, reused
     // The Cβ whose x coordinate is a number, by x, with their residues: an
@@ -95,5 +94,4 @@ private:
     std::vector<SortedCB> mByX;
     // With the neighbours: each residue's Cβ, residue -1 where it has none.
     std::vector<SortedCB> mByResidue;
-    std::vector<int> mClose;  // burialOf's residues, per residue in turn
 };
