@@ -7,9 +7,10 @@
 // after the segment move as one rigid body (scoring/RigidTail.h), so the
 // pairs with both residues in that tail keep their energies up to rounding.
 //
-// Two ways to keep them. Up to kPairResidues residues a term keeps every
-// pair's value (pairs(), column j holding the pairs (i, j), i < j, in order
-// of i) and takes both blocks from the kept state; its value, the columns
+// Two ways to keep them. Up to kPairResidues residues a term keeps the
+// value of every pair a neighbour index names (scoring/ResidueNeighbours.h;
+// column j lists its residues i, in order, and their values; the pairs left
+// out add nothing) and takes both blocks from the kept state; its value, the columns
 // added in order of j, is then the full evaluation's within the rounding of
 // the single-precision coordinates a reused pair was scored from (a pair is
 // taken over at most scoring/RigidTail.h's kTailMostReuses times in a row,
@@ -29,19 +30,20 @@
 // cannot corrupt a value. Callers that score unrelated chains in turn only
 // lose the saving.
 //
-// Terms that read the residue neighbours (scoring/ResidueNeighbours.h) keep
-// only the pairs the index names (fillNearPairs: column j lists its residues
-// i and their values), every other pair adding nothing: a move then costs
-// the pairs of the moved residues' neighbours, not every pair across it.
+// A move then costs the pairs of the moved residues' neighbours, not every
+// pair across it.
 //
 // Adopting it in a term:
 //   struct State { ...per-residue inputs of the pairs...; std::vector<double> columns, pairs;
+//                  std::vector<std::size_t> columnStart; std::vector<int> rows;
 //                  std::vector<unsigned char> steps; };
-//   IncrementalCache<State> mStates;  State mFresh;
+//   IncrementalCache<State> mStates;  State mFresh;  LowerNeighbours mNear;
 //   resolve the conformation into mFresh, then with pairs kept
 //   mStates.place(mFresh, incremental(), n, sharedResidues, rigidTail);
-//   mStates.fillPairs(n, [&](const State& now, int i, int j, unsigned char& steps) { ...pair (i, j)... });
-//   return mStates.columnSum(mStates.shared(), n, [&](const State& now, int j) { ...sum of column j... });
+//   mNear.reset(incremental() ? neighbours(structure, reach) : nullptr, n);
+//   mStates.fillNearPairs(n, mNear, [&](const State& now, int i, int j, unsigned char& steps) { ...pair (i, j)... },
+//                         [](int, int) { return true; });
+//   return mStates.columnSum(mStates.shared(), n, Cache::nearColumn);
 //   or, columns only: const int shared = mStates.place(mFresh, incremental(), sharedResidues); then columnSum.
 // Memory: three states and the scratch one, each sized by the chain (with
 // pairs, n (n - 1) / 2 values each; with near pairs, those the index names).
@@ -103,7 +105,7 @@ public:
         mShared = 0;
         mTail = n;
         for (int c = 0; c < kSlots; ++c) {
-            if (!reuse || mUsed[c] == 0 || !holdsPairsOf(mSlot[c], n, 0)) continue;
+            if (!reuse || mUsed[c] == 0 || !holdsPairsOf(mSlot[c], n)) continue;
             const int prefix = std::max(0, std::min(n, shared(fresh, mSlot[c])));
             const int from = prefix < n ? std::max(prefix, std::min(n, tail(fresh, mSlot[c], prefix))) : n;
             const long long back = n - from;
@@ -118,50 +120,23 @@ public:
         store(fresh);
     }
 
-    // Index of pair (i, j), i < j, in pairs(): column by column; pairIndex(0, n)
-    // is the number of pairs of n residues.
+    // Index of pair (i, j), i < j, column by column, where every pair is
+    // named; pairIndex(0, n) is the number of pairs of n residues.
     static std::size_t pairIndex(int i, int j) {
         const std::size_t column = j > 0 ? static_cast<std::size_t>(j) : 0;
         return column * (column > 0 ? column - 1 : 0) / 2 + static_cast<std::size_t>(i);
     }
 
-    // The pair values of the state just placed, in current().pairs: pairs
-    // with both residues in the shared prefix are the reference's, and so
-    // are pairs with both residues in the rigid tail while the reference's
-    // steps allow (scoring/RigidTail.h); the others pair(state, i, j, steps),
-    // which sets in steps how many reuses in a row its value allows.
-    template <class Pair>
-    void fillPairs(int n, Pair pair) {
-        State& now = current();
-        now.pairs.resize(pairIndex(0, n));
-        now.steps.resize(now.pairs.size());
-        const State* ref = mReference >= 0 ? &mSlot[mReference] : nullptr;
-        const std::size_t prefix = pairIndex(0, mShared);
-        if (ref) {
-            std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(prefix), now.pairs.begin());
-            std::copy(ref->steps.begin(), ref->steps.begin() + static_cast<std::ptrdiff_t>(prefix), now.steps.begin());
-        }
-        for (int j = mShared; j < n; ++j) {
-            const std::size_t column = pairIndex(0, j);
-            for (int i = 0; i < j; ++i) {
-                const std::size_t k = column + static_cast<std::size_t>(i);
-                if (i >= mTail && ref->steps[k] > 0) {
-                    now.pairs[k] = ref->pairs[k];
-                    now.steps[k] = static_cast<unsigned char>(ref->steps[k] - 1);
-                } else {
-                    now.pairs[k] = pair(static_cast<const State&>(now), i, j, now.steps[k]);
-                }
-            }
-        }
-    }
-
-    // As fillPairs, for a state that keeps only the pairs a neighbour index
-    // names (rows, pairs and steps column by column, column j from
+    // The pair values of the state just placed, for the pairs a neighbour
+    // index names (rows, pairs and steps column by column, column j from
     // columnStart[j]): near(j) gives the residues i < j of column j in
-    // ascending order, every pair left out adding nothing. A pair of the
-    // rigid tail is the reference's where the reference holds it, its steps
-    // allow and reusable(i, j) holds. Sized before the pair loop: the
-    // buffers grow only while the chain's neighbours outgrow them.
+    // ascending order, every pair left out adding nothing. Pairs with both
+    // residues in the shared prefix are the reference's; a pair with both
+    // in the rigid tail is the reference's where the reference holds it,
+    // its steps allow (scoring/RigidTail.h) and reusable(i, j) holds; the
+    // others pair(state, i, j, steps), which sets in steps how many reuses
+    // in a row its value allows. Sized before the pair loop: the buffers
+    // grow only while the chain's neighbours outgrow them.
     template <class Near, class Pair, class Reusable>
     void fillNearPairs(int n, Near near, Pair pair, Reusable reusable) {
         State& now = current();
@@ -265,16 +240,8 @@ private:
         mUsed[mCurrent] = ++mClock;
     }
 
-    // Whether s holds the pairs of n residues: column starts for the states
-    // of fillNearPairs, every pair for those of fillPairs.
-    template <class S>
-    static auto holdsPairsOf(const S& s, int n, int) -> decltype(s.columnStart.size(), bool()) {
-        return s.columnStart.size() == static_cast<std::size_t>(n) + 1;
-    }
-    template <class S>
-    static bool holdsPairsOf(const S& s, int n, long) {
-        return s.pairs.size() == pairIndex(0, n);
-    }
+    // Whether s holds the pairs of n residues.
+    static bool holdsPairsOf(const State& s, int n) { return s.columnStart.size() == static_cast<std::size_t>(n) + 1; }
 
     // Empties s.pairs, for states that keep pairs.
     template <class S>
