@@ -136,6 +136,24 @@ struct PairState {
 
 bool anyPair(int, int) { return true; }
 
+// A move of kept: residues [s, e) changed, those from e on carried rigidly.
+Chain movedChain(const Chain& kept, int s, int e) {
+    Chain now = kept;
+    moveRigidly(now, e, drand48() * 3.0, kShift);
+    for (int r = s; r < e; ++r) now.atoms[now.first[r]].y += 0.2 + drand48();
+    return now;
+}
+
+// The leading residues whose first atoms agree, and the rigid tail.
+int sharedLeading(const PairState& a, const PairState& b) {
+    int r = 0;
+    while (r < a.chain.residues() && a.chain.atoms[a.chain.first[r]].y == b.chain.atoms[b.chain.first[r]].y &&
+           a.chain.atoms[a.chain.first[r]].x == b.chain.atoms[b.chain.first[r]].x)
+        ++r;
+    return r;
+}
+int tailOfStates(const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); }
+
 double pairValue(const Chain& c, int i, int j) {
     const Atom& a = c.atoms[c.first[i]];
     const Atom& b = c.atoms[c.first[j]];
@@ -160,19 +178,9 @@ TEST(IncrementalCachePairs, RescoresOnlyThePairsAMoveChanged) {
     for (int move = 0; move < 40; ++move) {
         const int s = 2 + static_cast<int>(drand48() * (n - 7));
         const int e = s + 1 + static_cast<int>(drand48() * 4);
-        Chain now = kept;
-        moveRigidly(now, e, drand48() * 3.0, kShift);
-        for (int r = s; r < e; ++r) now.atoms[now.first[r]].y += 0.2 + drand48();
+        const Chain now = movedChain(kept, s, e);
         fresh.chain = now;
-        const auto shared = [](const PairState& a, const PairState& b) {
-            int r = 0;
-            while (r < a.chain.residues() && a.chain.atoms[a.chain.first[r]].y == b.chain.atoms[b.chain.first[r]].y &&
-                   a.chain.atoms[a.chain.first[r]].x == b.chain.atoms[b.chain.first[r]].x)
-                ++r;
-            return r;
-        };
-        const auto tail = [](const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); };
-        cache.place(fresh, true, n, shared, tail);
+        cache.place(fresh, true, n, sharedLeading, tailOfStates);
         long computed = 0;
         cache.fillNearPairs(
             n, every,
@@ -211,7 +219,7 @@ TEST(IncrementalCachePairs, ATailPairIsTakenOverOnlyAsOftenAsItsStepsAllow) {
     every.reset(nullptr, n);
     Chain now = makeChain(n, 3);
     const auto shared = [](const PairState&, const PairState&) { return 0; };
-    const auto tail = [](const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); };
+    const auto tail = tailOfStates;
     for (int move = 0; move < 7; ++move) {
         if (move > 0) {
             moveRigidly(now, 1, 0.3, kShift);
@@ -263,9 +271,7 @@ TEST(IncrementalCachePairs, KeepsOnlyTheNamedPairsAndTakesTailPairsTheKeptStateH
     for (int move = 0; move < 30; ++move) {
         const int s = 2 + static_cast<int>(drand48() * (n - 8));
         const int e = s + 1 + static_cast<int>(drand48() * 4);
-        Chain now = kept;
-        moveRigidly(now, e, drand48() * 3.0, kShift);
-        for (int r = s; r < e; ++r) now.atoms[now.first[r]].y += 0.2 + drand48();
+        const Chain now = movedChain(kept, s, e);
         // Odd moves also name pairs seven apart, out of reach or not, that
         // the kept state does not hold: they are scored, never taken over.
         const bool extra = move % 2 == 1;
@@ -279,15 +285,7 @@ TEST(IncrementalCachePairs, KeepsOnlyTheNamedPairsAndTakesTailPairsTheKeptStateH
                 }
         }
         fresh.chain = now;
-        const auto shared = [&](const PairState& a, const PairState& b) {
-            int r = 0;
-            while (r < n && a.chain.atoms[a.chain.first[r]].y == b.chain.atoms[b.chain.first[r]].y &&
-                   a.chain.atoms[a.chain.first[r]].x == b.chain.atoms[b.chain.first[r]].x)
-                ++r;
-            return r;
-        };
-        const auto tail = [](const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); };
-        cache.place(fresh, true, n, shared, tail);
+        cache.place(fresh, true, n, sharedLeading, tailOfStates);
         long computed = 0;
         cache.fillNearPairs(
             n, named,
