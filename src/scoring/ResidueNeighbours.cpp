@@ -77,26 +77,33 @@ void ResidueNeighbours::build() {
         if (!std::isfinite(s.radius)) return;
         largest = std::max(largest, s.radius);
     }
+    if (!(low[0] <= high[0])) {  // no residue with atoms
+        mComplete = true;
+        return;
+    }
+    // A chain spread beyond what a double spans is left unindexed.
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(high[k] - low[k])) return;
     mComplete = true;
-    if (!(low[0] <= high[0])) return;  // no residue with atoms
 
     // Cells half the farthest neighbour distance wide, so a residue's
     // neighbours lie within two cells of its own; wider where the chain
     // spreads so far that the cells would outnumber the residues eightfold.
     const double farthest = mReach + 2.0 * largest + kSlack;
     double edge = std::max(farthest / 2.0, 1.0);
-    long long side[3];
+    double sides[3];
     const auto countCells = [&] {
-        long long cells = 1;
+        double cells = 1.0;
         for (int k = 0; k < 3; ++k) {
-            side[k] = static_cast<long long>((high[k] - low[k]) / edge) + 1;
-            cells *= side[k];
+            sides[k] = std::floor((high[k] - low[k]) / edge) + 1.0;
+            cells *= sides[k];
         }
         return cells;
     };
-    const long long most = 8LL * n + 64;
-    for (long long cells = countCells(); cells > most; cells = countCells())
-        edge *= std::cbrt(static_cast<double>(cells) / static_cast<double>(most)) * 1.01;
+    const double most = 8.0 * n + 64.0;
+    for (double cells = countCells(); cells > most; cells = countCells()) edge *= std::cbrt(cells / most) * 1.01;
+    long long side[3];
+    for (int k = 0; k < 3; ++k) side[k] = static_cast<long long>(sides[k]);
     const int span = static_cast<int>(std::ceil(farthest / edge));
 
     const std::size_t cells = static_cast<std::size_t>(side[0] * side[1] * side[2]);

@@ -140,6 +140,14 @@ TEST(ResidueNeighbours, ACoordinateNotANumberRulesOutNothing) {
     prot[12].arrAtoms[1].y = 0.5;
     EXPECT_TRUE(index.update(prot, 6.0));
     expectNeighbours(prot, index, 6.0);
+    // Residues far beyond any chain: indexed while their spread is a
+    // number, else ruling out nothing; never a hang.
+    prot[3].arrAtoms[0].x = 1e150;
+    EXPECT_TRUE(index.update(prot, 6.0));
+    expectNeighbours(prot, index, 6.0);
+    for (ATOM& a : prot[4].arrAtoms) a.x = -1.7e308;
+    for (ATOM& a : prot[5].arrAtoms) a.x = 1.7e308;
+    EXPECT_FALSE(index.update(prot, 6.0));
     // No residues, or none with atoms: no pairs.
     EXPECT_TRUE(index.update({}, 6.0));
     EXPECT_EQ(index.size(), 0);
