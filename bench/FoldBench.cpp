@@ -8,7 +8,8 @@
 //   BM_EveryTerm/L   the Metropolis move scored by every term a key creates
 //                    (the example's tables) at 50, 100, 200 residues
 //   BM_FullEnergy/L  the Metropolis move scored by the full energy: the terms
-//                    and weights of examples/tessarin-full.conf, read from it;
+//                    and weights of examples/tessarin-full.conf, read from it,
+//                    at 50, 100, 200, 400 residues;
 //                    incremental:0 evaluates every term in full on every move
 //   BM_LabelDraw     the label draw alone: the gated and CRF-path fixture
 //                    models and the example's trained CRF-path model
@@ -577,7 +578,7 @@ BENCHMARK(BM_Greedy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_Metropolis)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_EveryTerm)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_FullEnergy)
-    ->ArgsProduct({{50, 100, 200}, {1, 0}})
+    ->ArgsProduct({{50, 100, 200, 400}, {1, 0}})
     ->ArgNames({"L", "incremental"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();

@@ -8,6 +8,7 @@
 #include "driver/EnergyTerms.h"
 #include "driver/ReplicaExchange.h"
 #include "scoring/ClashCounter.h"
+#include "scoring/ResidueNeighbours.h"
 
 #include <BALL/MATHS/vector2.h>
 #include <BALL/MATHS/vector3.h>
@@ -274,6 +275,7 @@ protected:
     ScoringFunction* mScoringFunction = nullptr;    // main term; one of mOwnedTerms or the caller's
     std::vector<std::pair<ScoringFunction*, double>> mScoringFunctionList;  // configuration-key order
     std::vector<std::unique_ptr<ScoringFunction>> mOwnedTerms;  // every term this optimizer made
+    std::shared_ptr<ResidueNeighbours> mNeighbours = std::make_shared<ResidueNeighbours>();  // shared by its terms
 
     std::vector<std::string> mPSPSeq;  // 80-character profile blocks, one per residue
     std::string mPSPFile;              // the ".psp" file they were read from

@@ -13,8 +13,12 @@ class CalphaNeighbours {
 public:
     // Collects the Cα and returns the radius of gyration of those present.
     double collect(const std::vector<RESIDUE>& structure);
-    // Counts the neighbours of every residue with a Cα (collect first).
-    void count();
+    // The Cα distance counted within.
+    static constexpr double kReach = 8.5;  // Å
+    // Counts the neighbours of every residue with a Cα (collect first of the
+    // same structure), visiting only the residue pairs index names when not
+    // null (with a reach of kReach at least).
+    void count(const ResidueNeighbours* index = nullptr);
 
     bool hasCA(int i) const { return mCA[i] != nullptr; }
     int neighbours(int i) const { return mCount[i]; }
@@ -27,5 +31,8 @@ private:
     std::vector<Point> mPresent;   // the present CA, in double precision, in order
     std::vector<int> mResidue;     // the residue of each of them
     std::vector<Vector3> mTrace;   // the present CA, single precision
+    // The trace of the last collect and its radius sum after each row.
+    std::vector<Vector3> mKeptTrace;
+    std::vector<double> mRowSums;
     std::vector<int> mCount;
 };

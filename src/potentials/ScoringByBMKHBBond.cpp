@@ -66,15 +66,40 @@ double ScoringByBMKHBBond::calcResidueBMKHBBond(const RESIDUE& res1, const RESID
     return strandBond(backboneOf(res1), backboneOf(res2), std::abs(res1.seq - res2.seq));
 }
 
-double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue) const {
+namespace {
+
+// A Cβ farther than this from the atom lies beyond a sphere of radius r
+// whatever the rounding of the distance.
+double sphereReach(double r) { return r * (1.0 + 1e-9) + 1e-9; }
+
+}  // namespace
+
+double ScoringByBMKHBBond::burialOf(const ATOM& atom, int residue, const ResidueNeighbours* index) const {
     const long long cap = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
     long long count = 0;
     const double r = Burial_sphere_rad;
     // Counting stops at the cap; a radius that is negative or not a number holds nothing.
-    if (cap > 0 && r >= 0.0) {
+    if (cap > 0 && r >= 0.0 && index) {
+        // The same count, found in another order.
+        const DistanceLimit sphere(r);
+        const auto look = [&](int m) {
+            const SortedCB& cb = mByResidue[static_cast<std::size_t>(m)];
+            if (cb.residue < 0) return;
+            const double dx = atom.x - cb.x, dy = atom.y - cb.y, dz = atom.z - cb.z;
+            if (sphere.within(dx * dx + dy * dy + dz * dz)) ++count;
+        };
+        for (const int m : index->lower(residue)) {
+            if (count >= cap) break;
+            look(m);
+        }
+        for (const int m : index->upper(residue)) {
+            if (count >= cap) break;
+            look(m);
+        }
+    } else if (cap > 0 && r >= 0.0) {
         const DistanceLimit sphere(r);
         // A Cβ farther than this along x lies beyond the sphere whatever the rounding of the distance.
-        const double reach = r * (1.0 + 1e-9) + 1e-9;
+        const double reach = sphereReach(r);
         const double from = atom.x - reach, to = atom.x + reach;
         auto cb = std::lower_bound(mByX.begin(), mByX.end(), from,
                                    [](const SortedCB& c, double x) { return c.x < x; });
@@ -100,12 +125,24 @@ void ScoringByBMKHBBond::CalculateBurial(const std::vector<RESIDUE>& structure) 
         // A Cβ whose x is not a number is within no sphere.
         if (cb && !std::isnan(cb->x)) mByX.push_back({cb->x, cb->y, cb->z, i});
     }
+    // Residues the neighbours rule out hold no Cβ within the sphere (full
+    // evaluations sweep every Cβ by x).
+    const ResidueNeighbours* index =
+        incremental() && Burial_sphere_rad >= 0.0 ? neighbours(structure, sphereReach(Burial_sphere_rad)) : nullptr;
+    if (index) {
+        mByX.clear();
+        mByResidue.resize(structure.size());
+        for (int i = 0; i < n; ++i) {
+            const ATOM* cb = mBackbone[i].CB;
+            mByResidue[i] = cb ? SortedCB{cb->x, cb->y, cb->z, i} : SortedCB{0.0, 0.0, 0.0, -1};
+        }
+    }
     std::sort(mByX.begin(), mByX.end(), [](const SortedCB& a, const SortedCB& b) { return a.x < b.x; });
     CO_burial.assign(structure.size() + 1, 0.0);
     NH_burial.assign(structure.size() + 1, 0.0);
     for (int i = 0; i < n; ++i) {
-        if (mBackbone[i].O) CO_burial[i] = burialOf(*mBackbone[i].O, i);
-        if (mBackbone[i].N) NH_burial[i] = burialOf(*mBackbone[i].N, i);
+        if (mBackbone[i].O) CO_burial[i] = burialOf(*mBackbone[i].O, i, index);
+        if (mBackbone[i].N) NH_burial[i] = burialOf(*mBackbone[i].N, i, index);
     }
 }
 

@@ -81,7 +81,8 @@ private:
     double strandBond(const Backbone& acceptor, const Backbone& donor, int d) const;
     // The burial of an atom of residue from the count of the other
     // residues' Cβ within Burial_sphere_rad.
-    double burialOf(const ATOM& atom, int residue) const;
+    // With index, only the Cβ of residue's neighbours are looked at.
+    double burialOf(const ATOM& atom, int residue, const ResidueNeighbours* index) const;
 
     std::vector<Backbone> mBackbone;  // per residue of the last evaluation, reused
     // The Cβ whose x coordinate is a number, by x, with their residues: an
@@ -91,4 +92,6 @@ private:
         int residue;
     };
     std::vector<SortedCB> mByX;
+    // With the neighbours: each residue's Cβ, residue -1 where it has none.
+    std::vector<SortedCB> mByResidue;
 };

@@ -14,7 +14,7 @@ double ScoringByESP::evaluate(std::string&, std::string&, std::vector<RESIDUE>& 
 double ScoringByESP::evaluate(std::vector<RESIDUE>& structure) {
     const int n = static_cast<int>(structure.size());
     const double radius = mCalpha.collect(structure);
-    mCalpha.count();
+    mCalpha.count(incremental() ? neighbours(structure, CalphaNeighbours::kReach) : nullptr);
     double total = 0.0;
     for (int j = 0; j + 1 < n; ++j) {
         if (!mCalpha.hasCA(j)) continue;

@@ -24,7 +24,7 @@ double ScoringByNewESP::evaluate(std::vector<RESIDUE>& structure, int, int) {
     // Residues past the profile's window have no network input: they score 0.
     const int last = std::min(n - 3, new_esp.m_len - 3);
     if (last < 2) return 0.0;
-    mCalpha.count();
+    mCalpha.count(incremental() ? neighbours(structure, CalphaNeighbours::kReach) : nullptr);
     double total = 0.0;
     for (int i = 2; i <= last; ++i)
         if (mCalpha.hasCA(i)) total += new_esp.Energy(i, radius, mCalpha.neighbours(i));

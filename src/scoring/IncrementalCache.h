@@ -7,9 +7,10 @@
 // after the segment move as one rigid body (scoring/RigidTail.h), so the
 // pairs with both residues in that tail keep their energies up to rounding.
 //
-// Two ways to keep them. Up to kPairResidues residues a term keeps every
-// pair's value (pairs(), column j holding the pairs (i, j), i < j, in order
-// of i) and takes both blocks from the kept state; its value, the columns
+// Two ways to keep them. Up to kPairResidues residues a term keeps the
+// value of every pair a neighbour index names (scoring/ResidueNeighbours.h;
+// column j lists its residues i, in order, and their values; the pairs left
+// out add nothing) and takes both blocks from the kept state; its value, the columns
 // added in order of j, is then the full evaluation's within the rounding of
 // the single-precision coordinates a reused pair was scored from (a pair is
 // taken over at most scoring/RigidTail.h's kTailMostReuses times in a row,
@@ -29,17 +30,23 @@
 // cannot corrupt a value. Callers that score unrelated chains in turn only
 // lose the saving.
 //
+// A move then costs the pairs of the moved residues' neighbours, not every
+// pair across it.
+//
 // Adopting it in a term:
 //   struct State { ...per-residue inputs of the pairs...; std::vector<double> columns, pairs;
+//                  std::vector<std::size_t> columnStart; std::vector<int> rows;
 //                  std::vector<unsigned char> steps; };
-//   IncrementalCache<State> mStates;  State mFresh;
+//   IncrementalCache<State> mStates;  State mFresh;  LowerNeighbours mNear;
 //   resolve the conformation into mFresh, then with pairs kept
 //   mStates.place(mFresh, incremental(), n, sharedResidues, rigidTail);
-//   mStates.fillPairs(n, [&](const State& now, int i, int j, unsigned char& steps) { ...pair (i, j)... });
-//   return mStates.columnSum(mStates.shared(), n, [&](const State& now, int j) { ...sum of column j... });
+//   mNear.reset(incremental() ? neighbours(structure, reach) : nullptr, n);
+//   mStates.fillNearPairs(n, mNear, [&](const State& now, int i, int j, unsigned char& steps) { ...pair (i, j)... },
+//                         [](int, int) { return true; });
+//   return mStates.columnSum(mStates.shared(), n, Cache::nearColumn);
 //   or, columns only: const int shared = mStates.place(mFresh, incremental(), sharedResidues); then columnSum.
 // Memory: three states and the scratch one, each sized by the chain (with
-// pairs, n (n - 1) / 2 values each).
+// pairs, n (n - 1) / 2 values each; with near pairs, those the index names).
 #pragma once
 
 #include <algorithm>
@@ -98,7 +105,7 @@ public:
         mShared = 0;
         mTail = n;
         for (int c = 0; c < kSlots; ++c) {
-            if (!reuse || mUsed[c] == 0 || mSlot[c].pairs.size() != pairIndex(0, n)) continue;
+            if (!reuse || mUsed[c] == 0 || !holdsPairsOf(mSlot[c], n)) continue;
             const int prefix = std::max(0, std::min(n, shared(fresh, mSlot[c])));
             const int from = prefix < n ? std::max(prefix, std::min(n, tail(fresh, mSlot[c], prefix))) : n;
             const long long back = n - from;
@@ -113,41 +120,84 @@ public:
         store(fresh);
     }
 
-    // Index of pair (i, j), i < j, in pairs(): column by column; pairIndex(0, n)
-    // is the number of pairs of n residues.
+    // Index of pair (i, j), i < j, column by column, where every pair is
+    // named; pairIndex(0, n) is the number of pairs of n residues.
     static std::size_t pairIndex(int i, int j) {
         const std::size_t column = j > 0 ? static_cast<std::size_t>(j) : 0;
         return column * (column > 0 ? column - 1 : 0) / 2 + static_cast<std::size_t>(i);
     }
 
-    // The pair values of the state just placed, in current().pairs: pairs
-    // with both residues in the shared prefix are the reference's, and so
-    // are pairs with both residues in the rigid tail while the reference's
-    // steps allow (scoring/RigidTail.h); the others pair(state, i, j, steps),
-    // which sets in steps how many reuses in a row its value allows.
-    template <class Pair>
-    void fillPairs(int n, Pair pair) {
+    // The pair values of the state just placed, for the pairs a neighbour
+    // index names (rows, pairs and steps column by column, column j from
+    // columnStart[j]): near(j) gives the residues i < j of column j in
+    // ascending order, every pair left out adding nothing. Pairs with both
+    // residues in the shared prefix are the reference's; a pair with both
+    // in the rigid tail is the reference's where the reference holds it,
+    // its steps allow (scoring/RigidTail.h) and reusable(i, j) holds; the
+    // others pair(state, i, j, steps), which sets in steps how many reuses
+    // in a row its value allows. Sized before the pair loop: the buffers
+    // grow only while the chain's neighbours outgrow them.
+    template <class Near, class Pair, class Reusable>
+    void fillNearPairs(int n, Near near, Pair pair, Reusable reusable) {
         State& now = current();
-        now.pairs.resize(pairIndex(0, n));
-        now.steps.resize(now.pairs.size());
         const State* ref = mReference >= 0 ? &mSlot[mReference] : nullptr;
-        const std::size_t prefix = pairIndex(0, mShared);
+        const int shared = ref ? mShared : 0;
+        const std::size_t prefix = ref ? ref->columnStart[static_cast<std::size_t>(shared)] : 0;
+        std::size_t most = prefix;
+        for (int j = shared; j < n; ++j) most += near(j).size();
+        now.columnStart.resize(static_cast<std::size_t>(n) + 1);
+        now.rows.resize(most);
+        now.pairs.resize(most);
+        now.steps.resize(most);
         if (ref) {
+            std::copy(ref->columnStart.begin(), ref->columnStart.begin() + shared + 1, now.columnStart.begin());
+            std::copy(ref->rows.begin(), ref->rows.begin() + static_cast<std::ptrdiff_t>(prefix), now.rows.begin());
             std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(prefix), now.pairs.begin());
             std::copy(ref->steps.begin(), ref->steps.begin() + static_cast<std::ptrdiff_t>(prefix), now.steps.begin());
+        } else {
+            now.columnStart[0] = 0;
         }
-        for (int j = mShared; j < n; ++j) {
-            const std::size_t column = pairIndex(0, j);
-            for (int i = 0; i < j; ++i) {
-                const std::size_t k = column + static_cast<std::size_t>(i);
-                if (i >= mTail && ref->steps[k] > 0) {
-                    now.pairs[k] = ref->pairs[k];
-                    now.steps[k] = static_cast<unsigned char>(ref->steps[k] - 1);
-                } else {
-                    now.pairs[k] = pair(static_cast<const State&>(now), i, j, now.steps[k]);
-                }
+        std::size_t k = prefix;
+        for (int j = shared; j < n; ++j) {
+            // The reference's column j, walked alongside for the tail's pairs.
+            const int* kept = nullptr;
+            const int* keptEnd = nullptr;
+            std::size_t keptAt = 0;
+            if (ref && j >= mTail) {
+                keptAt = ref->columnStart[static_cast<std::size_t>(j)];
+                kept = ref->rows.data() + keptAt;
+                keptEnd = ref->rows.data() + ref->columnStart[static_cast<std::size_t>(j) + 1];
             }
+            for (const int i : near(j)) {
+                now.rows[k] = i;
+                bool taken = false;
+                if (kept && i >= mTail) {
+                    while (kept != keptEnd && *kept < i) {
+                        ++kept;
+                        ++keptAt;
+                    }
+                    if (kept != keptEnd && *kept == i && ref->steps[keptAt] > 0 && reusable(i, j)) {
+                        now.pairs[k] = ref->pairs[keptAt];
+                        now.steps[k] = static_cast<unsigned char>(ref->steps[keptAt] - 1);
+                        taken = true;
+                    }
+                }
+                if (!taken) now.pairs[k] = pair(static_cast<const State&>(now), i, j, now.steps[k]);
+                ++k;
+            }
+            now.columnStart[static_cast<std::size_t>(j) + 1] = k;
         }
+        now.rows.resize(k);
+        now.pairs.resize(k);
+        now.steps.resize(k);
+    }
+
+    // The sum of column j of a state filled by fillNearPairs, in order of i.
+    static double nearColumn(const State& state, int j) {
+        const std::size_t last = state.columnStart[static_cast<std::size_t>(j) + 1];
+        double column = 0.0;
+        for (std::size_t k = state.columnStart[static_cast<std::size_t>(j)]; k < last; ++k) column += state.pairs[k];
+        return column;
     }
 
     // The value of the state just placed, a sum over n columns: the columns
@@ -189,6 +239,9 @@ private:
         if (mReference >= 0) mUsed[mReference] = ++mClock;
         mUsed[mCurrent] = ++mClock;
     }
+
+    // Whether s holds the pairs of n residues.
+    static bool holdsPairsOf(const State& s, int n) { return s.columnStart.size() == static_cast<std::size_t>(n) + 1; }
 
     // Empties s.pairs, for states that keep pairs.
     template <class S>

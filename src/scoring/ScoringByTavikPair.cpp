@@ -33,29 +33,31 @@ double ScoringByTavikPair::evaluate(std::string& sequence, std::string& ss, std:
         return e;
     };
 
+    // Residue pairs the neighbours rule out lie beyond every contact shell.
+    const ResidueNeighbours* index = contactNeighbours(structure);
     double E = 0.0;
     for (int a = 2; a <= n - 5; ++a) {
         const int ta = type(a);
         // A residue without a type has no row in the contact tables.
         if (!mTrace.hasSG(a) || ta < 0) continue;
-        for (int b = a + 6; b <= n - 3; ++b) {
+        forUpperNeighbours(index, a, a + 6, n - 3, [&](int b) {
             const int tb = type(b);
-            if (!mTrace.hasSG(b) || tb < 0) continue;
+            if (!mTrace.hasSG(b) || tb < 0) return;
             const TavikTrace::Vec ab = mTrace.S(b) - mTrace.S(a);
             const double r2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
             // Beyond every contact shell (most pairs): no class needed.
-            if (beyondContactShell(r2)) continue;
+            if (beyondContactShell(r2)) return;
             const int g = tavikOrientationClass(mTrace.d(a) * mTrace.d(b));
             const double R = table.R0[ta][tb][g];
             // Beyond the pair's own shell the distance itself is not needed.
-            if (!distanceBelow(r2, 1.17 * R)) continue;
+            if (!distanceBelow(r2, 1.17 * R)) return;
             const double r = std::sqrt(r2);
             if (r < 0.83 * R) {
                 E += 4.0;  // steric penalty
             } else if (r < 1.17 * R) {
                 E += table.e[ta][tb][g] - favourable(a) * favourable(b) - 0.25;
             }
-        }
+        });
     }
     return E;
 }

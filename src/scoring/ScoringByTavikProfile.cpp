@@ -45,16 +45,18 @@ double ScoringByTavikProfile::profileEnergy(const std::string& sequence, std::ve
         // same from either side, while R0 is read for each order. The
         // contacts are counted as whole numbers, so the order they are found
         // in changes nothing.
+        // Residue pairs the neighbours rule out lie beyond every contact shell.
+        const ResidueNeighbours* index = contactNeighbours(structure);
         for (int i = 1; i <= n - 2; ++i) {
             const int ti = mTypes[static_cast<std::size_t>(i)];
             // A residue without a type has no R0 row and takes no part in contacts.
             if (!mTrace.hasSG(i) || ti < 0) continue;
-            for (int j = i + 6; j <= n - 2; ++j) {
+            forUpperNeighbours(index, i, i + 6, n - 2, [&](int j) {
                 const int tj = mTypes[static_cast<std::size_t>(j)];
-                if (!mTrace.hasSG(j) || tj < 0) continue;
+                if (!mTrace.hasSG(j) || tj < 0) return;
                 const TavikTrace::Vec apart = mTrace.S(i) - mTrace.S(j);
                 // Most pairs lie beyond every contact: no class or root needed.
-                if (beyondContactShell(apart.getSquareLength())) continue;
+                if (beyondContactShell(apart.getSquareLength())) return;
                 const int g = tavikOrientationClass(mTrace.d(i) * mTrace.d(j));
                 const double s = apart.getLength();
                 std::vector<int>& count = g == 0 ? mNp : (g == 1 ? mNm : mNa);
@@ -66,7 +68,7 @@ double ScoringByTavikProfile::profileEnergy(const std::string& sequence, std::ve
                     ++count[static_cast<std::size_t>(j)];
                     mCN += 1.0;
                 }
-            }
+            });
         }
         mCN = std::fabs(mCN - 1.9 * n);
         const TavikProfileTable& V = profile();

@@ -2,12 +2,20 @@
 
 #include "common/AtomNames.h"
 
+#include <algorithm>
 #include <cmath>
 
 int ScoringFunction::Init(std::string) { return 0; }
 int ScoringFunction::Init(std::string, std::string) { return 0; }
 int ScoringFunction::Init(std::string, const std::vector<int>&) { return 0; }
 int ScoringFunction::Init(std::string, std::vector<std::string>&) { return 0; }
+
+const ResidueNeighbours* ScoringFunction::neighbours(const std::vector<RESIDUE>& prot, double reach) {
+    // A reach that is not a finite distance rules out no pair.
+    if (!(reach >= 0.0 && reach < 1e6)) return nullptr;
+    if (!mNeighbours) mNeighbours = std::make_shared<ResidueNeighbours>();
+    return mNeighbours->update(prot, reach) ? mNeighbours.get() : nullptr;
+}
 
 double ScoringFunction::estimateNativeScore(std::string&, std::string&) { return 1.1754943508222875e-38; }
 
@@ -18,20 +26,26 @@ double ScoringFunction::evaluate(std::vector<RESIDUE>&, int, int) { return 0.0; 
 double ScoringFunction::evaluate(std::string&, std::vector<RESIDUE>&) { return 0.0; }
 double ScoringFunction::evaluate(std::string&, std::string&, std::vector<RESIDUE>&, int) { return 0.0; }
 
-double ScoringFunction::CalculateRadius(const std::vector<Vector3>& structure) {
+double ScoringFunction::squaredDistanceRows(const std::vector<Vector3>& structure, std::size_t from, double sum,
+                                            double* rowSums) {
     const std::size_t n = structure.size();
-    if (n < 2) return 0.0;
-    double sum = 0.0;
-    for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < n; ++i) {
         const Vector3& p = structure[i];
         for (std::size_t j = 0; j < i; ++j) {
             const Vector3& q = structure[j];
             const double dx = double(p.x) - q.x, dy = double(p.y) - q.y, dz = double(p.z) - q.z;
             sum += dx * dx + dy * dy + dz * dz;
         }
+        if (rowSums) rowSums[i] = sum;
     }
+    return sum;
+}
+
+double ScoringFunction::CalculateRadius(const std::vector<Vector3>& structure) {
+    const std::size_t n = structure.size();
+    if (n < 2) return 0.0;
     const double nd = static_cast<double>(n);
-    return std::sqrt(sum / (nd * nd - nd));
+    return std::sqrt(squaredDistanceRows(structure, 1, 0.0) / (nd * nd - nd));
 }
 
 bool ScoringFunction::isHydroPhobe(const std::string& aa) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "common/Residue.h"
+#include "scoring/ResidueNeighbours.h"
 
 #include <BALL/MATHS/vector3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,11 @@ public:
 
     // sqrt(sum over pairs |pi - pj|^2 / (n^2 - n)); 0 for fewer than two points.
     static double CalculateRadius(const std::vector<Vector3>& structure);
+    // CalculateRadius's sum: sum plus the squared distances of the pairs
+    // (i, j), j < i, of the rows i from `from` on, added in order; with
+    // rowSums (n values), rowSums[i] gets the sum after row i.
+    static double squaredDistanceRows(const std::vector<Vector3>& structure, std::size_t from, double sum,
+                                      double* rowSums = nullptr);
     static Vector3 getPosition(const ATOM& a) {
         return Vector3(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
     }
@@ -62,6 +69,14 @@ public:
     // state instead of scoring them (0 for a full evaluation).
     virtual int reusedResidues() const { return 0; }
 
+    // The residue neighbours of an energy's terms (scoring/ResidueNeighbours.h):
+    // the terms given one index build it once per conformation. A term never
+    // given one keeps its own.
+    void shareNeighbours(std::shared_ptr<ResidueNeighbours> index) { mNeighbours = std::move(index); }
+    // The index made that of prot with at least this reach; null when a
+    // coordinate is not a number and no pair may be ruled out.
+    const ResidueNeighbours* neighbours(const std::vector<RESIDUE>& prot, double reach);
+
     double rg = 0.0;
     double ru = 0.0;
     double br = 0.0;
@@ -74,5 +89,6 @@ public:
 
 private:
     bool mIncremental = true;
+    std::shared_ptr<ResidueNeighbours> mNeighbours;
     std::vector<double> mCentreDistances;  // radial's, kept to save the allocation
 };

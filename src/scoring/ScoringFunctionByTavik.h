@@ -4,6 +4,8 @@
 // their lookups. Evaluates nothing itself.
 #pragma once
 
+#include <cmath>
+
 #include "common/ResidueCodes.h"
 #include "scoring/ScoringFunction.h"
 #include "scoring/TavikTables.h"
@@ -38,6 +40,11 @@ public:
     // s2, whatever its types and orientation: s2 lies above the square of
     // 1.17 times its largest R0. Exact: then every s < 1.17 R0 test fails.
     bool beyondContactShell(double s2) const { return mShellSq >= 0.0 && s2 > mShellSq; }
+    // The residue neighbours of structure within every contact shell; null
+    // for a full evaluation, or where no pair is ruled out.
+    const ResidueNeighbours* contactNeighbours(const std::vector<RESIDUE>& structure) {
+        return incremental() && mShellSq >= 0.0 ? neighbours(structure, std::sqrt(mShellSq)) : nullptr;
+    }
 
 protected:
     static double lookup15(const TavikE15Table& t, int a, int b, double d);

@@ -28,9 +28,12 @@ void TavikTrace::readAtoms(const std::vector<RESIDUE>& structure) {
     mCA.resize(n);
     mSG.resize(n);
     mHasSG.resize(n);
+    mEveryCA = true;
     for (std::size_t k = 0; k < n; ++k) {
         const NamedAtoms atoms(structure[k]);
-        mCA[k] = tavikPosition(atoms[AtomName::CA]);
+        const ATOM* ca = atoms[AtomName::CA];
+        mEveryCA = mEveryCA && ca && ca->present();
+        mCA[k] = tavikPosition(ca);
         const ATOM* sg = atoms[AtomName::SG];
         mHasSG[k] = sg != nullptr;
         mSG[k] = tavikPosition(sg);

@@ -35,11 +35,14 @@ public:
     // Cα(k + span) − Cα(k).
     Vec window(int k, int span) const { return P(k + span) - P(k); }
     bool hasSG(int k) const { return mHasSG[static_cast<std::size_t>(k)] != 0; }
+    // Whether every residue has its CA (an absent one stands at the origin).
+    bool everyCA() const { return mEveryCA; }
     const Vec& S(int k) const { return mSG[static_cast<std::size_t>(k)]; }
 
 private:
     std::vector<Vec> mCA, mSG, mU, mD, mN;
     std::vector<char> mHasSG;
+    bool mEveryCA = true;
 };
 
 // Position of a present atom in single precision, as a double vector; the

@@ -83,6 +83,13 @@ TEST(ScoringByDopeX, PairClassesFromVectorAngles) {
         EXPECT_EQ(f.term.dope_vec(c.i, c.j), c.od) << c.i << "," << c.j;
         EXPECT_EQ(f.term.pap_vec(c.i, c.j), c.pap) << c.i << "," << c.j;
     }
+    // An evaluation classifies only the pairs near enough to matter; the
+    // far pair (0, 1) still reads its pairing when asked.
+    evaluate(f.term, prot, "AAAAAG", "CCCCCC");
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.term.dope_vec(c.i, c.j), c.od) << "evaluated " << c.i << "," << c.j;
+        EXPECT_EQ(f.term.pap_vec(c.i, c.j), c.pap) << "evaluated " << c.i << "," << c.j;
+    }
     // Without a Cβ the glycine's row and column stay 0: its pairs read the
     // CAB0 tables as unpaired.
     for (int j = 0; j < 6; ++j) EXPECT_EQ(f.term.pap_vec(5, j) + f.term.dope_vec(5, j) + f.term.pap_vec(j, 5), 0) << j;

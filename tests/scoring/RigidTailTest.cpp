@@ -2,6 +2,7 @@
 // pair values the incremental cache takes from it (scoring/IncrementalCache.h):
 // chains of made-up residues moved by known rotations and translations.
 #include "scoring/IncrementalCache.h"
+#include "scoring/ResidueNeighbours.h"
 #include "scoring/RigidTail.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +129,30 @@ namespace {
 struct PairState {
     Chain chain;
     std::vector<double> columns, pairs;
+    std::vector<std::size_t> columnStart;
+    std::vector<int> rows;
     std::vector<unsigned char> steps;
 };
+
+bool anyPair(int, int) { return true; }
+
+// A move of kept: residues [s, e) changed, those from e on carried rigidly.
+Chain movedChain(const Chain& kept, int s, int e) {
+    Chain now = kept;
+    moveRigidly(now, e, drand48() * 3.0, kShift);
+    for (int r = s; r < e; ++r) now.atoms[now.first[r]].y += 0.2 + drand48();
+    return now;
+}
+
+// The leading residues whose first atoms agree, and the rigid tail.
+int sharedLeading(const PairState& a, const PairState& b) {
+    int r = 0;
+    while (r < a.chain.residues() && a.chain.atoms[a.chain.first[r]].y == b.chain.atoms[b.chain.first[r]].y &&
+           a.chain.atoms[a.chain.first[r]].x == b.chain.atoms[b.chain.first[r]].x)
+        ++r;
+    return r;
+}
+int tailOfStates(const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); }
 
 double pairValue(const Chain& c, int i, int j) {
     const Atom& a = c.atoms[c.first[i]];
@@ -148,35 +171,26 @@ TEST(IncrementalCachePairs, RescoresOnlyThePairsAMoveChanged) {
     const int n = 24;
     Cache cache;
     PairState fresh;
+    LowerNeighbours every;
+    every.reset(nullptr, n);
     Chain kept = makeChain(n, 3);
     srand48(11);
     for (int move = 0; move < 40; ++move) {
         const int s = 2 + static_cast<int>(drand48() * (n - 7));
         const int e = s + 1 + static_cast<int>(drand48() * 4);
-        Chain now = kept;
-        moveRigidly(now, e, drand48() * 3.0, kShift);
-        for (int r = s; r < e; ++r) now.atoms[now.first[r]].y += 0.2 + drand48();
+        const Chain now = movedChain(kept, s, e);
         fresh.chain = now;
-        const auto shared = [](const PairState& a, const PairState& b) {
-            int r = 0;
-            while (r < a.chain.residues() && a.chain.atoms[a.chain.first[r]].y == b.chain.atoms[b.chain.first[r]].y &&
-                   a.chain.atoms[a.chain.first[r]].x == b.chain.atoms[b.chain.first[r]].x)
-                ++r;
-            return r;
-        };
-        const auto tail = [](const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); };
-        cache.place(fresh, true, n, shared, tail);
+        cache.place(fresh, true, n, sharedLeading, tailOfStates);
         long computed = 0;
-        cache.fillPairs(n, [&](const PairState& state, int i, int j, unsigned char& steps) {
-            ++computed;
-            steps = 255;  // more reuses than there are moves
-            return pairValue(state.chain, i, j);
-        });
-        const double sum = cache.columnSum(cache.shared(), n, [](const PairState& state, int j) {
-            double column = 0.0;
-            for (int i = 0; i < j; ++i) column += state.pairs[Cache::pairIndex(i, j)];
-            return column;
-        });
+        cache.fillNearPairs(
+            n, every,
+            [&](const PairState& state, int i, int j, unsigned char& steps) {
+                ++computed;
+                steps = 255;  // more reuses than there are moves
+                return pairValue(state.chain, i, j);
+            },
+            anyPair);
+        const double sum = cache.columnSum(cache.shared(), n, Cache::nearColumn);
         double full = 0.0;
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < j; ++i) full += pairValue(now, i, j);
@@ -201,9 +215,11 @@ TEST(IncrementalCachePairs, ATailPairIsTakenOverOnlyAsOftenAsItsStepsAllow) {
     const long tailPairs = static_cast<long>(n - 1) * (n - 2) / 2;
     Cache cache;
     PairState fresh;
+    LowerNeighbours every;
+    every.reset(nullptr, n);
     Chain now = makeChain(n, 3);
     const auto shared = [](const PairState&, const PairState&) { return 0; };
-    const auto tail = [](const PairState& a, const PairState& b, int floor) { return tailOf(a.chain, b.chain, floor); };
+    const auto tail = tailOfStates;
     for (int move = 0; move < 7; ++move) {
         if (move > 0) {
             moveRigidly(now, 1, 0.3, kShift);
@@ -212,11 +228,15 @@ TEST(IncrementalCachePairs, ATailPairIsTakenOverOnlyAsOftenAsItsStepsAllow) {
         fresh.chain = now;
         cache.place(fresh, true, n, shared, tail);
         long computed = 0;
-        cache.fillPairs(n, [&](const PairState& state, int i, int j, unsigned char& steps) {
-            ++computed;
-            steps = 2;
-            return pairValue(state.chain, i, j);
-        });
+        // Every pair named: entries in the order of pairIndex.
+        cache.fillNearPairs(
+            n, every,
+            [&](const PairState& state, int i, int j, unsigned char& steps) {
+                ++computed;
+                steps = 2;
+                return pairValue(state.chain, i, j);
+            },
+            anyPair);
         const std::vector<unsigned char>& steps = cache.current().steps;
         if (move == 0 || move % 3 == 0) {
             EXPECT_EQ(computed, static_cast<long>(n) * (n - 1) / 2) << "move " << move;
@@ -227,5 +247,62 @@ TEST(IncrementalCachePairs, ATailPairIsTakenOverOnlyAsOftenAsItsStepsAllow) {
             EXPECT_EQ(steps[Cache::pairIndex(1, n - 1)], 2 - move % 3) << "move " << move;
         }
         EXPECT_EQ(steps[Cache::pairIndex(0, n - 1)], 2) << "move " << move;
+    }
+}
+
+TEST(IncrementalCachePairs, KeepsOnlyTheNamedPairsAndTakesTailPairsTheKeptStateHolds) {
+    // Pairs named by a distance (first atoms within 6 Å), others adding
+    // nothing: the sum is the full one, and a move scores exactly the named
+    // pairs with a residue in the changed segment or across it, and those
+    // the kept state does not hold.
+    typedef IncrementalCache<PairState> Cache;
+    const int n = 30;
+    const double reach = 6.0;
+    const auto near = [&](const Chain& c, int i, int j) { return 1.0 / pairValue(c, i, j) <= reach; };
+    const auto value = [&](const Chain& c, int i, int j) { return near(c, i, j) ? pairValue(c, i, j) : 0.0; };
+    Cache cache;
+    PairState fresh;
+    Chain kept = makeChain(n, 3);
+    std::vector<std::vector<int>> lists(n);
+    const auto named = [&](int j) {
+        return ResidueNeighbours::Range{lists[j].data(), lists[j].data() + lists[j].size()};
+    };
+    srand48(5);
+    for (int move = 0; move < 30; ++move) {
+        const int s = 2 + static_cast<int>(drand48() * (n - 8));
+        const int e = s + 1 + static_cast<int>(drand48() * 4);
+        const Chain now = movedChain(kept, s, e);
+        // Odd moves also name pairs seven apart, out of reach or not, that
+        // the kept state does not hold: they are scored, never taken over.
+        const bool extra = move % 2 == 1;
+        long changing = 0;
+        for (int j = 0; j < n; ++j) {
+            lists[j].clear();
+            for (int i = 0; i < j; ++i)
+                if (near(now, i, j) || (extra && j - i == 7)) {
+                    lists[j].push_back(i);
+                    if (j >= s && (i < e || move == 0)) ++changing;
+                }
+        }
+        fresh.chain = now;
+        cache.place(fresh, true, n, sharedLeading, tailOfStates);
+        long computed = 0;
+        cache.fillNearPairs(
+            n, named,
+            [&](const PairState& state, int i, int j, unsigned char& steps) {
+                ++computed;
+                steps = 255;
+                return value(state.chain, i, j);
+            },
+            anyPair);
+        const double sum = cache.columnSum(cache.shared(), n, Cache::nearColumn);
+        double full = 0.0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < j; ++i) full += value(now, i, j);
+        EXPECT_NEAR(sum, full, 1e-9 * std::fabs(full)) << "move " << move;
+        if (move > 0 && !extra) {
+            EXPECT_EQ(computed, changing) << "move " << move;
+        }
+        if (move % 2 == 0) kept = now;
     }
 }

@@ -62,7 +62,10 @@ double ScoringByDOPE::evaluate(std::vector<RESIDUE>& structure, int, int) {
 }
 
 double ScoringByDOPE::repulsivePairSum(const std::vector<RESIDUE>& structure) {
-    return mPairs.sum(structure, dope.table(), takeEveryAtom, incremental(),
+    // Residue pairs farther apart add nothing (full evaluations visit every pair).
+    const double reach = dope.dist_cutoff + kTailFullMargin;
+    const ResidueNeighbours* index = incremental() ? neighbours(structure, reach) : nullptr;
+    return mPairs.sum(structure, dope.table(), takeEveryAtom, incremental(), index,
                       [this](const ResolvedAtoms& atoms, int i, int j, double* margin) {
                           const double e = residuePairEnergy(atoms, i, j, dope, margin);
                           // Only repulsive residue pairs count; a sum of exactly 10 marks a clash.

@@ -137,10 +137,10 @@ double ScoringByDOPEBack::residuePair(const Resolved& r, int i, int j, int inter
     return sum;
 }
 
-void ScoringByDOPEBack::scoreColumn(Resolved& r, int j) const {
+void ScoringByDOPEBack::scoreColumn(Resolved& r, int j, const LowerNeighbours& near) const {
     std::array<double, DopeBackTable::kClasses>& column = r.columns[static_cast<std::size_t>(j)];
     column.fill(0.0);
-    for (int i = 0; i < j; ++i) {
+    for (const int i : near(j)) {
         bool swapped;
         const int cls = DopeBack::InteractionClass(r.residues[i].basin, r.residues[j].basin, swapped);
         if (cls < 0 || interaction_coeff[DopeBack::Group(cls)] == 0.0) continue;
@@ -156,9 +156,12 @@ double ScoringByDOPEBack::evaluate(std::vector<RESIDUE>& structure) {
     const int shared = mStates.place(mFresh, incremental(), sharedResidues);
     Resolved& now = mStates.current();
     const int n = static_cast<int>(structure.size());
+    // Residue pairs the neighbours rule out lie beyond the table (full evaluations visit every pair).
+    const double reach = 0.25 + 0.5 * dope_back.table().nBins() + 1e-6;
+    mNear.reset(incremental() ? neighbours(structure, reach) : nullptr, n);
     now.columns.resize(static_cast<std::size_t>(n));
     for (int j = 0; j < shared && j < n; ++j) now.columns[j] = mStates.reference().columns[j];
-    for (int j = shared; j < n; ++j) scoreColumn(now, j);
+    for (int j = shared; j < n; ++j) scoreColumn(now, j, mNear);
     double classSum[DopeBackTable::kClasses] = {};
     for (int j = 0; j < n; ++j)
         for (int c = 0; c < DopeBackTable::kClasses; ++c) classSum[c] += now.columns[j][c];

@@ -10,6 +10,7 @@
 
 #include "potentials/dope/DopeBack.h"
 #include "scoring/IncrementalCache.h"
+#include "scoring/ResidueNeighbours.h"
 #include "scoring/ScoringFunction.h"
 
 #include <array>
@@ -87,8 +88,10 @@ private:
     // swapped), ca their Cα distance.
     double residuePair(const Resolved& r, int i, int j, int interaction, bool swapped, double ca) const;
     // Column j's class sums into r.columns[j].
-    void scoreColumn(Resolved& r, int j) const;
+    // near(j) gives the residues i < j to visit, ascending (all but those beyond the table).
+    void scoreColumn(Resolved& r, int j, const LowerNeighbours& near) const;
 
     IncrementalCache<Resolved> mStates;
     Resolved mFresh;
+    LowerNeighbours mNear;
 };

@@ -84,7 +84,10 @@ double ScoringByDopeBeta::evaluate(std::vector<RESIDUE>& structure, int, int) {
 }
 
 double ScoringByDopeBeta::pairSum(const std::vector<RESIDUE>& structure) {
-    return mPairs.sum(structure, dopeB.table(), backboneOrBeta, incremental(),
+    // Residue pairs farther apart add nothing (full evaluations visit every pair).
+    const double reach = dopeB.dist_cutoff + kTailFullMargin;
+    const ResidueNeighbours* index = incremental() ? neighbours(structure, reach) : nullptr;
+    return mPairs.sum(structure, dopeB.table(), backboneOrBeta, incremental(), index,
                       [this](const ResolvedAtoms& atoms, int i, int j, double* margin) {
                           const int s = j - i;
                           return s >= min_chain_dist && s <= max_chain_dist ? residuePairEnergy(atoms, i, j, s, margin)

@@ -34,7 +34,8 @@ double ScoringByDopePW::evaluate(std::string& sequence, std::string&, std::vecto
     dpw_ac.set_system_for_dopepw(&structure, sequence);
     // The one-pass form of pre_dopepw_calc and calc_dopepw_energy.
     double energy = 0.0;
-    dpw_ac.score_dopepw(energy, incremental());
+    // Residue pairs the neighbours rule out score nothing (full evaluations visit every pair).
+    dpw_ac.score_dopepw(energy, incremental(), incremental() ? neighbours(structure, dpw_ac.maxCutoff()) : nullptr);
     mHBEnergy = dpw_ac._num_HB;
     return energy;
 }

@@ -164,10 +164,13 @@ long long ScoringByDopeX::contactBranch(int i, long long& contacts) {
     return penalty;
 }
 
-void ScoringByDopeX::classify(State& now, int shared) const {
+void ScoringByDopeX::classify(State& now, int shared, const ResidueNeighbours* index) const {
     const int n = static_cast<int>(mSites.size());
     const std::size_t side = static_cast<std::size_t>(n);
     now.shapes.resize(side * side);
+    const auto shape = [&](int i, int j) -> unsigned char {
+        return mSites[i].complete && mSites[j].complete && j - i >= min_CB_CB_dist ? pairShape(i, j) : 0;
+    };
     // A pair's shape reads its two residues alone: those of the prefix are
     // the reference's, bit for bit, the others are taken once for both rows.
     for (int i = 0; i < n; ++i) {
@@ -178,11 +181,18 @@ void ScoringByDopeX::classify(State& now, int shared) const {
         } else {
             shapes[i] = 0;
         }
-        const bool complete = mSites[i].complete;
-        for (int j = std::max(shared, i + 1); j < n; ++j)
-            shapes[j] = now.shapes[j * side + i] =
-                complete && mSites[j].complete && j - i >= min_CB_CB_dist ? pairShape(i, j) : 0;
+        if (index) {
+            // Pairs the neighbours rule out are farther apart than the burial
+            // sphere: no contact. Their pairing is taken when asked for.
+            std::fill(shapes + std::max(shared, i + 1), shapes + n, kFar);
+            if (i >= shared) std::fill(shapes, shapes + i, kFar);
+            continue;
+        }
+        for (int j = std::max(shared, i + 1); j < n; ++j) shapes[j] = now.shapes[j * side + i] = shape(i, j);
     }
+    if (index)
+        for (int j = shared; j < n; ++j)
+            for (const int i : index->lower(j)) now.shapes[i * side + j] = now.shapes[j * side + i] = shape(i, j);
     // Row i counts the contacts of its entries in order and stops at the
     // limit: its later entries keep class 0.
     const long long limit = static_cast<long long>(Burial_min_atcount) + Burial_max_atcount;
@@ -410,7 +420,9 @@ double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned cha
             return 0.0;
         }
     }
-    const unsigned char c = state.classes[static_cast<std::size_t>(i) * n + j];
+    unsigned char c = state.classes[static_cast<std::size_t>(i) * n + j];
+    // A pair classified as far has its pairing taken now.
+    if (c == kFar) c = classified(i, j) ? pairShape(i, j) : 0;
     const int od = c & 3, pap = c >> 2;
     const int table = DopeX::TableFor(cd, od, pap, ssc[i], ssc[i + 1], i < n - 2 ? ssc[i + 2] : -1,
                                       i < n - 3 ? ssc[i + 3] : -1, ssc[j]);
@@ -420,34 +432,6 @@ double ScoringByDopeX::pairEnergy(const State& state, int i, int j, unsigned cha
     // The Cβ focus decides on the energies themselves.
     steps = CB_CB_focus ? 0 : tailReusesWithin(margin);
     return sum;
-}
-
-void ScoringByDopeX::fillPairs(State& now) const {
-    const int n = static_cast<int>(now.letters.size());
-    const int shared = mStates.shared(), tail = mStates.tail();
-    const State* ref = shared > 0 || tail < n ? &mStates.reference() : nullptr;
-    now.pairs.resize(Cache::pairIndex(0, n));
-    now.steps.resize(now.pairs.size());
-    const std::size_t prefix = Cache::pairIndex(0, shared);
-    if (ref) {
-        std::copy(ref->pairs.begin(), ref->pairs.begin() + static_cast<std::ptrdiff_t>(prefix), now.pairs.begin());
-        std::copy(ref->steps.begin(), ref->steps.begin() + static_cast<std::ptrdiff_t>(prefix), now.steps.begin());
-    }
-    for (int j = shared; j < n; ++j) {
-        const std::size_t column = Cache::pairIndex(0, j);
-        for (int i = 0; i < j; ++i) {
-            const std::size_t k = column + i;
-            const std::size_t c = static_cast<std::size_t>(i) * n + j;
-            // A pair of the tail keeps its value where its class and every
-            // decision of its sum stay as a fresh evaluation takes them.
-            if (i >= tail && ref->steps[k] > 0 && ref->classes[c] == now.classes[c]) {
-                now.pairs[k] = ref->pairs[k];
-                now.steps[k] = static_cast<unsigned char>(ref->steps[k] - 1);
-            } else {
-                now.pairs[k] = pairEnergy(now, i, j, now.steps[k]);
-            }
-        }
-    }
 }
 
 double ScoringByDopeX::evaluate(std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure, int) {
@@ -463,23 +447,31 @@ double ScoringByDopeX::evaluate(std::string& sequence, std::string& ss, std::vec
         mStates.place(mFresh, incremental(), sharedResidues);
     const int shared = mStates.shared();
     State& now = mStates.current();
-    classify(now, shared);
+    // Residue pairs the neighbours rule out add nothing and have no contact
+    // (full evaluations visit every pair).
+    const double reach = std::max(Burial_sphere_rad, std::min(kPairBound, dopeX.dist_cutoff) + kTailFullMargin);
+    const ResidueNeighbours* index = incremental() ? neighbours(structure, reach) : nullptr;
+    mNear.reset(index, n);
+    classify(now, shared, index);
     mClassSide = structure.size();
     mClassesOfState = true;
     double total;
     if (keepsPairs) {
-        fillPairs(now);
-        total = mStates.columnSum(shared, n, [](const State& state, int j) {
-            const double* p = state.pairs.data() + Cache::pairIndex(0, j);
-            double column = 0.0;
-            for (int i = 0; i < j; ++i) column += p[i];
-            return column;
-        });
+        // A pair of the tail keeps its value where its class and every
+        // decision of its sum stay as a fresh evaluation takes them.
+        const State* ref = shared > 0 || mStates.tail() < n ? &mStates.reference() : nullptr;
+        mStates.fillNearPairs(
+            n, mNear, [this](const State& state, int i, int j, unsigned char& steps) { return pairEnergy(state, i, j, steps); },
+            [&](int i, int j) {
+                const std::size_t c = static_cast<std::size_t>(i) * n + j;
+                return ref->classes[c] == now.classes[c];
+            });
+        total = mStates.columnSum(shared, n, Cache::nearColumn);
     } else {
         total = mStates.columnSum(shared, n, [this](const State& state, int j) {
             double column = 0.0;
             unsigned char steps;
-            for (int i = 0; i < j; ++i) column += pairEnergy(state, i, j, steps);
+            for (const int i : mNear(j)) column += pairEnergy(state, i, j, steps);
             return column;
         });
     }

@@ -9,8 +9,10 @@
 #include "potentials/dope/BackboneAtoms.h"
 #include "potentials/dope/DopeX.h"
 #include "scoring/IncrementalCache.h"
+#include "scoring/ResidueNeighbours.h"
 #include "scoring/ScoringFunction.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -45,8 +47,8 @@ public:
     // Classes of the last CalculateBurial or evaluation: orientation 0
     // (CAB0), 1 (CABp), 2 (CABap); pairing 0 (unpaired), 1 (parallel), 2
     // (antiparallel).
-    int dope_vec(int i, int j) const { return classes()[static_cast<std::size_t>(i) * mClassSide + j] & 3; }
-    int pap_vec(int i, int j) const { return classes()[static_cast<std::size_t>(i) * mClassSide + j] >> 2; }
+    int dope_vec(int i, int j) const { return classOf(i, j) & 3; }
+    int pap_vec(int i, int j) const { return classOf(i, j) >> 2; }
 
     // "H" 0, "E" 1, "B" 3, "G" 4, "T" 5, "N" 6, anything else 2.
     static int SSCode(char c);
@@ -97,14 +99,25 @@ private:
         std::vector<unsigned char> shapes;   // n x n, symmetric: each pair's class before the rows' contact limits
         std::vector<unsigned char> classes;  // n x n, as mClass
         std::vector<double> columns;         // column j: pairs (i, j), i < j
-        // Every pair's value when kept (IncrementalCache's pairs), and the
-        // kept states in a row it may still be taken over by (see steps).
+        // The values of the pairs the neighbours name, when kept
+        // (IncrementalCache::fillNearPairs), and the kept states in a row
+        // each may still be taken over by (see steps).
+        std::vector<std::size_t> columnStart;
+        std::vector<int> rows;
         std::vector<double> pairs;
         std::vector<unsigned char> steps;
     };
     typedef IncrementalCache<State> Cache;
 
     const std::vector<unsigned char>& classes() const { return mClassesOfState ? mStates.current().classes : mClass; }
+    // The class of a pair the neighbours ruled out, in place of its pairing:
+    // no orientation, no contact, the pairing taken when asked for.
+    static constexpr unsigned char kFar = 16;
+    unsigned char classOf(int i, int j) const {
+        const unsigned char c = classes()[static_cast<std::size_t>(i) * mClassSide + j];
+        if (c != kFar) return c;
+        return classified(i, j) ? pairShape(std::min(i, j), std::max(i, j)) : 0;
+    }
     void resolveSites(const std::string& sequence, const std::vector<RESIDUE>& structure);
     void resolveState(const std::string& ss, const std::vector<RESIDUE>& structure, State& state) const;
     // Leading residues whose atoms are the same in both states, bit for bit;
@@ -115,7 +128,8 @@ private:
     // The pair classes of the state placed last: the shapes of the pairs
     // with a residue from `shared` on, the others the reference's; then the
     // rows, each up to its contact limit.
-    void classify(State& now, int shared) const;
+    // With index, only the pairs it names are classified, the others kFar.
+    void classify(State& now, int shared, const ResidueNeighbours* index) const;
     // The class of pair (i, j) of residues that take part, the same in row i
     // and row j.
     unsigned char pairShape(int i, int j) const;
@@ -131,9 +145,6 @@ private:
     // moves of both residues in a row leave every decision it took the same.
     double pairEnergy(const State& state, int i, int j, unsigned char& steps) const;
     double residuePairEnergy(const State& state, int i, int j, int cd, int od, int table, double& margin) const;
-    // The pair values of the state placed last: kept where both residues
-    // lie in the shared prefix, or in the rigid tail with the same class.
-    void fillPairs(State& now) const;
 
     // The tables' codes of residue letters and of AtomName's names, looked
     // up once; and for each residue and atom code the tables holding it.
@@ -156,4 +167,5 @@ private:
     bool mClassesOfState = false;  // the last classes are the current state's, not mClass
     Cache mStates;
     State mFresh;
+    LowerNeighbours mNear;
 };

@@ -391,8 +391,10 @@ int dopepw_ac::rigidTail(const State& now, const State& kept, int floor) {
     });
 }
 
-int dopepw_ac::score_dopepw(double& energy, bool reuse) {
+int dopepw_ac::score_dopepw(double& energy, bool reuse, const ResidueNeighbours* index) {
     const int n = nres();
+    if (index && index->size() != n) index = nullptr;
+    mNear.reset(index, n);
     buildSites();
     // Pairs are kept up to kPairResidues residues; the kept states and the
     // sum run alike either way.
@@ -409,32 +411,39 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
         if (shared > 0 || tail < n) kept = &mStates.reference();
     }
     mReused = keep ? mStates.reusedResidues(n) : 0;
-    classifyChain(shared, kept ? &kept->bonds : nullptr);
+    classifyChain(shared, kept ? &kept->bonds : nullptr, index);
     // The classification's count, whatever the kept state spares.
     if (debug) std::printf("Update pairs: %lli\n", update_pair_count());
     if (now) {
         now->bonds = mBonds;
-        now->pairs.resize(Cache::pairIndex(0, n));
-        now->terms.resize(now->pairs.size());
-        now->washes.resize(now->pairs.size());
-        now->margins.resize(now->pairs.size());
+        // Room for every pair kept or named before the pair loop.
+        std::size_t most = kept ? kept->columnStart[static_cast<std::size_t>(shared)] : 0;
+        for (int j = shared; j < n; ++j) most += mNear(j).size();
+        now->columnStart.resize(static_cast<std::size_t>(n) + 1);
+        now->rows.resize(most);
+        now->pairs.resize(most);
+        now->terms.resize(most);
+        now->washes.resize(most);
+        now->margins.resize(most);
         now->columns.resize(n);
+        now->columnStart[0] = 0;
     }
 
     energy = 0.0;
     const double reach = maxCutoff();
+    std::size_t k = 0;  // the next pair of now
     for (int j = 0; j < n; ++j) {
-        const std::size_t first = Cache::pairIndex(0, j);
         double column = 0.0;
         if (j < shared) {
             // Every input of these pairs' sums but their terms is the kept
             // state's: a pair whose term is the same keeps its value, and a
             // column whose pairs all do keeps its sum.
             bool changed = false;
-            for (int i = 0; i + 3 <= j; ++i) {
-                const std::size_t k = first + i;
-                std::int8_t term = kept->terms[k], wash = kept->washes[k];
-                double value = kept->pairs[k], margin = kept->margins[k];
+            const std::size_t from = k;
+            for (std::size_t e = kept->columnStart[j]; e < kept->columnStart[j + 1]; ++e, ++k) {
+                const int i = kept->rows[e];
+                std::int8_t term = kept->terms[e], wash = kept->washes[e];
+                double value = kept->pairs[e], margin = kept->margins[e];
                 if (term != kOutOfReach) {
                     const int fresh = termOnDemand(i, j, wash);
                     if (fresh != term) {
@@ -445,45 +454,62 @@ int dopepw_ac::score_dopepw(double& energy, bool reuse) {
                         value = pairSum(i, j, fresh, centresSq, &margin);
                     }
                 }
+                now->rows[k] = i;
                 now->terms[k] = term;
                 now->washes[k] = wash;
                 now->pairs[k] = value;
                 now->margins[k] = margin;
             }
             if (changed)
-                for (int i = 0; i + 3 <= j; ++i) column += now->pairs[first + i];
+                for (std::size_t e = from; e < k; ++e) column += now->pairs[e];
             else
                 column = kept->columns[j];
         } else {
-            for (int i = 0; i + 3 <= j; ++i) {
-                const std::size_t k = first + i;
+            // The kept state's column j, walked alongside for the tail's pairs.
+            std::size_t e = kept && j >= tail ? kept->columnStart[j] : 0;
+            const std::size_t eEnd = kept && j >= tail ? kept->columnStart[j + 1] : 0;
+            for (const int i : mNear(j)) {
+                if (i + 3 > j) break;
                 std::int8_t term = kOutOfReach, wash = -1;
                 double value = 0.0, centresSq = 0.0, margin = 0.0;
+                while (e < eEnd && kept->rows[e] < i) ++e;
                 // In the rigid tail, a pair within reach whose term is the
                 // kept one and whose atom pairs lay far enough from every
                 // distance where their values jump keeps its value: the
                 // rigid motion moves its distances by less than kMarginStep,
                 // and the margin left shrinks by that at every reuse.
-                if (i >= tail && kept->terms[k] != kOutOfReach && kept->margins[k] > kMarginStep &&
-                    termOnDemand(i, j, wash) == kept->terms[k]) {
-                    term = kept->terms[k];
-                    value = kept->pairs[k];
-                    margin = kept->margins[k] - kMarginStep;
+                if (i >= tail && e < eEnd && kept->rows[e] == i && kept->terms[e] != kOutOfReach &&
+                    kept->margins[e] > kMarginStep && termOnDemand(i, j, wash) == kept->terms[e]) {
+                    term = kept->terms[e];
+                    value = kept->pairs[e];
+                    margin = kept->margins[e] - kMarginStep;
                 } else if (inReach(i, j, reach, centresSq)) {
                     term = static_cast<std::int8_t>(termOnDemand(i, j, wash));
                     value = pairSum(i, j, term, centresSq, now ? &margin : nullptr);
                 }
                 if (now) {
+                    now->rows[k] = i;
                     now->terms[k] = term;
                     now->washes[k] = wash;
                     now->pairs[k] = value;
                     now->margins[k] = margin;
+                    ++k;
                 }
                 column += value;
             }
         }
-        if (now) now->columns[j] = column;
+        if (now) {
+            now->columns[j] = column;
+            now->columnStart[static_cast<std::size_t>(j) + 1] = k;
+        }
         energy += column;
+    }
+    if (now) {
+        now->rows.resize(k);
+        now->pairs.resize(k);
+        now->terms.resize(k);
+        now->washes.resize(k);
+        now->margins.resize(k);
     }
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "potentials/dope/BackbonePairTables.h"
 #include "potentials/dope/DopePWTermTable.h"
 #include "scoring/IncrementalCache.h"
+#include "scoring/ResidueNeighbours.h"
 #include "scoring/RigidTail.h"
 #include "scoring/RigidTail.h"
 
@@ -84,7 +85,12 @@ public:
     // lay near one where its value jumps: then the energy is a full pass's
     // within the rounding of the rigid motion. Chains beyond
     // IncrementalCache's kPairResidues reuse nothing. Returns 0.
-    int score_dopepw(double& energy, bool reuse = false);
+    // With index (of the registered structure, its reach maxCutoff() at
+    // least), only the residue pairs it names are visited: the others have
+    // no atom pair within reach of any term, nor a hydrogen bond.
+    int score_dopepw(double& energy, bool reuse = false, const ResidueNeighbours* index = nullptr);
+    // The largest cut-off of a term.
+    double maxCutoff() const;
     // Residues whose pairs among themselves the last score_dopepw could take
     // from a kept state: the unchanged prefix and the rigid tail (0 without
     // reuse).
@@ -180,18 +186,16 @@ private:
     // Registers the hydrogen bonds of every residue pair two or more apart in
     // mBonds and mPairCells; returns their number. The bonds among the first
     // kept residues are those of keptBonds (every bond of a state).
-    int findBonds(int kept, const std::vector<std::pair<int, int>>* keptBonds);
+    int findBonds(int kept, const std::vector<std::pair<int, int>>* keptBonds, const ResidueNeighbours* index);
     // Marks the strand bridges the bonds allow in mPairCells and mSecstr.
     void findBridgesFromBonds();
     // score_dopepw's classification of the chain from the sites: bonds (as
     // findBonds), secondary structure, bridges and segments.
-    void classifyChain(int kept, const std::vector<std::pair<int, int>>* keptBonds);
+    void classifyChain(int kept, const std::vector<std::pair<int, int>>* keptBonds, const ResidueNeighbours* index);
     // The term of residues i < j more than two apart after classifyChain;
     // wash holds their propeller-wash class when known (else -1), and gets
     // it when the term needs it.
     int termOnDemand(int i, int j, std::int8_t& wash) const;
-    // The largest cut-off of a term.
-    double maxCutoff() const;
     // Whether an atom pair of residues i < j may lie within reach (the
     // largest cut-off): false where none does, so that the pair adds nothing
     // in any term. centresSq: the squared distance of their spheres' centres.
@@ -228,16 +232,19 @@ private:
     std::vector<int> mSecstr, mContinuity;
 
     // A scored state of score_dopepw: what its residue pairs read of each
-    // residue, and per residue pair (i, j), j >= i + 3, at
-    // IncrementalCache::pairIndex(i, j): its value, its term (kOutOfReach
-    // where no atom pair comes within reach), its propeller-wash class (-1
-    // where not worked out) and its margin (pairSum's; 0 where out of reach).
+    // residue, and per residue pair (i, j), j >= i + 3, that the neighbour
+    // index named (column j from columnStart[j], its residue i in rows): its
+    // value, its term (kOutOfReach where no atom pair comes within reach),
+    // its propeller-wash class (-1 where not worked out) and its margin
+    // (pairSum's; 0 where out of reach). Pairs not named are out of reach.
     struct State {
         std::vector<int> codes;
         std::vector<int> firstScoring;  // per residue, and the end
         std::vector<ScoringAtom> scoring;
         std::vector<Site> sites;
         std::vector<std::pair<int, int>> bonds;
+        std::vector<std::size_t> columnStart;
+        std::vector<int> rows;
         std::vector<double> pairs, columns, margins;
         std::vector<std::int8_t> terms, washes;
     };
@@ -257,5 +264,6 @@ private:
     static int sharedResidues(const State& a, const State& b);
     Cache mStates;
     State mFresh;
+    LowerNeighbours mNear;
     int mReused = 0;
 };

@@ -211,7 +211,7 @@ private:
     const int n;
 };
 
-int dopepw_ac::findBonds(int kept, const std::vector<std::pair<int, int>>* keptBonds) {
+int dopepw_ac::findBonds(int kept, const std::vector<std::pair<int, int>>* keptBonds, const ResidueNeighbours* index) {
     const int n = nres();
     if (!keptBonds) kept = 0;
     const std::size_t cells = static_cast<std::size_t>(n) * n;
@@ -232,13 +232,15 @@ int dopepw_ac::findBonds(int kept, const std::vector<std::pair<int, int>>* keptB
     if (kept > 0)
         for (const auto& bond : *keptBonds)
             if (bond.first < kept && bond.second < kept) add(bond.first, bond.second);
+    // Residues the neighbours rule out are too far apart to bond; the pairs
+    // are taken in the same order.
     for (int i = 0; i < n; ++i) {
         const Site& a = mSites[i];
-        for (int j = std::max(i + 2, kept); j < n; ++j) {
+        forUpperNeighbours(index, i, std::max(i + 2, kept), n - 1, [&](int j) {
             const Site& b = mSites[j];
             if (a.hasO && b.hasHN && hydrogenBond(a.O, b.HN)) add(i, j);
             if (b.hasO && a.hasHN && hydrogenBond(b.O, a.HN)) add(j, i);
-        }
+        });
     }
     return static_cast<int>(mBonds.size());
 }
@@ -279,9 +281,10 @@ void dopepw_ac::findBridgesFromBonds() {
     }
 }
 
-void dopepw_ac::classifyChain(int kept, const std::vector<std::pair<int, int>>* keptBonds) {
+void dopepw_ac::classifyChain(int kept, const std::vector<std::pair<int, int>>* keptBonds,
+                              const ResidueNeighbours* index) {
     const int n = nres();
-    _num_HB = findBonds(kept, keptBonds);
+    _num_HB = findBonds(kept, keptBonds, index);
     mSecstr.resize(n);
     mContinuity.resize(n);
     if (residues)
