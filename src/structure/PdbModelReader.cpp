@@ -14,6 +14,7 @@
 #include <BALL/STRUCTURE/geometricProperties.h>
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/StringUtil.h"
 #include "structure/CalphaPositions.h"
 #include "structure/ThetaTauBuilder.h"
@@ -27,8 +28,7 @@ namespace {
 // a record places no atom anyway: it has no residue number or coordinates.
 // It also crashes on a HETATM with an alternate location (column 17) other
 // than blank or A before any atom record of the first location (blank or A).
-std::string unreadableByBall(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+std::string unreadableByBall(std::istream& in) {
     std::string line;
     bool firstLocationSeen = false;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
@@ -49,11 +49,16 @@ std::string unreadableByBall(const std::string& path) {
     return "";
 }
 
-// The protein of a PDB file, or null when BALL cannot find the file. Any other
-// BALL failure while reading ends the run naming the file.
+// The protein of a PDB file, or null when the file cannot be found (or is a
+// folder or a device, which BALL would read as an empty or endless file).
+// Any other BALL failure while reading ends the run naming the file.
 std::unique_ptr<BALL::Protein> readProtein(const std::string& pdb_file) {
-    const std::string unreadable = unreadableByBall(pdb_file);
-    if (!unreadable.empty()) throw FatalError(pdb_file + ": " + unreadable);
+    {
+        std::ifstream in = openInputFile(pdb_file);
+        if (!in) return nullptr;
+        const std::string unreadable = unreadableByBall(in);
+        if (!unreadable.empty()) throw FatalError(pdb_file + ": " + unreadable);
+    }
     auto protein = std::make_unique<BALL::Protein>();
     try {
         BALL::PDBFile file(pdb_file, std::ios::in);
@@ -177,10 +182,13 @@ int readNativeConformation(const std::string& pdb_file,
     mStructureNative.clear();
     // The native structure is optional: a file BALL cannot be given is
     // reported like one that cannot be found.
-    const std::string unreadable = unreadableByBall(pdb_file);
-    if (!unreadable.empty()) {
-        log << pdb_file << ": " << unreadable << std::endl;
-        return -1;
+    {
+        std::ifstream in = openInputFile(pdb_file);
+        const std::string unreadable = in ? unreadableByBall(in) : std::string();
+        if (!unreadable.empty()) {
+            log << pdb_file << ": " << unreadable << std::endl;
+            return -1;
+        }
     }
     std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file);
     if (!protein) {

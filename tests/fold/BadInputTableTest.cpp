@@ -4,6 +4,8 @@
 // The same run: a file saved with CRLF line ends or with one very long (but
 // otherwise valid) line folds exactly as the plain file does. The defaults:
 // a file the run may go without, when unusable, gives the run without it.
+// A folder or a device in place of a file is the file missing, and a line
+// longer than any file holds is refused before it is stored.
 // Runs: the run goes to its end and writes complete decoys.
 #include "fold/FoldRunUtil.h"
 
@@ -106,10 +108,17 @@ const TermRun* termRun(Run run) {
     return nullptr;
 }
 
-// The columns: the ways a file can arrive.
-enum Column { Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge, kColumns };
-const char* const kColumnNames[kColumns] = {"missing", "empty",    "cut short", "random bytes", "CRLF",
-                                            "1 MB line", "NaN",    "inf",       "negative",     "huge"};
+// The columns: the ways a file can arrive. The last three cells of a row
+// are the same for every file: a folder or a device (/dev/zero) in its place
+// is the file missing, and a line longer than any file holds (2 MB) is refused.
+enum Column {
+    Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge,
+    Folder, Device, TooLong, kColumns
+};
+const char* const kColumnNames[kColumns] = {"missing", "empty",  "cut short",  "random bytes", "CRLF",
+                                            "1 MB line", "NaN",  "inf",        "negative",     "huge",
+                                            "a folder", "a device", "2 MB line"};
+const int kListedColumns = Folder;
 
 // What a cell expects. R refused; S the same decoys as the plain run; D the
 // same decoys as the run without the file; W runs to the end with complete
@@ -117,10 +126,15 @@ const char* const kColumnNames[kColumns] = {"missing", "empty",    "cut short", 
 struct Row {
     const char* file;    // path in the working folder
     Run run;
-    const char* expect;  // one letter per column, in column order
+    const char* expect;  // one letter per column before Folder, in column order
     const char* number;  // a number of the file (a whole token) that the number columns replace
-    int longLine;        // the line that gets 1 MB of trailing blanks
+    int longLine;        // the line that gets the long lines' trailing blanks
 };
+
+char expected(const Row& row, Column column) {
+    if (column == Folder || column == Device) return row.expect[Missing];
+    return column == TooLong ? 'R' : row.expect[column];
+}
 
 // The files of a run: path in the working folder -> fixture.
 std::map<std::string, std::string> inputs(Run run) {
@@ -175,8 +189,11 @@ struct Outcome {
     std::vector<std::string> names;   // every entry of out/
 };
 
-// Files replaced in a run: path -> content (nullopt: the file is absent).
+// Files replaced in a run: path -> content (nullopt: the file is absent;
+// kFolder, kDevice: a folder, a link to /dev/zero).
 typedef std::map<std::string, std::optional<std::string>> Replacements;
+const std::string kFolder("\0folder", 7);
+const std::string kDevice("\0device", 7);
 
 // The energy terms count in the Metropolis search only: the greedy one
 // shrinks the radius. Annealed, since without annealing a flat energy runs
@@ -209,8 +226,15 @@ std::unique_ptr<Work> prepare(Run run, const Replacements& replaced) {
     };
     for (const auto& [path, source] : links)
         EXPECT_EQ(symlink(source.c_str(), place(path).c_str()), 0) << path;
-    for (const auto& [path, text] : files)
-        if (text) std::ofstream(place(path), std::ios::binary) << *text;
+    for (const auto& [path, text] : files) {
+        if (!text) continue;
+        if (*text == kFolder)
+            EXPECT_EQ(mkdir(place(path).c_str(), 0755), 0) << path;
+        else if (*text == kDevice)
+            EXPECT_EQ(symlink("/dev/zero", place(path).c_str()), 0) << path;
+        else
+            std::ofstream(place(path), std::ios::binary) << *text;
+    }
     return work;
 }
 
@@ -258,13 +282,14 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
-std::string withLongLine(const std::string& text, int line) {
+// The text with blanks added at the end of the given line.
+std::string withLongLine(const std::string& text, int line, std::size_t blanks) {
     std::size_t end = 0;
     for (int i = 0; i <= line; ++i) {
         end = text.find('\n', i == 0 ? 0 : end + 1);
-        if (end == std::string::npos) return text + std::string(1 << 20, ' ');
+        if (end == std::string::npos) return text + std::string(blanks, ' ');
     }
-    return text.substr(0, end) + std::string(1 << 20, ' ') + text.substr(end);
+    return text.substr(0, end) + std::string(blanks, ' ') + text.substr(end);
 }
 
 // 4 kB of bytes from a fixed linear congruential sequence.
@@ -307,7 +332,12 @@ std::optional<std::string> damaged(const Row& row, Column column) {
         case Cut: return source.substr(0, source.size() / 2);
         case Random: return randomBytes();
         case Crlf: return crlf(source);
-        case LongLine: return withLongLine(source, row.longLine);
+        // A line of 1 MB is read (the longest line of a shipped file is
+        // 38 kB); one of 2 MB is more than any file holds.
+        case LongLine: return withLongLine(source, row.longLine, 1000000);
+        case TooLong: return withLongLine(source, row.longLine, 2000000);
+        case Folder: return kFolder;
+        case Device: return kDevice;
         case NaN: return replaceNumber(source, row.number, "nan");
         case Inf: return replaceNumber(source, row.number, "inf");
         case Negative:
@@ -324,12 +354,26 @@ bool sanitizerReport(const std::string& text) {
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 1500 ? text.size() - 1500 : 0); }
 
+// The lines of a run's output that name file.
+std::vector<std::string> linesNaming(const std::string& text, const std::string& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(file) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
 void check(const Row& row, Column column) {
-    const char expect = row.expect[column];
+    const char expect = expected(row, column);
     if (expect == '.') return;
     const std::string what = std::string(row.file) + ", " + kColumnNames[column];
     const Outcome o = runWith(row.run, row.file, damaged(row, column));
     EXPECT_FALSE(sanitizerReport(o.err)) << what << "\n" << tail(o.err);
+    // A folder or a device says what the missing file says.
+    if (column == Folder || column == Device) {
+        for (const std::string& line : linesNaming(runWithout(row.run, row.file).err, row.file))
+            EXPECT_NE(("\n" + o.err).find("\n" + line + "\n"), std::string::npos) << what << ": no line \"" << line << "\"";
+    }
     for (const std::string& name : o.names)
         EXPECT_EQ(name.find("/.tessarin-"), std::string::npos) << what << ": a temporary file is left: " << name;
     switch (expect) {
@@ -520,7 +564,8 @@ TEST_P(BadInput, EachDamageGetsItsOutcome) {
     const Row& row = GetParam();
     if (getenv("BADINPUT_DISCOVER")) {
         std::string letters;
-        for (int c = 0; c < kColumns; ++c) letters += row.number[0] || c < NaN ? observed(row, static_cast<Column>(c)) : '.';
+        for (int c = 0; c < kListedColumns; ++c)
+            letters += row.number[0] || c < NaN ? observed(row, static_cast<Column>(c)) : '.';
         printf("DISCOVER %s %d %s\n", row.file, static_cast<int>(row.run), letters.c_str());
         return;
     }
