@@ -455,6 +455,11 @@ const Row kRows[] = {
     // Text without a '-' marks no segment.
     {"seg.pir", Run::Refine, "RRRWSS....", "", 0},
     {"native.pdb", Run::Native, "DDDDSSDDDD", "-1.425", 0},
+    // A weight that is not a number leaves its term off (one warning); one
+    // that makes the total energy not finite ends the run. (Cut in half,
+    // this configuration names the fragment library "fr": the first row
+    // covers a configuration cut short.)
+    {"run.conf", Run::Dope, "RR.RSSWRWW", "0.024", 0},
     {"config/dope.par", Run::Dope, "DDWDSSDDWW", "-1.917", 0},
     {"config/dope-CB.par", Run::DopeBeta, "DDWDSSDDWW", "0.370", 0},
     {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSRRDW", "15.0", 3},
@@ -575,6 +580,7 @@ TEST_P(BadInput, EachDamageGetsItsOutcome) {
 std::string rowName(const testing::TestParamInfo<Row>& info) {
     std::string name = info.param.file;
     name += info.param.run == Run::Crf ? "_crf" : info.param.run == Run::EspNew ? "_esp_new" : "";
+    if (name == "run.conf" && info.param.run != Run::Gated) name += "_weights";
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
@@ -610,6 +616,35 @@ TEST(RunBoundaries, ProteinsOfOneToThreeResiduesAreRefused) {
         EXPECT_TRUE(o.names.empty()) << n;
         EXPECT_EQ(o.err.find("Generating"), std::string::npos) << n;
     }
+}
+
+// A weight whose text is no number leaves its term off, as a weight of 0
+// does, with one warning naming key and value. A weight that makes the
+// total energy not a finite number ends the run at the first evaluation,
+// naming the term, before any decoy is written.
+TEST(RunBoundaries, WeightsThatAreNotWeights) {
+    const std::string weighted = configuration(Run::Dope);
+    const Outcome off = runWith(Run::Dope, {{"run.conf", configuration(Run::Gated)}});  // no weight line
+    ASSERT_EQ(off.status, 0) << tail(off.err);
+    for (const std::string value : {"abc", "nan"}) {
+        const Outcome o = runWith(Run::Dope, {{"run.conf", replaceNumber(weighted, "0.024", value)}});
+        EXPECT_EQ(o.status, 0) << value << "\n" << tail(o.err);
+        EXPECT_NE(o.err.find("\nENERGY_WEIGHT_DOPE: warning: the weight \"" + value + "\" is not a number; the term is off\n"),
+                  std::string::npos)
+            << value << "\n" << tail(o.err);
+        EXPECT_TRUE(o.decoys == off.decoys) << value;
+    }
+    const Outcome o = runWith(Run::Dope, {{"run.conf", replaceNumber(weighted, "0.024", "1e308")}});
+    EXPECT_EQ(o.status, 1) << tail(o.err);
+    // The first chain scored (seed 7) has a positive DOPE energy.
+    const std::string prefix =
+        "\nrun.conf: the total energy is not a finite number (inf); weighted terms that are not: "
+        "ENERGY_WEIGHT_DOPE (1e+308 x ";
+    const std::size_t at = o.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << tail(o.err);
+    const std::string line = o.err.substr(at + 1, o.err.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(line.substr(line.size() - 7), " = inf)") << line;
+    EXPECT_TRUE(o.names.empty());
 }
 
 // Whether the file holds text.
