@@ -775,6 +775,26 @@ TEST(RunBoundaries, ATakenDecoyNameIsNeverOverwritten) {
     EXPECT_EQ(written, 2u);
 }
 
+// A disk that fills up ends the run with the system's reason, and no decoy
+// or temporary file is left. A 64 kB file system of its own, filled before
+// the run, in a mount namespace.
+TEST(RunBoundaries, AFullDiskEndsTheRunWithTheReason) {
+    if (geteuid() != 0 || std::system("unshare --mount sh -c 'mount -t tmpfs -o size=64k none /mnt' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare (a mount namespace)";
+    const std::unique_ptr<Work> work = prepare(Run::Gated, {});
+    std::ofstream(work->path + "/full-disk.sh")
+        << "mount -t tmpfs -o size=64k none out || exit 3\n"
+           "cat /dev/zero > out/filler 2>/dev/null\n"
+        << "'" << TESSARIN_PROGRAM << "' -r 7 -f run.conf -o out 2drp1\n"
+        << "status=$?\nls -A out > left.txt\nexit $status\n";
+    const Work::Result r = work->run("unshare", "--mount sh full-disk.sh");
+    EXPECT_EQ(r.status, 1) << tail(r.err);
+    const std::size_t at = r.err.find(".pdb: cannot write the decoy file (No space left on device)\n");
+    ASSERT_NE(at, std::string::npos) << tail(r.err);
+    EXPECT_EQ(r.err.compare(r.err.rfind('\n', at) + 1, 9, "out/2drp1"), 0) << tail(r.err);
+    EXPECT_EQ(slurp(work->path + "/left.txt"), "filler\n");
+}
+
 // An output folder the run cannot use is refused before any input is read.
 TEST(RunBoundaries, UnusableOutputFoldersAreRefused) {
     struct Case {
