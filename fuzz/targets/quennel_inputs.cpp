@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int mode : {1, 2}) run([&](std::istream& in, std::vector<std::string>& out) { readSSFile(in, out, mode); });
     run([](std::istream& in, std::vector<std::string>& out) { readHHM_neff(in, "fuzz.hhm", out, fuzz::null()); });
     run([](std::istream& in, std::vector<std::string>& out) { readChemical(in, out); });
-    run([](std::istream& in, std::vector<std::string>& out) { get_files_from_list(in, out, fuzz::null()); });
+    run([](std::istream& in, std::vector<std::string>& out) { get_files_from_list(in, "list", out, fuzz::null()); });
     run([](std::istream& in, std::vector<std::string>& out) { out = readCentres(in); });
     return 0;
 }

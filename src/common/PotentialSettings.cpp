@@ -1,6 +1,7 @@
 #include "common/PotentialSettings.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/StringUtil.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
@@ -93,7 +94,7 @@ void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const Set
 
 bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys, const SettingsDialect& dialect,
                                std::ostream& log) {
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     if (!in) return false;
     readPotentialSettings(in, keys, dialect, log, path);
     return true;

@@ -12,25 +12,42 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-bool appendPrintPositions(const char* list, std::vector<int>& positions) {
+namespace {
+
+// The leading number of text as strtol reads it (0 without one), refused
+// when it does not fit an int; end is set past it.
+int positionNumber(const char* text, char** end, const Edition& edition) {
+    errno = 0;
+    const long value = std::strtol(text, end, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+        const std::string written(text, static_cast<const char*>(*end));
+        throw FatalError(std::string(edition.programName) + ": -p position " + written +
+                         " is outside any chain (positions count from 0)");
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+bool appendPrintPositions(const char* list, std::vector<PositionRange>& ranges, const Edition& edition) {
     StringTokenizer tok(list, ",");
     while (const char* token = tok.getNextToken()) {
         char* rest = nullptr;
-        const long first = std::strtol(token, &rest, 10);
+        PositionRange range;
+        range.first = range.last = positionNumber(token, &rest, edition);
         // "12-15" is a range, as the usage text promises.
         if (rest != token && *rest == '-') {
             const char* lastText = rest + 1;
             char* end = nullptr;
-            const long last = std::strtol(lastText, &end, 10);
-            if (end == lastText || last < first) return false;
-            for (long p = first; p <= last; ++p) positions.push_back(static_cast<int>(p));
-        } else {
-            positions.push_back(static_cast<int>(first));
+            range.last = positionNumber(lastText, &end, edition);
+            if (end == lastText || range.last < range.first) return false;
         }
+        ranges.push_back(range);
     }
     return true;
 }
@@ -60,7 +77,7 @@ bool parseCommandLine(int argc, char* argv[], const Edition& edition, RunSetting
         case 't': settings.temperature_DOPE = std::strtod(optarg, nullptr); break;
         case 's': settings.bUseSimulatedAnnealing = 1; break;
         case 'p':
-            if (!appendPrintPositions(optarg, settings.arrPrint)) return false;
+            if (!appendPrintPositions(optarg, settings.arrPrint, edition)) return false;
             break;
         default: return false;  // '?' or ':'
         }

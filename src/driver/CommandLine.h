@@ -12,6 +12,14 @@
 enum RepresentationModel { MODEL_PHIPSI = 1, MODEL_THETATAU = 2 };
 enum SearchAlgorithm { ALGORITHM_GREEDY = 1, ALGORITHM_MCMC = 2, ALGORITHM_REMC = 3 };
 
+// Positions first..last of a -p list, as given ("23" is 23..23); the list is
+// never spelt out, so a range of any size costs nothing before it is checked.
+struct PositionRange {
+    int first = 0;
+    int last = 0;
+};
+inline bool operator==(const PositionRange& a, const PositionRange& b) { return a.first == b.first && a.last == b.last; }
+
 struct RunSettings {
     int model = MODEL_THETATAU;
     int algorithm = ALGORITHM_GREEDY;
@@ -23,7 +31,7 @@ struct RunSettings {
     std::string refine_pdb;
     std::string segments_file;
     std::string merge_pdb;
-    std::vector<int> arrPrint;
+    std::vector<PositionRange> arrPrint;
     std::string proteinName;
     double temperature_DOPE = 273.0;  // -t; read by nothing
 };
@@ -32,9 +40,10 @@ struct RunSettings {
 // an unknown option, a missing argument, an unusable -p list or no protein name).
 bool parseCommandLine(int argc, char* argv[], const Edition& edition, RunSettings& settings);
 
-// Appends the positions of one -p argument: "23", "12,15,31", "12-15".
-// False when a range is malformed.
-bool appendPrintPositions(const char* list, std::vector<int>& positions);
+// Appends the ranges of one -p argument: "23", "12,15,31", "12-15". False
+// when a range is malformed; a number outside int ends the run (FatalError
+// naming it as written), since no chain has that position.
+bool appendPrintPositions(const char* list, std::vector<PositionRange>& ranges, const Edition& edition);
 
 void Usage(const Edition& edition, std::ostream& out);
 

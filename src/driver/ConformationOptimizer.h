@@ -242,6 +242,14 @@ protected:
     bool weightedTermsMeasureShape() const;
     // "<config file>" for messages about run settings.
     std::string configurationName() const;
+    // Whether term is the network burial term past STOP_ESP_STEP, which the
+    // weighted sum leaves out.
+    bool espStopped(const ScoringFunction& term) const;
+    // The line that ends a run whose weighted energy came to sum, not a
+    // finite number: the terms whose weighted values are not finite, each
+    // evaluated again (only then, so the sum costs one test per evaluation).
+    std::string nonFiniteEnergy(double sum, std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure,
+                                int start);
     // SIMULATION_WEIGHT_ALPHA, _BETA or _COIL by the secondary structure of residue i.
     int segmentStartWeight(int i) const;
     // Sets every entry of the secondary-structure start distribution.
@@ -274,6 +282,7 @@ protected:
     StructureBuilder* mStructureBuilder = nullptr;  // main's; not owned
     ScoringFunction* mScoringFunction = nullptr;    // main term; one of mOwnedTerms or the caller's
     std::vector<std::pair<ScoringFunction*, double>> mScoringFunctionList;  // configuration-key order
+    std::vector<std::string> mScoringFunctionKeys;  // the "ENERGY_WEIGHT_" key of each entry above
     std::vector<std::unique_ptr<ScoringFunction>> mOwnedTerms;  // every term this optimizer made
     std::shared_ptr<ResidueNeighbours> mNeighbours = std::make_shared<ResidueNeighbours>();  // shared by its terms
 

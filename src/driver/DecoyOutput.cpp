@@ -146,8 +146,26 @@ DecoyFile::~DecoyFile() {
     }
 }
 
+void DecoyFile::write(const std::string& text) const {
+    // The system's calls keep the reason of a failure, which a stream forgets.
+    const int fd = open(mTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; error == 0 && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n >= 0)
+            done += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw FatalError(mIntended + ": cannot write the decoy file (" + std::strerror(error) + ")");
+}
+
 void DecoyFile::checkWritten(bool streamGood) const {
-    if (!streamGood) throw FatalError(mIntended + ": cannot write the decoy file");
+    if (streamGood) return;
+    const int error = errno;
+    throw FatalError(mIntended + ": cannot write the decoy file" +
+                     (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : std::string()));
 }
 
 bool DecoyFile::publish(const std::string& path) {

@@ -60,8 +60,12 @@ public:
     DecoyFile& operator=(const DecoyFile&) = delete;
 
     const std::string& temporaryPath() const { return mTemporary; }
-    // Checks that what was written to the temporary file reached it; a write
-    // failure ends the run naming intendedPath.
+    // Writes the whole decoy text into the temporary file; a write failure
+    // ends the run naming intendedPath and the system's reason.
+    void write(const std::string& text) const;
+    // For a writer that writes the temporary file itself: whether what it
+    // wrote reached the file (its stream's state after closing); a failure
+    // ends the run naming intendedPath, with the reason errno holds, if any.
     void checkWritten(bool streamGood) const;
     // Links the finished file under path; false when path already exists.
     bool publish(const std::string& path);

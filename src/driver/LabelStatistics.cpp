@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -105,9 +106,9 @@ void clearLabelStatistics() {
         gPristine = false;
         return;
     }
-    std::fill(&ProbT[0][0][0], &ProbT[0][0][0] + kLabelStatisticsSize * kLabelStatisticsSize * kLabelStatisticsSize,
-              0.0);
-    std::fill(&Prob2[0][0], &Prob2[0][0] + kLabelStatisticsSize * kLabelStatisticsSize, 0.0);
+    for (auto& plane : ProbT)
+        for (auto& row : plane) std::fill(std::begin(row), std::end(row), 0.0);
+    for (auto& row : Prob2) std::fill(std::begin(row), std::end(row), 0.0);
 }
 
 int readTripletStatistics(std::istream& in, const std::string& source, std::ostream& log) {
@@ -116,8 +117,8 @@ int readTripletStatistics(std::istream& in, const std::string& source, std::ostr
     // 4 kB touched.
     {
         const std::uintptr_t huge = std::uintptr_t(1) << 21;
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(&ProbT[0][0][0]) + huge - 1) & ~(huge - 1);
-        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(&ProbT[0][0][0] + sizeof ProbT / sizeof(double)) & ~(huge - 1);
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(&ProbT) + huge - 1) & ~(huge - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(&ProbT) + sizeof ProbT) & ~(huge - 1);
         if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
     NumberScanner numbers(in);

@@ -6,6 +6,7 @@
 #include "driver/ThetaTauOptimizer.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "driver/Constants.h"
 #include "driver/Edition.h"
 #include "driver/LabelStatistics.h"
@@ -70,11 +71,11 @@ void ConformationOptimizer::Initialize(int seed) {
 
     clearLabelStatistics();
     {
-        std::ifstream in("probT.txt");
+        std::ifstream in = openInputFile("probT.txt");
         if (in) readTripletStatistics(in, "probT.txt", log);
     }
     {
-        std::ifstream in("2probT.txt");
+        std::ifstream in = openInputFile("2probT.txt");
         if (in) readPairStatistics(in, "2probT.txt", log);
     }
 

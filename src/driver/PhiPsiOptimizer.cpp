@@ -9,6 +9,8 @@
 #include <BALL/FORMAT/PDBFile.h>
 #include <BALL/KERNEL/protein.h>
 
+#include <cerrno>
+
 PhiPsiOptimizer::PhiPsiOptimizer() { mMarkEndsUndrawn = false; }
 
 PhiPsiOptimizer::PhiPsiOptimizer(const std::string& proteinName) : ConformationOptimizer(proteinName) {
@@ -36,9 +38,11 @@ void PhiPsiOptimizer::writeDecoy(const std::string& pdbfile) {
 
     DecoyFile file(name);
     try {
+        errno = 0;  // BALL's stream leaves the reason of a failed write here
         BALL::PDBFile out(file.temporaryPath(), std::ios::out);
         out.write(*mBestProtein);
         out.close();
+        file.checkWritten(!out.fail());
     } catch (const BALL::Exception::GeneralException& e) {
         throw FatalError(name + ": cannot write the decoy file (" + std::string(e.getMessage()) + ")");
     }

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -238,15 +238,14 @@ void ThetaTauOptimizer::buildMergedTrace(const std::string& fileN, const std::ve
 void ThetaTauOptimizer::writeMergedFile(DecoyFile& file, const std::string& fileN) {
     std::vector<RESIDUE> protein;
     GetConformation(mProteinSeq, mBestStructure, protein);
-    std::ofstream out(file.temporaryPath());
+    std::ostringstream out;
     try {
         writeEnergyRemarks(out, mEnergy, mScoringFunction);
         writeBackboneAtoms(out, mProteinSeq, protein);
     } catch (const PdbFieldOverflow& e) {
         throw FatalError(fileN + ": " + e.what());
     }
-    out.close();
-    file.checkWritten(!out.fail());
+    file.write(out.str());
 }
 
 void ThetaTauOptimizer::mergeDecoy(const std::string& fileN, const std::vector<Vector2>& g_angle,

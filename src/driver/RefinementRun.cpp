@@ -1,6 +1,7 @@
 #include "driver/RefinementRun.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "driver/SegmentFile.h"
 #include "driver/ThetaTauOptimizer.h"
 #include "structure/PdbModelReader.h"
@@ -71,7 +72,7 @@ RefinementInputs prepareRefinement(ConformationOptimizer& optimizer, const RunSe
 
     if (settings.segments_file.empty())
         throw FatalError("tessarin: -R needs a segment file (-S) that marks the residues to resample");
-    std::ifstream in(settings.segments_file);
+    std::ifstream in = openInputFile(settings.segments_file);
     if (!in) throw FatalError(settings.segments_file + ": cannot open the segment file");
     const SegmentAlignment alignment = readSegmentFile(in, log);
     applySegments(alignment.first, static_cast<int>(residues.size()), settings.segments_file,

@@ -1,6 +1,7 @@
 #include "driver/SegmentFile.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 
 #include <fstream>
@@ -31,7 +32,7 @@ SegmentAlignment readSegmentFile(std::istream& in, std::ostream& echo) {
 }
 
 SegmentAlignment readSegmentFile(const std::string& path, std::ostream& echo) {
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     return readSegmentFile(in, echo);
 }
 

@@ -31,6 +31,20 @@ int decoyCount(const Edition& edition, const ConformationOptimizer& optimizer) {
     return optimizer.refine_segments.empty() ? 2 : 20;
 }
 
+// The posterior tables of the -p positions, every range checked against the
+// chain before the first table is printed.
+void printPosteriors(ConformationOptimizer& optimizer, const std::vector<PositionRange>& ranges,
+                     const Edition& edition) {
+    const int n = optimizer.proteinSize();
+    for (const PositionRange& range : ranges)
+        for (const int pos : {range.first, range.last})
+            if (pos < 0 || pos >= n)
+                throw FatalError(std::string(edition.programName) + ": -p position " + std::to_string(pos) +
+                                 " is outside the chain of " + std::to_string(n) + " residues (positions count from 0)");
+    for (const PositionRange& range : ranges)
+        for (int pos = range.first; pos <= range.last; ++pos) optimizer.printVi(pos);
+}
+
 }  // namespace
 
 RunObjects::RunObjects() = default;
@@ -82,14 +96,8 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
     std::cerr << "checkpoint 5\n";
 
     if (!settings.arrPrint.empty()) {
-        // Every position is checked before the first table is printed.
-        if (edition.printsPosteriors)
-            for (int pos : settings.arrPrint)
-                if (pos < 0 || pos >= optimizer->proteinSize())
-                    throw FatalError(std::string(edition.programName) + ": -p position " + std::to_string(pos) +
-                                     " is outside the chain of " + std::to_string(optimizer->proteinSize()) +
-                                     " residues (positions count from 0)");
-        for (int pos : settings.arrPrint) optimizer->printVi(pos);
+        // The first build's printVi prints nothing: its positions are neither checked nor visited.
+        if (edition.printsPosteriors) printPosteriors(*optimizer, settings.arrPrint, edition);
         return 0;
     }
 

@@ -5,8 +5,8 @@
 #include "scoring/ScoringFunction.h"
 #include "structure/FB5Cluster.h"
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 ThetaTauOptimizer::ThetaTauOptimizer() = default;
 
@@ -42,7 +42,7 @@ void ThetaTauOptimizer::writeDecoy(const std::string& outdir) {
 
     DecoyFile file(name);
     {
-        std::ofstream out(file.temporaryPath());
+        std::ostringstream out;
         try {
             writeEnergyRemarks(out, mEnergy, mScoringFunction);
             writeLabelRemark(out, mBestLabel);
@@ -50,8 +50,7 @@ void ThetaTauOptimizer::writeDecoy(const std::string& outdir) {
         } catch (const PdbFieldOverflow& e) {
             throw FatalError(name + ": " + e.what());
         }
-        out.close();
-        file.checkWritten(!out.fail());
+        file.write(out.str());
     }
     name = publishDecoy(file, outdir, mProteinName, name, randomSeed);
     std::cout << " file= " << name << std::endl;

@@ -1,5 +1,6 @@
 #include "driver/newconfig.h"
 
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -21,9 +22,11 @@ void Config::readConfiguration() {
         std::cerr << "WARNING:the configuration file is empty!" << std::endl;
         return;
     }
-    std::ifstream in(source);
+    std::ifstream in = openInputFile(source);
     if (!in) {
         std::cerr << "WARNING: cannot open the configuration file " << source << " for read!" << std::endl;
+        const std::string kind = notARegularFile(source);
+        if (!kind.empty()) std::cerr << source << ": " << kind << ", not a configuration file" << std::endl;
         return;
     }
     readConfiguration(in);

@@ -1,5 +1,6 @@
 #include "potentials/BMKhbond.h"
 
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/PotentialSettings.h"
 #include "common/TextInput.h"
@@ -37,7 +38,7 @@ int TBinnedEnergy<Bins>::read(int int_type, std::istream& in, const std::string&
 
 template <int Bins>
 int TBinnedEnergy<Bins>::LoadFromFile(int int_type, const std::string& fn, std::ostream& log) {
-    std::ifstream in(fn);
+    std::ifstream in = openInputFile(fn);
     if (!in) {
         if (int_type >= 0 && int_type < kRows) std::fill(values[int_type], values[int_type] + Bins, 0.0);
         log << fn << ": warning: cannot open the hydrogen-bond table; its values are 0" << std::endl;

@@ -1,6 +1,7 @@
 #include "potentials/ESPEnergy.h"
 
 #include "common/FieldReader.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/ResidueCodes.h"
 #include "common/TableCache.h"
@@ -15,7 +16,7 @@ int ESPEnergy::Init(const std::string& fn) { return Init(fn, std::cerr); }
 int ESPEnergy::LoadFromFile(const std::string& fn, std::ostream& log) {
     log << "ESP loadfile " << fn << std::endl;
     mTable = sharedTable<Table>(tableKey(fn, "esp"), [&]() -> std::shared_ptr<const Table> {
-        std::ifstream in(fn);
+        std::ifstream in = openInputFile(fn);
         if (!in) {
             log << fn << ": warning: cannot open the ESP table file; its energies are 0" << std::endl;
             return std::make_shared<const Table>();

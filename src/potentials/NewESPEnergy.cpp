@@ -1,6 +1,7 @@
 #include "potentials/NewESPEnergy.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/TextInput.h"
 
@@ -29,7 +30,7 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>& profile, std::ostream& log,
                         const std::string& profileSource) {
-    std::ifstream in(file);
+    std::ifstream in = openInputFile(file);
     if (!in) {
         log << "ERROR: Cannot find the params file for NewESPEnergy: " << file << std::endl;
         return;

@@ -2,6 +2,7 @@
 // residues only, the first model only, chains counted by TER records.
 #include "potentials/protein.h"
 
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "potentials/OsselDiagnostics.h"
 #include "potentials/restype.h"
@@ -41,7 +42,7 @@ std::string residueToken(const std::string& line) {
 }  // namespace
 
 OsselProtein::OsselProtein(const std::string& fn) : pdbnm(fn) {
-    std::ifstream in(fn);
+    std::ifstream in = openInputFile(fn);
     if (!in) {
         std::fprintf(stderr, "Warning, Fail to open file: %s\n", fn.c_str());
         return;

@@ -2,6 +2,7 @@
 
 #include "common/FatalError.h"
 #include "common/FieldReader.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/PotentialSettings.h"
 #include "common/ResidueCodes.h"
@@ -51,7 +52,7 @@ int TSP1Energy::LoadFromFile(const std::string& path, int mode, std::ostream& lo
     const int n = n_bins;
     const std::string options = "tsp1 mode " + std::to_string(mode) + " bins " + std::to_string(n);
     mGrids = sharedTable<Grids>(tableKey(path, options), [&]() -> std::shared_ptr<const Grids> {
-        std::ifstream in(path);
+        std::ifstream in = openInputFile(path);
         if (!in) {
             log << path << ": warning: cannot open the torsion table file; its energies are 0" << std::endl;
             return std::make_shared<const Grids>(n);

@@ -1,6 +1,7 @@
 #include "potentials/dDFIRE.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/PotentialSettings.h"
 #include "common/TableCache.h"
@@ -117,7 +118,7 @@ void dDFIRE::Init(bool bsym_, bool bag_) {
     const std::string key = tableKey(countsPath, tableKey(kindsPath, "") + (bsym ? " bsym" : "") + (bag ? " bag" : ""));
     mTables = sharedTable<dDFIRETables>(key, [&] {
         auto open = [](const std::string& path) {
-            std::ifstream in(path);
+            std::ifstream in = openInputFile(path);
             if (!in) {
                 std::fprintf(stderr, "Warning, Fail to open file: %s\n", path.c_str());
                 failInput(path, "the dDFIRE term cannot run without this table");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <iterator>
 
 OsselMolecule::OsselMolecule() {
     for (int k = 0; k < 3; ++k) syms[0][k][k] = 1.0;
@@ -266,7 +267,7 @@ void OsselMolecule::initReplica(std::istream& in, const std::string& source) {
                 tooMany = true;
                 continue;
             }
-            std::copy(&rows[0][0], &rows[0][0] + 12, &syms[nsym][0][0]);
+            for (int k = 0; k < 3; ++k) std::copy(std::begin(rows[k]), std::end(rows[k]), syms[nsym][k]);
             ++nsym;
         } else if (line.compare(0, 6, "CRYST1") == 0) {
             haveCell = readNumbers(from(line, 7), cell, 6) == 6;
@@ -289,7 +290,7 @@ void OsselMolecule::initReplica(std::istream& in, const std::string& source) {
             cvec[r][k] = rows[r][k] * cell[r];
             if (!std::isfinite(cvec[r][k])) {
                 std::fprintf(stderr, "%s: the CRYST1 cell is degenerate; no cell shifts\n", source.c_str());
-                std::fill(&cvec[0][0], &cvec[0][0] + 9, 0.0);
+                for (auto& v : cvec) std::fill(std::begin(v), std::end(v), 0.0);
                 return;
             }
         }

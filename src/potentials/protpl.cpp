@@ -1,5 +1,6 @@
 #include "potentials/protpl.h"
 
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "potentials/OsselDiagnostics.h"
 #include "potentials/xyzatm.h"
@@ -18,7 +19,7 @@ Protpl::Protpl() {
         return;
     }
     const std::string path = std::string(dir) + "template.pdb";
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     if (!in) {
         std::fprintf(stderr, "Warning, Fail to open file: %s\n", path.c_str());
         return;

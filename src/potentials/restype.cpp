@@ -1,5 +1,6 @@
 #include "potentials/restype.h"
 
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "potentials/OsselDiagnostics.h"
 
@@ -183,7 +184,7 @@ void initPRtypes(int flag) {
     const std::string path = std::string(dir ? dir : "") + "aa20.int";
     std::vector<Restype> fresh(nrestype);
     std::ifstream in;
-    if (dir) in.open(path);
+    if (dir) in = openInputFile(path);
     if (!in)
         std::fprintf(stderr, "Warning, Fail to open file: %s\n", path.c_str());
     else

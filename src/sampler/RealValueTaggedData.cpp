@@ -3,6 +3,7 @@
 #include "sampler/TemplateFile.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -53,7 +54,7 @@ void FEATURE_RV::expand_coord(int nCoord, const COORDINATES* pCoords) {
 RealValueTaggedData::RealValueTaggedData() : m_defColumns(100, 0) {}
 
 void RealValueTaggedData::gen_template(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     if (!in) {
         std::cerr << "failed to open " << path << " for read!" << std::endl;
         return;
@@ -214,7 +215,7 @@ bool nextPretagSequence(std::istream& in, PretagSequence& seq) {
 
 int RealValueTaggedData::GenTagged_rv(const std::string& path, std::vector<std::string>& lines, int bAddLabel,
                                       int interval, int start) {
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     if (!in) throw FatalError("failed to open " + path + " for read!", -1);
     return GenTagged_rv(in, lines, bAddLabel, interval, start);
 }
@@ -275,7 +276,7 @@ int RealValueTaggedData::GenTagged(const std::string& aa, const std::string& ss,
 }
 
 int RealValueTaggedData::GenTagged(const std::string& pretagPath, const std::string& outPath, int bAddLabel) {
-    std::ifstream in(pretagPath);
+    std::ifstream in = openInputFile(pretagPath);
     if (!in) throw FatalError("failed to open " + pretagPath + " for read!", -1);
     std::ofstream out(outPath);
     if (!out) throw FatalError("failed to open " + outPath + " for write!", -1);

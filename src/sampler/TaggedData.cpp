@@ -2,6 +2,7 @@
 
 #include "sampler/TemplateFile.h"
 
+#include "common/InputFile.h"
 #include "common/strtokenizer.h"
 
 #include <fstream>
@@ -18,7 +19,7 @@ SequenceRows sequenceRows(const std::string& aa, const std::string& ss) {
 }
 
 void TaggedData::gen_template(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     if (!in) {
         std::cerr << "failed to open " << path << " for read!" << std::endl;
         return;

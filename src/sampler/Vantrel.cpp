@@ -11,6 +11,7 @@
 #include "cnf/option.h"
 #include "cnf/sectionreader.h"
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
     const std::string optionPath = modelDir + optionFile;
     const std::string templatePath = modelDir + templateFile;
 
-    std::ifstream optionIn(optionPath);
+    std::ifstream optionIn = openInputFile(optionPath);
     if (!optionIn)
         return fail("cannot open the option file for reading", optionPath + ": cannot open the option file for reading");
     auto opt = std::make_unique<option>(optionIn, modelDir);
@@ -84,7 +85,7 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
     }
 
     const std::string modelPath = opt->model_dir + opt->model_file;
-    std::ifstream modelIn(modelPath);
+    std::ifstream modelIn = openInputFile(modelPath);
     if (!modelIn)
         return fail("cannot open the model file for reading", modelPath + ": cannot open the model file for reading");
     m_pOpt = std::move(opt);
@@ -101,7 +102,7 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
     modelIn.close();
 
     // Both template readers take the same file; it is read once.
-    std::ifstream templateIn(templatePath);
+    std::ifstream templateIn = openInputFile(templatePath);
     if (!templateIn) {
         unload();
         return fail("failed to open " + templatePath + " for read!",

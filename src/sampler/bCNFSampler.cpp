@@ -5,6 +5,7 @@
 #include "sampler/GatedModelFiles.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -103,7 +104,7 @@ int bCNFSampler::successor(int s, int y) const {
 }
 
 void bCNFSampler::LoadSamplerData(const std::string& strDataFile) {
-    std::ifstream file(strDataFile);
+    std::ifstream file = openInputFile(strDataFile);
     if (!file) failInput(strDataFile, "cannot open the pretag file for reading");
     TokenReader in(file, strDataFile);
     const int width = dim_one_pos - 1;

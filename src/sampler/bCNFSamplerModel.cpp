@@ -6,6 +6,7 @@
 #include "sampler/GatedModelFiles.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/SaturatingCount.h"
 
 #include <cmath>
@@ -32,7 +33,7 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
 
     // Weight file: seven header lines, then the weights.
     {
-        std::ifstream file(strModelFile);
+        std::ifstream file = openInputFile(strModelFile);
         if (!file) failInput(strModelFile, "cannot open the CNF weight file for reading");
         TokenReader in(file, strModelFile);
         setHeaderCounts(readWeightHeader(in, 7, kHeaderKeys, "", std::cerr), strModelFile, false);
@@ -61,7 +62,7 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
     // Label file: names, then one allowed-transition flag per (state, label).
     std::vector<std::uint8_t> flags;
     {
-        std::ifstream file(strLabelFile);
+        std::ifstream file = openInputFile(strLabelFile);
         if (!file) failInput(strLabelFile, "cannot open the CNF label file for reading");
         TokenReader in(file, strLabelFile);
         const LabelFileHead head = readLabelHead(in);

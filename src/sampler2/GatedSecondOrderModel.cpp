@@ -9,6 +9,7 @@
 #include "sampler/GatedModelFiles.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/SaturatingCount.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
         failInput(strModelFile, "model order " + std::to_string(order) +
                                     " is not served by tessarin2's gated sampler (orders 2 and 4)");
 
-    std::ifstream file(strModelFile);
+    std::ifstream file = openInputFile(strModelFile);
     if (!file) failInput(strModelFile, "cannot open the CNF weight file for reading");
     TokenReader in(file, strModelFile);
     // At most eight header lines; a "weights:" line ends the header early.
@@ -91,7 +92,7 @@ void bCNFSampler::Initialize4Sampler(const std::string& strModelFile, const std:
     A1 = sparseMi1.getA();
 
     {
-        std::ifstream labels(strLabelFile);
+        std::ifstream labels = openInputFile(strLabelFile);
         if (!labels) failInput(strLabelFile, "cannot open the CNF label file for reading");
         TokenReader labelIn(labels, strLabelFile);
         const LabelFileHead head = readLabelHead(labelIn);

@@ -1,5 +1,6 @@
 #include "scoring/TavikTables.h"
 
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -83,7 +84,7 @@ void readTavikProfileTable(std::istream& in, TavikProfileTable& table) {
 }
 
 bool openTavikTable(const std::string& path, std::ifstream& in) {
-    in.open(path);
+    in = openInputFile(path);
     if (in) return true;
     std::cerr << path << ": cannot open the table; its energies stay 0" << std::endl;
     return false;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 
 namespace {
@@ -202,7 +203,7 @@ int toInt(char in) {
 
 FB5Cluster::FB5Cluster(const char* aFileName) {
     const std::string path = aFileName ? aFileName : "";
-    std::ifstream input(path.c_str());
+    std::ifstream input = openInputFile(path);
     if (!input) throw FatalError("Can not find cluster file " + path, 1);
     read(input, path);
 }

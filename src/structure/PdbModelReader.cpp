@@ -18,6 +18,7 @@
 #include <BALL/STRUCTURE/geometricProperties.h>
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/StringUtil.h"
 #include "common/TextInput.h"
 #include "structure/CalphaPositions.h"
@@ -48,8 +49,8 @@ struct BallInput {
 // record of the first location (blank or A).
 BallInput ballInput(const std::string& path) {
     BallInput input;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return input;
+    std::ifstream in = openInputFile(path);
+    if (!in) return input;  // missing, a directory or a device alike
     input.found = true;
     std::string line;
     bool firstLocationSeen = false;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -23,7 +24,7 @@ long leadingInteger(const std::string& token) { return std::strtol(token.c_str()
 
 PhiPsiCluster::PhiPsiCluster(const char* aFileName) {
     const std::string name = aFileName ? aFileName : "";
-    std::ifstream in(name);
+    std::ifstream in = openInputFile(name);
     if (!in) throw FatalError("ERROR: Can not find cluster file " + name);
     read(in, name, std::cerr);
 }
@@ -66,7 +67,7 @@ void PhiPsiCluster::read(std::istream& in, const std::string& source, std::ostre
         mCluster[id] = std::move(params);
         ++mNumCluster;
     }
-    // A folder given for the file opens but cannot be read.
+    // A file that opened but could not be read to its end.
     if (in.bad()) failInput(source, "cannot read the cluster file");
 
     // Labels address clusters 0 .. mNumCluster - 1, so every one of them needs

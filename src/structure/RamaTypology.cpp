@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -81,7 +82,7 @@ int RamaTypology::LoadFromStream(std::istream& in) {
 
 int RamaTypology::LoadFromFile(const std::string& FileName) {
     std::cerr << "RamaTypology::LoadFromFile(" << FileName << ")" << std::endl;
-    std::ifstream in(FileName);
+    std::ifstream in = openInputFile(FileName);
     if (!in) {
         // Without basins every residue types as 3; worth a line, not a stop.
         std::cerr << FileName << ": cannot open the Ramachandran typology; every residue gets basin 3"

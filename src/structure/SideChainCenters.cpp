@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -48,7 +49,7 @@ bool ReadSideChainComm(std::istream& in, const std::string& source, mapSideChain
 
 bool ReadSideChainComm(const std::string& fname, mapSideChainCenter& centers) {
     std::cerr << "Reading SideChain commFile file " << fname << std::endl;
-    std::ifstream in(fname);
+    std::ifstream in = openInputFile(fname);
     if (!in) {
         std::cerr << fname << ": cannot open the side-chain centre table; no side-chain centres"
                   << std::endl;

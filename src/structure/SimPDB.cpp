@@ -5,6 +5,7 @@
 #include <istream>
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/TextInput.h"
 
 namespace {
@@ -46,7 +47,7 @@ double SimPDB::toFloat(const std::string& aString) {
 int SimPDB::toInt(const std::string& aString) { return std::atoi(withoutBlanks(aString).c_str()); }
 
 void SimPDB::read() {
-    std::ifstream in(mProteinFileName);
+    std::ifstream in = openInputFile(mProteinFileName);
     if (!in) throw FatalError("Can not find protein file " + mProteinFileName);
     read(in);
 }

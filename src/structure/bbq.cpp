@@ -13,6 +13,7 @@
 #include <dirent.h>
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/TextInput.h"
 
@@ -132,7 +133,7 @@ void BBQ::PointsDeleter::operator()(double** pts) const { annDeallocPts(pts); }
 void BBQ::PointDeleter::operator()(double* pt) const { annDeallocPt(pt); }
 
 BBQ::BBQ(const std::string& database) : mDatabase(database) {
-    std::ifstream in(database);
+    std::ifstream in = openInputFile(database);
     if (!in) std::cerr << database << ": cannot open the BBQ table; it holds no records" << std::endl;
     read(in, database, static_cast<bool>(in));
 }

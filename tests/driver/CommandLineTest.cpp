@@ -1,5 +1,7 @@
 #include "driver/CommandLine.h"
 
+#include "common/FatalError.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,7 +39,7 @@ TEST(CommandLine, OptionTable) {
         std::vector<std::string> args;
         int model;
         int algorithm;
-        std::vector<int> print;
+        std::vector<PositionRange> print;
     };
     const std::vector<Case> cases = {
         {{"-m", "thetatau", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {}},
@@ -47,11 +49,13 @@ TEST(CommandLine, OptionTable) {
         {{"-a", "whatever", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {}},
         {{"-a", "remc", "p"}, MODEL_THETATAU, ALGORITHM_REMC, {}},
         {{"-a", "MCMC", "-a", "other", "p"}, MODEL_THETATAU, ALGORITHM_MCMC, {}},
-        {{"-p", "23", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {23}},
-        {{"-p", "12,15,31", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {12, 15, 31}},
-        {{"-p", "12-15", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {12, 13, 14, 15}},
-        {{"-p", "3", "-p", "1,2", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {3, 1, 2}},
-        {{"-p", "7-7,9", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {7, 9}},
+        {{"-p", "23", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {{23, 23}}},
+        {{"-p", "12,15,31", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {{12, 12}, {15, 15}, {31, 31}}},
+        {{"-p", "12-15", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {{12, 15}}},
+        {{"-p", "3", "-p", "1,2", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {{3, 3}, {1, 1}, {2, 2}}},
+        {{"-p", "7-7,9", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {{7, 7}, {9, 9}}},
+        // A range is kept as its two ends, however long.
+        {{"-p", "0-2147483647", "p"}, MODEL_THETATAU, ALGORITHM_GREEDY, {{0, 2147483647}}},
         {{"p", "-a", "mcmc"}, MODEL_THETATAU, ALGORITHM_MCMC, {}},  // name before the options
     };
     for (const Case& c : cases) {
@@ -102,6 +106,29 @@ TEST(CommandLine, UsageCases) {
     }
     RunSettings s;
     EXPECT_FALSE(parse({"-R", "m.pdb", "p"}, s, kSecondEdition));  // no refinement in the second build
+}
+
+// A number that no int holds is refused as it is written (strtol's long
+// would hold 4294967301 and an int take it as 5).
+TEST(CommandLine, PositionsOutsideIntAreRefusedAsWritten) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"4294967301", "4294967301"},
+        {"99999999999", "99999999999"},
+        {"2,3-2147483648", "2147483648"},
+        {"-2147483649", "-2147483649"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+    };
+    for (const auto& [list, written] : cases) {
+        RunSettings s;
+        try {
+            parse({"-p", list, "p"}, s, kSecondEdition);
+            ADD_FAILURE() << list << ": not refused";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("tessarin2: -p position ") + written + " is outside any chain (positions count from 0)");
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
 }
 
 TEST(CommandLine, UsageText) {

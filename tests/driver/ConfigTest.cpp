@@ -112,6 +112,23 @@ TEST(Config, MissingOrUnnamedFileWarnsAndHoldsNothing) {
     EXPECT_FALSE(missing.wasRead());
 }
 
+// A folder or a device is a configuration file that cannot be opened, and
+// the warning says which it is (a folder read as an empty file gave "no
+// value for crfModelDir ...").
+TEST(Config, AFolderOrADeviceWarnsWhatItIs) {
+    const std::pair<std::string, std::string> cases[] = {{testing::TempDir(), "a directory"},
+                                                         {"/dev/zero", "a special file"}};
+    for (const auto& [path, kind] : cases) {
+        testing::internal::CaptureStderr();
+        Config c(path);
+        c.configure();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "WARNING: cannot open the configuration file " + path + " for read!\n" + path + ": " + kind +
+                           ", not a configuration file\n");
+        EXPECT_FALSE(c.wasRead()) << path;
+    }
+}
+
 TEST(Config, ReadsAFileOfLongLines) {
     const std::string path = testing::TempDir() + "long.conf";
     const std::string longValue(6000, 'v');

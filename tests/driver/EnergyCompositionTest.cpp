@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -74,7 +75,14 @@ TEST(EnergyComposition, WeightsAndTheRadiusKey) {
     const Case cases[] = {
         {"ENERGY_WEIGHT_TSP = 0.5\nENERGY_WEIGHT_DOPE = 1.5\n", "ENERGY_WEIGHT_DOPE ENERGY_WEIGHT_TSP ", "", 0.0},
         {"ENERGY_WEIGHT_DOPE = 0\nENERGY_WEIGHT_TSP = -2\nENERGY_WEIGHT_RADIUS = 0\n", "", "", 0.0},
-        {"ENERGY_WEIGHT_DOPE = nan\nENERGY_WEIGHT_DOPE_X = words\n", "", "", 0.0},
+        // Text that is no number leaves the term off, as 0 does, with a warning.
+        {"ENERGY_WEIGHT_DOPE = nan\nENERGY_WEIGHT_DOPE_X = words\nENERGY_WEIGHT_RADIUS = abc\n", "",
+         "ENERGY_WEIGHT_RADIUS: warning: the weight \"abc\" is not a number; the term is off\n"
+         "ENERGY_WEIGHT_DOPE: warning: the weight \"nan\" is not a number; the term is off\n"
+         "ENERGY_WEIGHT_DOPE_X: warning: the weight \"words\" is not a number; the term is off\n",
+         0.0},
+        // A number that strtod reads, however large, is a weight.
+        {"ENERGY_WEIGHT_TSP = inf\nENERGY_WEIGHT_DOPE = 2abc\n", "ENERGY_WEIGHT_DOPE ENERGY_WEIGHT_TSP ", "", 0.0},
         {"ENERGY_WEIGHT_RADIUS = 2.5\n", "", "Radius weight = 2.5\n", 2.5},
         {"ENERGY_WEIGHT_dDFIRE = 3\n", "ENERGY_WEIGHT_dDFIRE ", "", 0.0},
         {"ENERGY_WEIGHT_dDFIRE = 0.9\n", "ENERGY_WEIGHT_dDFIRE ",
@@ -175,6 +183,45 @@ TEST(EnergyComposition, WeightedSumAndStopEspStep) {
     s2.values = s.values;
     phipsi.setScoringFunction(drivertest::configFrom("ENERGY_WEIGHT_DOPE = 1.5\n"), s2.registry, log);
     EXPECT_DOUBLE_EQ(phipsi.calcEnergy2(residues, 0), 3.0);
+}
+
+// A total that is not a finite number ends the run with one line naming
+// the terms whose weighted values are not finite (evaluated again for it).
+TEST(EnergyComposition, TotalThatIsNotFiniteEndsTheRunNamingItsTerms) {
+    const double inf = HUGE_VAL, nan = std::nan("");
+    struct Case {
+        std::map<std::string, double> values;
+        const char* config;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{{"ENERGY_WEIGHT_DOPE", 2.0}, {"ENERGY_WEIGHT_TSP", -inf}, {"ENERGY_WEIGHT_ESP", nan}},
+         "ENERGY_WEIGHT_DOPE = 1.5\nENERGY_WEIGHT_TSP = 0.5\nENERGY_WEIGHT_ESP = 1\n",
+         "the run configuration: the total energy is not a finite number (nan); weighted terms that are not: "
+         "ENERGY_WEIGHT_TSP (0.5 x -inf = -inf), ENERGY_WEIGHT_ESP (1 x nan = nan)"},
+        {{{"ENERGY_WEIGHT_DOPE", -2.0}, {"ENERGY_WEIGHT_TSP", 1.0}}, "ENERGY_WEIGHT_DOPE = 1e308\nENERGY_WEIGHT_TSP = 1\n",
+         "the run configuration: the total energy is not a finite number (-inf); weighted terms that are not: "
+         "ENERGY_WEIGHT_DOPE (1e+308 x -2 = -inf)"},
+        {{{"ENERGY_WEIGHT_DOPE", 1.0}, {"ENERGY_WEIGHT_TSP", 1.0}}, "ENERGY_WEIGHT_DOPE = 1e308\nENERGY_WEIGHT_TSP = 1e308\n",
+         "the run configuration: the total energy is not a finite number (inf); every weighted term is finite, their "
+         "sum is not"},
+    };
+    for (const Case& c : cases) {
+        StandInRegistry s;
+        s.values = c.values;
+        drivertest::OpenThetaTau opt;
+        std::ostringstream log;
+        opt.setScoringFunction(drivertest::configFrom(c.config), s.registry, log);
+        std::string seq = "AAAA", ss = "CCCC";
+        std::vector<RESIDUE> residues(4);
+        try {
+            opt.evaluate(seq, ss, residues, 0);
+            ADD_FAILURE() << c.config << ": accepted";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), c.line);
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
 }
 
 TEST(EnergyComposition, SideValuesCopiedFromNamedTerms) {

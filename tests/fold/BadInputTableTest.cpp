@@ -4,6 +4,8 @@
 // The same run: a file saved with CRLF line ends or with one very long (but
 // otherwise valid) line folds exactly as the plain file does. The defaults:
 // a file the run may go without, when unusable, gives the run without it.
+// A folder or a device in place of a file is the file missing, and a line
+// longer than any file holds is refused before it is stored.
 // Runs: the run goes to its end and writes complete decoys.
 #include "fold/FoldRunUtil.h"
 
@@ -106,10 +108,17 @@ const TermRun* termRun(Run run) {
     return nullptr;
 }
 
-// The columns: the ways a file can arrive.
-enum Column { Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge, kColumns };
-const char* const kColumnNames[kColumns] = {"missing", "empty",    "cut short", "random bytes", "CRLF",
-                                            "1 MB line", "NaN",    "inf",       "negative",     "huge"};
+// The columns: the ways a file can arrive. The last three cells of a row
+// are the same for every file: a folder or a device (/dev/zero) in its place
+// is the file missing, and a line longer than any file holds (2 MB) is refused.
+enum Column {
+    Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge,
+    Folder, Device, TooLong, kColumns
+};
+const char* const kColumnNames[kColumns] = {"missing", "empty",  "cut short",  "random bytes", "CRLF",
+                                            "1 MB line", "NaN",  "inf",        "negative",     "huge",
+                                            "a folder", "a device", "2 MB line"};
+const int kListedColumns = Folder;
 
 // What a cell expects. R refused; S the same decoys as the plain run; D the
 // same decoys as the run without the file; W runs to the end with complete
@@ -117,10 +126,15 @@ const char* const kColumnNames[kColumns] = {"missing", "empty",    "cut short", 
 struct Row {
     const char* file;    // path in the working folder
     Run run;
-    const char* expect;  // one letter per column, in column order
+    const char* expect;  // one letter per column before Folder, in column order
     const char* number;  // a number of the file (a whole token) that the number columns replace
-    int longLine;        // the line that gets 1 MB of trailing blanks
+    int longLine;        // the line that gets the long lines' trailing blanks
 };
+
+char expected(const Row& row, Column column) {
+    if (column == Folder || column == Device) return row.expect[Missing];
+    return column == TooLong ? 'R' : row.expect[column];
+}
 
 // The files of a run: path in the working folder -> fixture.
 std::map<std::string, std::string> inputs(Run run) {
@@ -175,8 +189,11 @@ struct Outcome {
     std::vector<std::string> names;   // every entry of out/
 };
 
-// Files replaced in a run: path -> content (nullopt: the file is absent).
+// Files replaced in a run: path -> content (nullopt: the file is absent;
+// kFolder, kDevice: a folder, a link to /dev/zero).
 typedef std::map<std::string, std::optional<std::string>> Replacements;
+const std::string kFolder("\0folder", 7);
+const std::string kDevice("\0device", 7);
 
 // The energy terms count in the Metropolis search only: the greedy one
 // shrinks the radius. Annealed, since without annealing a flat energy runs
@@ -209,8 +226,15 @@ std::unique_ptr<Work> prepare(Run run, const Replacements& replaced) {
     };
     for (const auto& [path, source] : links)
         EXPECT_EQ(symlink(source.c_str(), place(path).c_str()), 0) << path;
-    for (const auto& [path, text] : files)
-        if (text) std::ofstream(place(path), std::ios::binary) << *text;
+    for (const auto& [path, text] : files) {
+        if (!text) continue;
+        if (*text == kFolder)
+            EXPECT_EQ(mkdir(place(path).c_str(), 0755), 0) << path;
+        else if (*text == kDevice)
+            EXPECT_EQ(symlink("/dev/zero", place(path).c_str()), 0) << path;
+        else
+            std::ofstream(place(path), std::ios::binary) << *text;
+    }
     return work;
 }
 
@@ -258,13 +282,14 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
-std::string withLongLine(const std::string& text, int line) {
+// The text with blanks added at the end of the given line.
+std::string withLongLine(const std::string& text, int line, std::size_t blanks) {
     std::size_t end = 0;
     for (int i = 0; i <= line; ++i) {
         end = text.find('\n', i == 0 ? 0 : end + 1);
-        if (end == std::string::npos) return text + std::string(1 << 20, ' ');
+        if (end == std::string::npos) return text + std::string(blanks, ' ');
     }
-    return text.substr(0, end) + std::string(1 << 20, ' ') + text.substr(end);
+    return text.substr(0, end) + std::string(blanks, ' ') + text.substr(end);
 }
 
 // 4 kB of bytes from a fixed linear congruential sequence.
@@ -307,7 +332,12 @@ std::optional<std::string> damaged(const Row& row, Column column) {
         case Cut: return source.substr(0, source.size() / 2);
         case Random: return randomBytes();
         case Crlf: return crlf(source);
-        case LongLine: return withLongLine(source, row.longLine);
+        // A line of 1 MB is read (the longest line of a shipped file is
+        // 38 kB); one of 2 MB is more than any file holds.
+        case LongLine: return withLongLine(source, row.longLine, 1000000);
+        case TooLong: return withLongLine(source, row.longLine, 2000000);
+        case Folder: return kFolder;
+        case Device: return kDevice;
         case NaN: return replaceNumber(source, row.number, "nan");
         case Inf: return replaceNumber(source, row.number, "inf");
         case Negative:
@@ -324,12 +354,26 @@ bool sanitizerReport(const std::string& text) {
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 1500 ? text.size() - 1500 : 0); }
 
+// The lines of a run's output that name file.
+std::vector<std::string> linesNaming(const std::string& text, const std::string& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(file) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
 void check(const Row& row, Column column) {
-    const char expect = row.expect[column];
+    const char expect = expected(row, column);
     if (expect == '.') return;
     const std::string what = std::string(row.file) + ", " + kColumnNames[column];
     const Outcome o = runWith(row.run, row.file, damaged(row, column));
     EXPECT_FALSE(sanitizerReport(o.err)) << what << "\n" << tail(o.err);
+    // A folder or a device says what the missing file says.
+    if (column == Folder || column == Device) {
+        for (const std::string& line : linesNaming(runWithout(row.run, row.file).err, row.file))
+            EXPECT_NE(("\n" + o.err).find("\n" + line + "\n"), std::string::npos) << what << ": no line \"" << line << "\"";
+    }
     for (const std::string& name : o.names)
         EXPECT_EQ(name.find("/.tessarin-"), std::string::npos) << what << ": a temporary file is left: " << name;
     switch (expect) {
@@ -410,6 +454,11 @@ const Row kRows[] = {
     // Text without a '-' marks no segment.
     {"seg.pir", Run::Refine, "RRRWSS....", "", 0},
     {"native.pdb", Run::Native, "DDDDSSDDDD", "-1.425", 0},
+    // A weight that is not a number leaves its term off (one warning); one
+    // that makes the total energy not finite ends the run. (Cut in half,
+    // this configuration names the fragment library "fr": the first row
+    // covers a configuration cut short.)
+    {"run.conf", Run::Dope, "RR.RSSWRWW", "0.024", 0},
     {"config/dope.par", Run::Dope, "DDWDSSDDWW", "-1.917", 0},
     {"config/dope-CB.par", Run::DopeBeta, "DDWDSSDDWW", "0.370", 0},
     {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSRRDW", "15.0", 3},
@@ -519,7 +568,8 @@ TEST_P(BadInput, EachDamageGetsItsOutcome) {
     const Row& row = GetParam();
     if (getenv("BADINPUT_DISCOVER")) {
         std::string letters;
-        for (int c = 0; c < kColumns; ++c) letters += row.number[0] || c < NaN ? observed(row, static_cast<Column>(c)) : '.';
+        for (int c = 0; c < kListedColumns; ++c)
+            letters += row.number[0] || c < NaN ? observed(row, static_cast<Column>(c)) : '.';
         printf("DISCOVER %s %d %s\n", row.file, static_cast<int>(row.run), letters.c_str());
         return;
     }
@@ -529,6 +579,7 @@ TEST_P(BadInput, EachDamageGetsItsOutcome) {
 std::string rowName(const testing::TestParamInfo<Row>& info) {
     std::string name = info.param.file;
     name += info.param.run == Run::Crf ? "_crf" : info.param.run == Run::EspNew ? "_esp_new" : "";
+    if (name == "run.conf" && info.param.run != Run::Gated) name += "_weights";
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
@@ -564,6 +615,35 @@ TEST(RunBoundaries, ProteinsOfOneToThreeResiduesAreRefused) {
         EXPECT_TRUE(o.names.empty()) << n;
         EXPECT_EQ(o.err.find("Generating"), std::string::npos) << n;
     }
+}
+
+// A weight whose text is no number leaves its term off, as a weight of 0
+// does, with one warning naming key and value. A weight that makes the
+// total energy not a finite number ends the run at the first evaluation,
+// naming the term, before any decoy is written.
+TEST(RunBoundaries, WeightsThatAreNotWeights) {
+    const std::string weighted = configuration(Run::Dope);
+    const Outcome off = runWith(Run::Dope, {{"run.conf", configuration(Run::Gated)}});  // no weight line
+    ASSERT_EQ(off.status, 0) << tail(off.err);
+    for (const std::string value : {"abc", "nan"}) {
+        const Outcome o = runWith(Run::Dope, {{"run.conf", replaceNumber(weighted, "0.024", value)}});
+        EXPECT_EQ(o.status, 0) << value << "\n" << tail(o.err);
+        EXPECT_NE(o.err.find("\nENERGY_WEIGHT_DOPE: warning: the weight \"" + value + "\" is not a number; the term is off\n"),
+                  std::string::npos)
+            << value << "\n" << tail(o.err);
+        EXPECT_TRUE(o.decoys == off.decoys) << value;
+    }
+    const Outcome o = runWith(Run::Dope, {{"run.conf", replaceNumber(weighted, "0.024", "1e308")}});
+    EXPECT_EQ(o.status, 1) << tail(o.err);
+    // The first chain scored (seed 7) has a positive DOPE energy.
+    const std::string prefix =
+        "\nrun.conf: the total energy is not a finite number (inf); weighted terms that are not: "
+        "ENERGY_WEIGHT_DOPE (1e+308 x ";
+    const std::size_t at = o.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << tail(o.err);
+    const std::string line = o.err.substr(at + 1, o.err.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(line.substr(line.size() - 7), " = inf)") << line;
+    EXPECT_TRUE(o.names.empty());
 }
 
 // Whether the file holds text.
@@ -692,6 +772,26 @@ TEST(RunBoundaries, ATakenDecoyNameIsNeverOverwritten) {
         ++written;
     }
     EXPECT_EQ(written, 2u);
+}
+
+// A disk that fills up ends the run with the system's reason, and no decoy
+// or temporary file is left. A 64 kB file system of its own, filled before
+// the run, in a mount namespace.
+TEST(RunBoundaries, AFullDiskEndsTheRunWithTheReason) {
+    if (geteuid() != 0 || std::system("unshare --mount sh -c 'mount -t tmpfs -o size=64k none /mnt' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare (a mount namespace)";
+    const std::unique_ptr<Work> work = prepare(Run::Gated, {});
+    std::ofstream(work->path + "/full-disk.sh")
+        << "mount -t tmpfs -o size=64k none out || exit 3\n"
+           "cat /dev/zero > out/filler 2>/dev/null\n"
+        << "'" << TESSARIN_PROGRAM << "' -r 7 -f run.conf -o out 2drp1\n"
+        << "status=$?\nls -A out > left.txt\nexit $status\n";
+    const Work::Result r = work->run("unshare", "--mount sh full-disk.sh");
+    EXPECT_EQ(r.status, 1) << tail(r.err);
+    const std::size_t at = r.err.find(".pdb: cannot write the decoy file (No space left on device)\n");
+    ASSERT_NE(at, std::string::npos) << tail(r.err);
+    EXPECT_EQ(r.err.compare(r.err.rfind('\n', at) + 1, 9, "out/2drp1"), 0) << tail(r.err);
+    EXPECT_EQ(slurp(work->path + "/left.txt"), "filler\n");
 }
 
 // An output folder the run cannot use is refused before any input is read.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -152,7 +153,7 @@ TEST(BMKhbondInit, DamagedTableFilesWarnAndLeaveZeros) {
         {"", 0, ": warning: 0 of 36 values"},
     };
     for (const Case& c : cases) {
-        std::fill(&t.values[0][0], &t.values[0][0] + 3 * 36, 9.0);
+        for (auto& row : t.values) std::fill(std::begin(row), std::end(row), 9.0);
         std::ostringstream log;
         t.LoadFromFile(1, dir.write("t.par", c.text), log);
         for (int k = 0; k < 36; ++k) ASSERT_EQ(t.values[1][k], k < c.stored ? k + 1.0 : 0.0) << c.text << " bin " << k;

@@ -87,18 +87,36 @@ TEST(QuennelInputs, NeffOfEveryMatchStateInSinglePrecision) {
 }
 
 TEST(QuennelInputs, ListEntriesFollowTheLines) {
-    const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"1abc\n2def\n", {"1abc", "2def", ""}},  // the last line feed gives an empty entry
-        {"1abc\n2def", {"1abc", "2def"}},
-        {"1abc\r\n\r\n2def\r\n", {"1abc", "", "2def", ""}},
-        {"", {}},
+    struct Case {
+        std::string text;
+        std::vector<std::string> list;
+        std::string passedOver;  // the line naming a name passed over, or ""
     };
-    for (const auto& c : cases) {
-        std::istringstream in(c.first);
+    const Case cases[] = {
+        {"1abc\n2def\n", {"1abc", "2def", ""}, ""},  // the last line feed gives an empty entry
+        {"1abc\n2def", {"1abc", "2def"}, ""},
+        {"1abc\r\n\r\n2def\r\n", {"1abc", "", "2def", ""}, ""},
+        {"", {}, ""},
+        // Names that would reach outside the data folder's folders keep
+        // their place in the list as empty entries.
+        {"1abc\n../../victim\n2def", {"1abc", "", "2def"}, "l.txt:2: \"../../victim\" is not a protein name"},
+        {"a/b", {""}, "l.txt:1: \"a/b\" is not a protein name"},
+        {"..\r\n1abc", {"", "1abc"}, "l.txt:1: \"..\" is not a protein name"},
+        {"1abc\n.\n", {"1abc", "", ""}, "l.txt:2: \".\" is not a protein name"},
+        {std::string("x\0/y", 4), {""}, "l.txt:1: \"x\\x00/y\" is not a protein name"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
         std::ostringstream err;
         std::vector<std::string> list;
-        get_files_from_list(in, list, err);
-        EXPECT_EQ(list, c.second) << c.first;
+        get_files_from_list(in, "l.txt", list, err);
+        EXPECT_EQ(list, c.list) << c.text;
+        if (c.passedOver.empty())
+            EXPECT_EQ(err.str().find("is not a protein name"), std::string::npos) << c.text;
+        else
+            EXPECT_NE(err.str().find(c.passedOver + ": names hold no '/' and are not \".\" or \"..\"; passed over\n"),
+                      std::string::npos)
+                << err.str();
     }
 }
 

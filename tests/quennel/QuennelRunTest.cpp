@@ -200,6 +200,11 @@ TEST(QuennelRun, BadInputGivesOneLine) {
     const std::vector<Case> cases = {
         // The run ends: status 1, one line.
         {"list file missing", "", "-f absent.txt", 1, "Can't open file: absent.txt", -1},
+        // A directory or a device reads as a list file that cannot be opened.
+        {"list file a directory", "mkdir folder", "-f folder", 1, "Can't open file: folder", -1},
+        {"list file a device", "", "-f /dev/zero", 1, "Can't open file: /dev/zero", -1},
+        {"list line of 5000 characters", "printf '1tstA\\n%05000d\\n' 0 > long.txt", "-f long.txt", 1,
+         "long.txt:2: a line longer than 4096 characters", -1},
         {"no ss2 file", "rm q/PSIPRED-SS/*", "", 1, "no ss2 file found under the directory: q/PSIPRED-SS/", -1},
         {"no ss2 folder", "rm -r q/PSIPRED-SS", "", 1,
          "couldn't open directory q/PSIPRED-SS/: No such file or directory", -1},
@@ -230,6 +235,7 @@ TEST(QuennelRun, BadInputGivesOneLine) {
         {"eight-state line of another width", "sed -i '6s/$/ 0.5/' q/q8_output/1tsta", "-s 2 LIST", 0,
          "1tstA: row 5 has 29 fields, row 0 has 28", 1},
         {"HMM missing", "rm q/HMM/1tstA.hhm", "-H 1 LIST", 0, "Can't open file: q/HMM/1tstA.hhm", 1},
+        {"profile a directory", "rm " + psp + " && mkdir " + psp, "LIST", 0, "Can't open file: " + psp, 1},
         {"HMM state missing", "head -n -4 q/HMM/1tstA.hhm > h && echo // >> h && mv h q/HMM/1tstA.hhm", "-H 1 LIST",
          0, "##length of PSP(30) != length of the HMM(29)", 1},
         {"Neff not a number", "sed -i '21s/1000/n\\/a/' q/HMM/1tstA.hhm", "-H 1 LIST", 0,
@@ -271,6 +277,29 @@ TEST(QuennelRun, BadInputGivesOneLine) {
             for (const std::string& name : work.files(folder))
                 EXPECT_EQ(name.find("tessarin-output"), std::string::npos) << folder << "/" << name;
     }
+}
+
+// A list name becomes part of a protein's file names, and a dropped protein
+// has its pretag file removed: names that would reach outside the data
+// folder's folders are passed over, and the file "../../victim" named
+// (q/Quennel/../../victim.pretag) survives, as does everything else outside
+// q/Quennel.
+TEST(QuennelRun, ListNamesNeverReachOutsideTheDataFolder) {
+    QuennelWork work;
+    work.shell("echo victim > victim.pretag && printf '1tstA\\n../../victim\\n.\\n..\\n2drp1\\n' > list.txt && "
+               "find . -exec touch -h -d '1 minute ago' {} +");
+    const Work::Result r = work.quennel("-d q -f list.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"list.txt:2: \"../../victim\"", "list.txt:3: \".\"", "list.txt:4: \"..\""})
+        EXPECT_TRUE(hasLine(r.err, line + std::string(" is not a protein name: names hold no '/' and are not \".\" or "
+                                                      "\"..\"; passed over")))
+            << line << "\n" << r.err;
+    EXPECT_EQ(r.out, "Total sequence added: 2\n");
+    EXPECT_EQ(slurp(work.path + "/victim.pretag"), "victim\n");
+    EXPECT_EQ(work.files("q/Quennel"), (std::set<std::string>{"1tstA.pretag", "2drp1.pretag"}));
+    // Nothing else written or created, temporary files included.
+    work.shell("find . -type f -newer list.txt ! -path './q/Quennel/*' ! -name 'std*.txt' ! -name new.txt > new.txt");
+    EXPECT_EQ(slurp(work.path + "/new.txt"), "");
 }
 
 TEST(QuennelRun, PretagLoadsInTheGatedSamplerAndFolds) {

@@ -490,10 +490,19 @@ TEST(PdbModelReaders, LinesOfAnyLengthReadLikeTheFileWithoutThem) {
     }
 }
 
-// BALL read a folder as an empty protein.
-TEST(PdbModelReader, AFolderIsRefused) {
-    const std::string folder = TESSARIN_TEST_DATA "/structure";
-    expectRefusedByBothReaders(folder, folder + ": cannot be read");
+// BALL read a folder as an empty protein, and a device would never end: both
+// readers take them as a file that does not exist.
+TEST(PdbModelReader, AFolderOrADeviceReadsAsAMissingFile) {
+    for (const std::string path : {std::string(TESSARIN_TEST_DATA "/structure"), std::string("/dev/zero")}) {
+        std::ostringstream log;
+        std::vector<RESIDUE> residues;
+        std::vector<Vector2> angles;
+        EXPECT_EQ(GetConformation(path, residues, angles, log), -1) << path;
+        std::vector<Vector3> native;
+        int start = 0;
+        EXPECT_EQ(readNativeConformation(path, native, start, log), -1) << path;
+        EXPECT_EQ(log.str(), "Can not find protein file " + path + "\nCan not find protein file " + path + "\n");
+    }
 }
 
 TEST(NativeConformation, WaterIsSkippedAndTheIonEndsTheTrace) {

@@ -111,25 +111,16 @@ TEST(PhiPsiCluster, ReadsAFileByName) {
     EXPECT_EQ(table.getClusters(2), (std::vector<double>{4.0, 3.0, 0.5, 1.0, 0.6}));
 }
 
-TEST(PhiPsiCluster, UnreadableFileEndsTheRun) {
-    const std::string folder = TESSARIN_TEST_DATA "/structure";
-    try {
-        PhiPsiCluster table(folder.c_str());
-        FAIL() << "expected a FatalError";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), folder + ": cannot read the cluster file");
-        EXPECT_EQ(e.status(), 1);
-    }
-}
-
-TEST(PhiPsiCluster, MissingFileEndsTheRun) {
-    const std::string name = TESSARIN_TEST_DATA "/structure/no_such_clusters.txt";
-    try {
-        PhiPsiCluster table(name.c_str());
-        FAIL() << "expected a FatalError";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), "ERROR: Can not find cluster file " + name);
-        EXPECT_EQ(e.status(), 1);
-        EXPECT_EQ(e.stream(), ErrorStream::Stderr);
+// A folder in place of the file is a file that is not there.
+TEST(PhiPsiCluster, MissingFileOrAFolderEndsTheRun) {
+    for (const std::string name : {TESSARIN_TEST_DATA "/structure/no_such_clusters.txt", TESSARIN_TEST_DATA "/structure"}) {
+        try {
+            PhiPsiCluster table(name.c_str());
+            ADD_FAILURE() << "expected a FatalError for " << name;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), "ERROR: Can not find cluster file " + name);
+            EXPECT_EQ(e.status(), 1);
+            EXPECT_EQ(e.stream(), ErrorStream::Stderr);
+        }
     }
 }

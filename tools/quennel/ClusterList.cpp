@@ -1,6 +1,7 @@
 #include "ClusterList.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/OutputFile.h"
 #include "common/TextInput.h"
@@ -39,7 +40,7 @@ std::uint64_t cellKey(int row, int col) {
 }
 
 std::ifstream openOrFail(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     if (!in) throw FatalError("Can't open file: " + path);
     return in;
 }

@@ -1,10 +1,13 @@
 #include "Merge.h"
 
 #include "MergeInputs.h"
+#include "ProteinList.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/OutputFile.h"
+#include "common/PrintableText.h"
 #include "common/strtokenizer.h"
 
 #include <cctype>
@@ -26,7 +29,7 @@ constexpr int kProfileTokens = 44;
 constexpr std::size_t kMinResidues = 30;
 
 bool openInput(const std::string& path, std::ifstream& in, std::ostream& err) {
-    in.open(path);
+    in = openInputFile(path);
     if (in) return true;
     err << "Can't open file: " << path << std::endl;
     return false;
@@ -206,7 +209,7 @@ int Merge(const std::vector<std::string>& list, std::ostream* training, int star
           const MergeSettings& settings, std::ostream& out, std::ostream& err) {
     std::vector<std::string> properties;
     if (settings.properties) {
-        std::ifstream in(kPropertyMatrixFile);
+        std::ifstream in = openInputFile(kPropertyMatrixFile);
         // Every row needs its residue's line: without the file nothing can be written.
         if (!in) throw FatalError(std::string("Can't open file: ") + kPropertyMatrixFile);
         readChemical(in, properties);
@@ -221,6 +224,12 @@ int Merge(const std::vector<std::string>& list, std::ostream* training, int star
         if (p.empty()) continue;
         err << settings.ssMode << "---------" << i << "-----------------  " << settings.labelColumn << std::endl;
         err << "p_name is " << p << std::endl;
+        // The name becomes part of file names: one that could reach outside
+        // the data folder's folders names no protein.
+        if (!isProteinName(p)) {
+            err << "\"" << printableText(p) << "\" is not a protein name; passed over" << std::endl;
+            continue;
+        }
 
         const std::string pretagPath = settings.dataDir + "Quennel/" + p + ".pretag";
         std::unique_ptr<OutputFile> pretag;

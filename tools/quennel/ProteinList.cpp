@@ -1,6 +1,7 @@
 #include "ProteinList.h"
 
 #include "common/FatalError.h"
+#include "common/PrintableText.h"
 
 #include <dirent.h>
 
@@ -8,15 +9,25 @@
 #include <cstring>
 #include <iterator>
 
-void get_files_from_list(std::istream& in, std::vector<std::string>& list, std::ostream& err) {
+bool isProteinName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+void get_files_from_list(std::istream& in, const std::string& source, std::vector<std::string>& list,
+                         std::ostream& err) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.empty()) return;
     std::string::size_type begin = 0;
-    while (true) {
+    for (int line = 1;; ++line) {
         const std::string::size_type lf = text.find('\n', begin);
         std::string name = text.substr(begin, lf == std::string::npos ? std::string::npos : lf - begin);
         if (!name.empty() && name.back() == '\r') name.pop_back();
         err << name << std::endl;
+        if (!name.empty() && !isProteinName(name)) {
+            err << source << ":" << line << ": \"" << printableText(name)
+                << "\" is not a protein name: names hold no '/' and are not \".\" or \"..\"; passed over" << std::endl;
+            name.clear();
+        }
         list.push_back(name);
         if (lf == std::string::npos) break;
         begin = lf + 1;

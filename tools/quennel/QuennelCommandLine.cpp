@@ -5,11 +5,13 @@
 #include "ProteinList.h"
 
 #include "common/FatalError.h"
+#include "common/InputFile.h"
 #include "common/OutputFile.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <streambuf>
@@ -63,9 +65,9 @@ void merge_train(const QuennelOptions& o, std::ostream& out, std::ostream& err) 
 
     std::vector<std::string> list;
     if (!o.listFile.empty()) {
-        std::ifstream in(o.listFile);
+        std::ifstream in = openInputFile(o.listFile, kLongestListLine);
         if (!in) throw FatalError("Can't open file: " + o.listFile);
-        get_files_from_list(in, list, err);
+        get_files_from_list(in, o.listFile, list, err);
     } else {
         const std::string folder = s.dataDir + "PSIPRED-SS/";
         if (lookup(folder, ".ss2", list, err) == 0)
@@ -136,6 +138,12 @@ int quennelMain(int argc, char** argv, std::ostream& out, std::ostream& errStrea
                 return 255;
         }
     }
+    // The message stands on a line of its own, after what the run printed.
+    auto report = [&](std::ostream& stream, const std::string& message) {
+        out.flush();
+        if (!tracker.atLineStart()) err << std::endl;
+        stream << message << std::endl;
+    };
     try {
         if (haveMatrix) {
             if (haveCentre)
@@ -144,10 +152,12 @@ int quennelMain(int argc, char** argv, std::ostream& out, std::ostream& errStrea
         }
         merge_train(o, out, err);
     } catch (const FatalError& e) {
-        out.flush();
-        if (!tracker.atLineStart()) err << std::endl;
-        (e.stream() == ErrorStream::Stdout ? out : err) << e.what() << std::endl;
+        report(e.stream() == ErrorStream::Stdout ? out : err, e.what());
         return e.status();
+    } catch (const std::exception& e) {
+        // A reader's failure (a stream error, memory) ends the run in one line.
+        report(err, std::string("quennel: ") + e.what());
+        return 1;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "potentials/dope/BackbonePairTables.h"
 
 #include <algorithm>
+#include <iterator>
 
 void BackbonePairTables::resize(int n) {
     if (n < 0) n = 0;
@@ -36,7 +37,7 @@ void BackbonePairTables::bridgeCells(int i, int j, int kind, int cells[7][2]) {
     const int diagonal = kind == 1 ? 1 : -1;
     const int all[7][2] = {
         {i - 1, j - diagonal}, {i, j}, {i + 1, j + diagonal}, {i, j - 1}, {i, j + 1}, {i - 1, j}, {i + 1, j}};
-    std::copy(&all[0][0], &all[0][0] + 14, &cells[0][0]);
+    for (int k = 0; k < 7; ++k) std::copy(std::begin(all[k]), std::end(all[k]), cells[k]);
 }
 
 void BackbonePairTables::markBridge(int i, int j, int kind) {

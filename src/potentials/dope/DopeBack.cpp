@@ -1,5 +1,6 @@
 #include "potentials/dope/DopeBack.h"
 
+#include "common/InputFile.h"
 #include "common/PotentialSettings.h"
 #include "common/ResidueCodes.h"
 #include "common/TableCache.h"
@@ -122,7 +123,7 @@ void DopeBack::Init(const std::string& cfgFileName, std::ostream& log) {
         for (int k = 0; k < 4; ++k) {
             if (interaction_coeff[k] == 0.0) continue;
             log << "Dope-Back Loading file " << *files[k] << std::endl;
-            std::ifstream in(*files[k]);
+            std::ifstream in = openInputFile(*files[k]);
             if (!in) {
                 log << "Dope-Back Loading file " << *files[k] << " failed!" << std::endl;
                 continue;

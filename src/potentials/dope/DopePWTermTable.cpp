@@ -1,6 +1,7 @@
 #include "potentials/dope/DopePWTermTable.h"
 
 #include "common/FieldReader.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
@@ -75,7 +76,7 @@ std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const s
 std::shared_ptr<const DopePWTermTable> DopePWTermTable::load(const std::string& path, int nBins, std::ostream& log) {
     return sharedTable<DopePWTermTable>(
         tableKey(path, "dopepw " + std::to_string(nBins)), [&]() -> std::shared_ptr<const DopePWTermTable> {
-            std::ifstream in(path);
+            std::ifstream in = openInputFile(path);
             if (!in) {
                 log << path << ": warning: cannot open the pairwise DOPE table file; its pair energies are 0"
                     << std::endl;

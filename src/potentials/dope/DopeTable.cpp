@@ -1,6 +1,7 @@
 #include "potentials/dope/DopeTable.h"
 
 #include "common/FieldReader.h"
+#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
@@ -184,7 +185,7 @@ std::shared_ptr<const DopeTable> DopeTable::load(const std::string& path, int nB
     const std::string options = "dope " + std::to_string(nBins) + " " + std::to_string(symmetric) + " " +
                                 std::to_string(atomRoom) + (packed ? " packed" : "");
     return sharedTable<DopeTable>(tableKey(path, options), [&]() -> std::shared_ptr<const DopeTable> {
-        std::ifstream in(path);
+        std::ifstream in = openInputFile(path);
         if (!in) {
             log << path << ": warning: cannot open the DOPE table file; its pair energies are 0" << std::endl;
             return std::make_shared<const DopeTable>(nBins, atomRoom);

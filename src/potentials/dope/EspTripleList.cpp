@@ -1,5 +1,6 @@
 #include "potentials/dope/EspTripleList.h"
 
+#include "common/InputFile.h"
 #include "common/ResidueCodes.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ int EspTripleList::read(std::istream& in) {
 }
 
 bool EspTripleList::readFile(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in = openInputFile(path);
     if (!in) {
         std::fill(values, values + kRows * kColumns, 0);
         return false;

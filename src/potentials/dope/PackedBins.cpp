@@ -14,10 +14,9 @@ std::uint64_t bitsOf(double v) {
 
 PackedBins::PackedBins(const double* values, std::size_t rows, int nBins) : mRows(rows) {
     const std::size_t bins = nBins > 0 ? static_cast<std::size_t>(nBins) : 0;
-    const std::size_t lineBins = sizeof(Line) / sizeof(std::uint16_t);
+    const std::size_t lineBins = kLineBytes / sizeof(std::uint16_t);
     mStride = (bins + lineBins - 1) / lineBins * lineBins;
-    const std::size_t lines = rows * mStride / lineBins;
-    mIndex.assign(lines, Line());
+    mIndex.assign(rows * mStride, 0);
 
     // Distinct values by their bits (so -0, 0 and every NaN keep theirs), by
     // open addressing, kept at most half full; a slot's number is 0 when
@@ -35,7 +34,7 @@ PackedBins::PackedBins(const double* values, std::size_t rows, int nBins) : mRow
         while (slot[s].number != 0 && slot[s].key != key) s = (s + 1) & mask;
         return s;
     };
-    std::uint16_t* index = mIndex.empty() ? nullptr : mIndex.data()->bins;
+    std::uint16_t* index = mIndex.data();
     mPacked = true;
     // Neighbouring bins often hold the same value.
     std::uint64_t lastKey = 0;
@@ -74,10 +73,10 @@ PackedBins::PackedBins(const double* values, std::size_t rows, int nBins) : mRow
         mPalette.shrink_to_fit();
         return;
     }
-    std::vector<Line>().swap(mIndex);
+    decltype(mIndex)().swap(mIndex);
     std::vector<double>().swap(mPalette);
 }
 
 std::size_t PackedBins::memoryBytes() const {
-    return sizeof *this + mIndex.capacity() * sizeof(Line) + mPalette.capacity() * sizeof(double);
+    return sizeof *this + mIndex.capacity() * sizeof(std::uint16_t) + mPalette.capacity() * sizeof(double);
 }

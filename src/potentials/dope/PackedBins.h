@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class PackedBins {
@@ -35,7 +36,7 @@ public:
     // (when packed()).
     Row row(std::size_t r, const double* palette) const {
         Row e;
-        e.mIndex = mIndex.data()->bins + r * mStride;
+        e.mIndex = mIndex.data() + r * mStride;
         e.mPalette = palette;
         return e;
     }
@@ -46,12 +47,25 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    struct alignas(64) Line {
-        std::uint16_t bins[32];
+    // A row starts on a cache line and takes whole lines.
+    static constexpr std::size_t kLineBytes = 64;
+    template <class T>
+    struct LineAligned {
+        using value_type = T;
+        LineAligned() = default;
+        template <class U>
+        LineAligned(const LineAligned<U>&) {}
+        T* allocate(std::size_t n) {
+            return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(kLineBytes)));
+        }
+        void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t(kLineBytes)); }
+        friend bool operator==(const LineAligned&, const LineAligned&) { return true; }
+        friend bool operator!=(const LineAligned&, const LineAligned&) { return false; }
     };
+
     std::size_t mRows = 0;
     std::size_t mStride = 0;  // bins from one row to the next
     bool mPacked = false;
-    std::vector<Line> mIndex;
-    std::vector<double> mPalette;  // the distinct values
+    std::vector<std::uint16_t, LineAligned<std::uint16_t>> mIndex;  // rows * mStride indices
+    std::vector<double> mPalette;                                   // the distinct values
 };

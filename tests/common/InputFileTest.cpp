@@ -1,0 +1,110 @@
+// Opening input files: only a regular file opens, and a line longer than the
+// limit ends the run naming file and line before anything is read.
+#include "common/InputFile.h"
+
+#include "common/FatalError.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Folder {
+    Folder() {
+        char pattern[] = "/tmp/tessarin-input-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~Folder() { EXPECT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/" + name, std::ios::binary) << text;
+        return path + "/" + name;
+    }
+    std::string path;
+};
+
+std::string contents(std::ifstream& in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(InputFile, OnlyARegularFileOpens) {
+    Folder f;
+    const std::string file = f.write("t.par", "1 2\n3\n");
+    ASSERT_EQ(mkdir((f.path + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((f.path + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(file.c_str(), (f.path + "/link").c_str()), 0);
+
+    std::ifstream in = openInputFile(file);
+    ASSERT_TRUE(in.is_open());
+    EXPECT_EQ(contents(in), "1 2\n3\n");
+    std::ifstream linked = openInputFile(f.path + "/link");
+    EXPECT_EQ(contents(linked), "1 2\n3\n");
+    EXPECT_EQ(notARegularFile(file), "");
+    EXPECT_EQ(notARegularFile(f.path + "/link"), "");
+
+    struct Case {
+        std::string path;
+        const char* kind;
+    };
+    // A FIFO without a writer is refused at once, not waited on.
+    const Case refused[] = {{f.path + "/missing", ""},
+                            {f.path + "/sub", "a directory"},
+                            {"/dev/zero", "a special file"},
+                            {"/dev/null", "a special file"},
+                            {f.path + "/fifo", "a special file"}};
+    for (const Case& c : refused) {
+        std::ifstream none = openInputFile(c.path);
+        EXPECT_FALSE(none) << c.path;
+        EXPECT_FALSE(none.is_open()) << c.path;
+        EXPECT_EQ(notARegularFile(c.path), c.kind) << c.path;
+    }
+}
+
+TEST(InputFile, ALineLongerThanTheLimitEndsTheRunNamingFileAndLine) {
+    Folder f;
+    struct Case {
+        std::string text;
+        int longLine;  // 0: the file opens
+    };
+    // Limit 10: line ends and carriage returns count as written; the
+    // scanner's 64 kB reads must not split a line's count.
+    const std::string ten(10, 'x');
+    const Case cases[] = {
+        {ten + "\n" + ten, 0},
+        {"", 0},
+        {"a\n\n" + ten + "x\n", 3},
+        {ten + "\r\n", 1},
+        {std::string(70000, '\n') + ten + "x", 70001},
+        {std::string(65530, '\n') + "abcdefghijk\n", 65531},
+    };
+    for (const Case& c : cases) {
+        const std::string path = f.write("t.txt", c.text);
+        if (c.longLine == 0) {
+            std::ifstream in = openInputFile(path, 10);
+            EXPECT_TRUE(in.is_open());
+            EXPECT_EQ(contents(in), c.text);
+            continue;
+        }
+        try {
+            openInputFile(path, 10);
+            ADD_FAILURE() << "line " << c.longLine << ": opened";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), path + ":" + std::to_string(c.longLine) + ": a line longer than 10 characters");
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
+    // The default limit takes a line of 1 MiB and refuses one more character.
+    const std::string mebi(std::size_t(1) << 20, 'x');
+    EXPECT_TRUE(openInputFile(f.write("m.txt", "a\n" + mebi + "\n")).is_open());
+    EXPECT_THROW(openInputFile(f.write("m.txt", "a\n" + mebi + "x\n")), FatalError);
+}
+
+}  // namespace
