@@ -11,8 +11,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 cnftrain="$build/tools/cnftrain/cnftrain"
 tables="$build/tools/tables/tables"
-if [ ! -x "$cnftrain" ] || [ ! -x "$tables" ]; then
-  cmake --build "$build" --target cnftrain tables
+tessarin="$build/src/driver/tessarin"
+if [ ! -x "$cnftrain" ] || [ ! -x "$tables" ] || [ ! -x "$tessarin" ]; then
+  cmake --build "$build" --target cnftrain tables tessarin
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,7 +23,8 @@ python3 "$root/scripts/derive_example_data.py" --cnftrain "$cnftrain" --out "$sc
 # The energy tables are derived on chains assembled with the regenerated BBQ
 # table and the hand-written basins.
 cp "$root/examples/config/RamaTypology.par" "$scratch/config/"
-python3 "$root/scripts/derive_tables.py" --tables "$tables" --assembly "$scratch/config" --out "$scratch/config"
+python3 "$root/scripts/derive_tables.py" --tables "$tables" --tessarin "$tessarin" --assembly "$scratch/config" \
+  --out "$scratch/config"
 python3 "$root/scripts/derive_templates.py" --out "$scratch/data/template.pdb"
 
 status=0
