@@ -16,7 +16,7 @@ lowest decoy energy; then how many chains have the native below 90 % of
 their decoys or more, and the median rho.
 
     python3 scripts/heldout_check.py --tessarin build/src/driver/tessarin [--data examples]
-        [--conf tessarin-full.conf] [--runs 10] [--chains 10] [--jobs N]
+        [--conf tessarin-full.conf] [--runs 10] [--chains 10 | --names d1cih,bpti] [--jobs N]
 
 Seeded searches and a fixed order, so a rerun prints the same report.
 """
@@ -117,6 +117,7 @@ def main():
     parser.add_argument("--conf", default="tessarin-full.conf", help="run configuration, in --data or a path")
     parser.add_argument("--runs", type=int, default=10, help="runs per chain (two decoys each)")
     parser.add_argument("--chains", type=int, default=10, help="the first this many held-out chains")
+    parser.add_argument("--names", help="only these held-out chains (comma-separated names, e.g. d1cih,bpti)")
     parser.add_argument("--jobs", type=int, default=search_decoys.default_jobs(),
                         help="searches run side by side (default: JOBS, else one per core)")
     parser.add_argument("--work", help="keep the run folders and decoys in this folder (must not exist)")
@@ -134,7 +135,14 @@ def main():
         work = os.path.abspath(args.work) if args.work else tmp
         os.makedirs(work, exist_ok=not args.work)
         rows = []
-        for name, _, residues, ss in held_out_chains(work)[:args.chains]:
+        chosen = held_out_chains(work)[:args.chains]
+        if args.names:
+            wanted = args.names.split(",")
+            unknown = sorted(set(wanted) - set(c[0] for c in chosen))
+            if unknown:
+                sys.exit("heldout_check: no held-out chain %s" % ", ".join(unknown))
+            chosen = [c for c in chosen if c[0] in wanted]
+        for name, _, residues, ss in chosen:
             native, decoys = check_chain(args, work, name, residues, ss, os.path.abspath(conf))
             rows.append((name, len(residues), native, decoys))
         sys.stdout.write(report(rows, conf, args.runs))
