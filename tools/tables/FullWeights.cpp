@@ -106,7 +106,8 @@ void deriveFullWeights(const TableOptions& options, std::ostream& log) {
     const int searched = searchKinds.empty() ? 0 : separate(scored, searchKinds, search);
 
     std::vector<bool> allowed;
-    for (std::size_t t = 0; t < terms.size(); ++t) allowed.push_back(threading[t].z > 0 && (searched == 0 || search[t].z > 0));
+    for (std::size_t t = 0; t < terms.size(); ++t)
+        allowed.push_back(threading[t].z > 0 && (searched == 0 || search[t].z > 0));
     const RankingFit fit = fitRanking(scored, allowed);
     double perResidueGap = 0;
     std::vector<double> raw(terms.size(), 0.0);
@@ -121,10 +122,10 @@ void deriveFullWeights(const TableOptions& options, std::ostream& log) {
         threadingDecoys += static_cast<int>(chain.decoys[0].size());
         for (std::size_t k : searchKinds) searchCount += static_cast<int>(chain.decoys[k].size());
     }
-    std::cout << "# Weights of the full energy (tools/tables full-weights): " << natives << " corpus runs of "
+    std::cout << "# Weights of the full energy (tools/tables full-weights): " << natives << " corpus runs of\n# "
               << kSeparationNative << " residues or more";
-    if (!options.folds.empty()) std::cout << " in " << folds.size() << " folds, each scored with its own tables";
-    std::cout << "\n# against " << threadingDecoys << " threading decoys and "
+    if (!options.folds.empty()) std::cout << " in " << folds.size() << " folds, each scored with its own tables,";
+    std::cout << " against " << threadingDecoys << " threading decoys\n# and "
               << searchCount << " decoys of the program's searches";
     for (std::size_t k : searchKinds) std::cout << (k == 1 ? " (" : ", ") << scored.kinds[k];
     std::cout << (searchKinds.empty() ? "" : ")")
@@ -144,7 +145,8 @@ void deriveFullWeights(const TableOptions& options, std::ostream& log) {
         if (w > 0) shipped[t] = w * fit.unit[t];
         std::cout << "#   " << threading[t].name << ": threading " << weightText(threading[t].z) << ", "
                   << weightText(threading[t].gapPerResidue);
-        if (searched > 0) std::cout << "; search " << weightText(search[t].z) << ", " << weightText(search[t].gapPerResidue);
+        if (searched > 0)
+            std::cout << "; search " << weightText(search[t].z) << ", " << weightText(search[t].gapPerResidue);
         std::cout << "; spread " << weightText(fit.unit[t]) << "; share " << weightText(fit.share[t]);
         if (terms[t].whole && exact > 0) std::cout << "; weight " << weightText(exact) << " before rounding";
         std::cout << "\n";
@@ -153,6 +155,7 @@ void deriveFullWeights(const TableOptions& options, std::ostream& log) {
         for (const std::string& key : terms[t].keys) std::cout << key << " = " << weightText(share) << "\n";
     }
     std::cout << "# weighted threading gap with these weights: " << weightText(kept) << " per residue\n";
+    // The shipped weights as shares over the units: the margins' signs are the ranking.
     const std::vector<double> below = rankedBelow(scored, fit.unit, shipped);
     std::cout << "# natives below their decoys with these weights:";
     for (std::size_t k = 0; k < scored.kinds.size(); ++k)
