@@ -83,24 +83,27 @@ def weight_fold(path):
     sys.exit("derive_tables: %s is in no weight fold" % path)
 
 
+def corpus_records(path):
+    """(run name, lines of its record) of every run of a corpus file, in order."""
+    with open(path) as f:
+        lines = [l for l in f if not l.startswith("#")]
+    records = []
+    i = 0
+    while i < len(lines):
+        n = int(lines[i].split()[2])
+        records.append((lines[i].split()[1], lines[i:i + 1 + n]))
+        i += 1 + n
+    return records
+
+
 def write_corpus_part(corpus, path, runs):
     """The records of the named runs of a corpus file, in its order."""
     keep = set(runs)
-    out = []
-    with open(corpus) as f:
-        lines = f.readlines()
-    i = 0
-    while i < len(lines):
-        if lines[i].startswith("#"):
-            out.append(lines[i])
-            i += 1
-            continue
-        n = int(lines[i].split()[2])
-        if lines[i].split()[1] in keep:
-            out.extend(lines[i:i + 1 + n])
-        i += 1 + n
     with open(path, "w", newline="\n") as f:
-        f.write("".join(out))
+        f.write("# The runs of one weight fold (scripts/derive_tables.py).\n")
+        for name, record in corpus_records(corpus):
+            if name in keep:
+                f.writelines(record)
 
 
 def run_family(tables, family, corpus, assembly, out):
@@ -246,30 +249,20 @@ FIT_NATIVE = 40  # the runs full-weights scores (kSeparationNative)
 
 
 def fitted_runs(corpus):
-    """The corpus runs full-weights scores, as (name, sequence, ss): at least
-    FIT_NATIVE residues, with two threading decoys or more (runs of other
-    structures at least as long)."""
+    """The runs of a corpus file that full-weights scores, as (name, sequence,
+    ss): at least FIT_NATIVE residues, with two threading decoys or more (runs
+    of other structures at least as long)."""
     runs = []
-    for name, sequence, ss, _ in corpus:
+    for name, record in corpus_records(corpus):
+        rows = [l.split() for l in record[1:]]
+        runs.append((name, "".join(r[0] for r in rows), "".join(r[1] for r in rows)))
+    fitted = []
+    for name, sequence, ss in runs:
         source = name.split("/")[0]
-        longer = sum(1 for other, seq, _, _ in corpus if len(seq) >= len(sequence) and other.split("/")[0] != source)
+        longer = sum(1 for other, seq, _ in runs if len(seq) >= len(sequence) and other.split("/")[0] != source)
         if len(sequence) >= FIT_NATIVE and longer >= 2:
-            runs.append((name, sequence, ss))
-    return runs
-
-
-def read_corpus_runs(path):
-    """(name, sequence, ss, trace) of every run of a corpus file."""
-    runs = []
-    with open(path) as f:
-        lines = [l for l in f if not l.startswith("#")]
-    i = 0
-    while i < len(lines):
-        _, name, n = lines[i].split()
-        rows = [l.split() for l in lines[i + 1:i + 1 + int(n)]]
-        runs.append((name, "".join(r[0] for r in rows), "".join(r[1] for r in rows), None))
-        i += 1 + int(n)
-    return runs
+            fitted.append((name, sequence, ss))
+    return fitted
 
 
 def full_weights(tables, corpus, assembly, out, decoys, folds, conf):
@@ -322,7 +315,7 @@ def derive_full(tables, corpus, assembly, out, search, folds):
             f.write("fold %s\n" % scored_with[k])
             f.writelines(run + "\n" for run in runs)
 
-    runs = fitted_runs(read_corpus_runs(corpus))
+    runs = fitted_runs(corpus)
     folders = os.path.join(workdir, "fit")
     shutil.rmtree(folders, ignore_errors=True)
     for name, sequence, ss in runs:

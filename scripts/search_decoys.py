@@ -78,7 +78,12 @@ def search(tessarin, folder, name, conf, seed, out):
         raise RuntimeError("%s in %s (seed %d, %s) failed with status %d:\n%s"
                            % (tessarin, folder, seed, conf, result.returncode, tail))
     decoys = [os.path.join(out, f) for f in os.listdir(out) if f.startswith(name) and f.endswith(".pdb")]
-    return sorted(decoys, key=lambda p: open(p).read())
+    return sorted(decoys, key=read_text)
+
+
+def read_text(path):
+    with open(path) as f:
+        return f.read()
 
 
 def run_all(jobs, calls):
