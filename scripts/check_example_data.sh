@@ -6,7 +6,7 @@
 # report byte for byte with the ones committed under examples/. The full
 # energy's weights fold the fitting chains with the program (JOBS searches
 # side by side, default one per core): with JOBS=4 on 8 cores other jobs
-# shared (load about 8), 10 min 30 s measured.
+# shared (load 6 to 8), 10.5 to 12.5 minutes measured.
 #   bash scripts/check_example_data.sh [BUILD_DIR]     (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
