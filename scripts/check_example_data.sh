@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Regenerates the derived example data (scripts/derive_bbq_tables.py,
 # scripts/derive_example_data.py, scripts/derive_tables.py and
-# scripts/derive_templates.py) into a scratch
-# folder and compares every file byte for byte with the one committed under
-# examples/. Takes about six minutes, most of it the training of the two
-# label models.
+# scripts/derive_templates.py) into a scratch folder, runs the held-out check
+# (scripts/heldout_check.py) on it, and compares every file and the check's
+# report byte for byte with the ones committed under examples/. The full
+# energy's weights fold the fitting chains with the program (JOBS searches
+# side by side, default one per core): with JOBS=4 on 8 cores other jobs
+# shared (load 6 to 8), 10.5 to 12.5 minutes measured.
 #   bash scripts/check_example_data.sh [BUILD_DIR]     (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 cnftrain="$build/tools/cnftrain/cnftrain"
 tables="$build/tools/tables/tables"
-if [ ! -x "$cnftrain" ] || [ ! -x "$tables" ]; then
-  cmake --build "$build" --target cnftrain tables
+tessarin="$build/src/driver/tessarin"
+if [ ! -x "$cnftrain" ] || [ ! -x "$tables" ] || [ ! -x "$tessarin" ]; then
+  cmake --build "$build" --target cnftrain tables tessarin
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,8 +25,11 @@ python3 "$root/scripts/derive_example_data.py" --cnftrain "$cnftrain" --out "$sc
 # The energy tables are derived on chains assembled with the regenerated BBQ
 # table and the hand-written basins.
 cp "$root/examples/config/RamaTypology.par" "$scratch/config/"
-python3 "$root/scripts/derive_tables.py" --tables "$tables" --assembly "$scratch/config" --out "$scratch/config"
+python3 "$root/scripts/derive_tables.py" --tables "$tables" --tessarin "$tessarin" --assembly "$scratch/config" \
+  --out "$scratch/config"
 python3 "$root/scripts/derive_templates.py" --out "$scratch/data/template.pdb"
+python3 "$root/scripts/heldout_check.py" --tessarin "$tessarin" --data "$scratch" >"$scratch/heldout-check.txt"
+cat "$scratch/heldout-check.txt"
 
 status=0
 # The context DOPE, hydrogen-bond, pairwise DOPE and propeller-wash families write one file per table.
@@ -42,7 +48,8 @@ for f in config/BBQ.dat config/sidechain.comm config/fb5_clusters.txt config/fra
          config/tsp1-3A.cfg config/tsp1-mode1.par tessarin-tsp.conf tessarin-full.conf \
          probT.txt 2probT.txt model/option.txt model/templates.txt model/model.txt \
          model2/option.txt model2/templates.txt model2/model.txt \
-         protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb; do
+         protein/2sdf.seq protein/2sdf.newss protein/2sdf.horiz protein/2sdf.pretag native/2sdf.pdb \
+         heldout-check.txt; do
   if cmp -s "$scratch/$f" "$root/examples/$f"; then
     echo "same       examples/$f"
   else

@@ -2,13 +2,13 @@
 """Derive the example's energy tables from real structures and write them
 under examples/config/.
 
-Corpus (scripts/corpus.py): the first chain of every structure of Debian's
-theseus-examples (lactate dehydrogenases, trypsins, cytochromes c, 1s40) and
-mustang-testdata (zinc fingers), near-duplicates left out in that order (a
+Corpus (scripts/corpus.py): the first chain of every structure of the fitting
+families, Debian's theseus-examples (lactate dehydrogenases, trypsins, 1s40)
+and mustang-testdata (zinc fingers), near-duplicates left out in that order (a
 chain sharing more than half of its sequence 4-mers with one kept before it),
 split at chain breaks into runs of at least MIN_RUN residues; secondary
-structure from mkdssp reduced to H, E, C. The example protein's family (2sdf,
-the chemokines) and 1adz are not in it.
+structure from mkdssp reduced to H, E, C. The held-out families, the example
+protein's family (2sdf, the chemokines) and 1adz are not in it.
 
 The tables themselves are made by tools/tables, one subcommand per table
 family, from each run's Cα trace assembled by the program's own backbone
@@ -21,39 +21,40 @@ Every step is ordered, so a rerun writes the same bytes.
 """
 
 import argparse
-import glob
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from corpus import MUSTANG, THESEUS, distinct_chains, dssp_three_state, unbroken_runs
+import search_decoys
+from corpus import distinct_chains, dssp_three_state, fitting_files, unbroken_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 
 MIN_RUN = 12
+# Folds of the full energy's weight fit, by family (paths of the structures):
+# the natives of one fold are scored, and folded, with tables derived from the
+# other alone, as a protein no table saw would be.
+WEIGHT_FOLDS = (("/ldh/", "/mustang-testdata/"), ("/trypsins/", "/1s40."))
 # Never in a table: the example protein and the protein the README folds as a user's own.
 KEPT_OUT = ("2sdf", "1adz")
 
 
 def corpus_files():
-    files = []
-    for family in ("ldh", "trypsins", "cytochromes"):
-        files.extend(sorted(glob.glob(os.path.join(THESEUS, family, "*.pdb.gz"))))
-    files.append(os.path.join(THESEUS, "1s40.pdb.gz"))
-    files.extend(sorted(glob.glob(os.path.join(MUSTANG, "*.pdb"))))
-    return [f for f in files if os.path.exists(f) and not os.path.basename(f).startswith(KEPT_OUT)]
+    return [f for f in fitting_files() if not os.path.basename(f).startswith(KEPT_OUT)]
 
 
 def write_corpus(path, workdir):
-    """The corpus file of tools/tables: one "chain" record per unbroken run."""
+    """The corpus file of tools/tables: one "chain" record per unbroken run.
+    Returns the run names of each weight fold, in corpus order."""
     files = corpus_files()
     if not files:
         sys.exit("derive_tables: no corpus structures (are theseus-examples and mustang-testdata installed?)")
     out = ["# Corpus of the energy tables (scripts/derive_tables.py): one-letter code,\n",
            "# mkdssp state (H E C), Calpha x y z, per unbroken run of a native chain.\n"]
+    folds = [[] for _ in WEIGHT_FOLDS]
     chains = runs = residues = 0
     for path_in, chain in distinct_chains(files):
         name = os.path.basename(path_in).split(".")[0]
@@ -67,9 +68,42 @@ def write_corpus(path, workdir):
             residues += len(run)
             out.append("chain %s/%d %d\n" % (name, k, len(run)))
             out.extend("%s %s %.3f %.3f %.3f\n" % (letter, state, ca[0], ca[1], ca[2]) for letter, state, ca in run)
+            folds[weight_fold(path_in)].append("%s/%d" % (name, k))
     with open(path, "w", newline="\n") as f:
         f.write("".join(out))
     print("corpus: %d chains, %d runs, %d residues" % (chains, runs, residues), file=sys.stderr)
+    return folds
+
+
+def weight_fold(path):
+    """The weight fold of a corpus structure (WEIGHT_FOLDS)."""
+    for k, families in enumerate(WEIGHT_FOLDS):
+        if any(family in path for family in families):
+            return k
+    sys.exit("derive_tables: %s is in no weight fold" % path)
+
+
+def corpus_records(path):
+    """(run name, lines of its record) of every run of a corpus file, in order."""
+    with open(path) as f:
+        lines = [l for l in f if not l.startswith("#")]
+    records = []
+    i = 0
+    while i < len(lines):
+        n = int(lines[i].split()[2])
+        records.append((lines[i].split()[1], lines[i:i + 1 + n]))
+        i += 1 + n
+    return records
+
+
+def write_corpus_part(corpus, path, runs):
+    """The records of the named runs of a corpus file, in its order."""
+    keep = set(runs)
+    with open(path, "w", newline="\n") as f:
+        f.write("# The runs of one weight fold (scripts/derive_tables.py).\n")
+        for name, record in corpus_records(corpus):
+            if name in keep:
+                f.writelines(record)
 
 
 def run_family(tables, family, corpus, assembly, out):
@@ -207,17 +241,124 @@ def derive_propwash(tables, corpus, assembly, out):
     run_family(tables, "propwash", corpus, assembly, out)
 
 
-def derive_full(tables, corpus, assembly, out):
+# The full energy's weights: rounds of full-energy searches, each with the
+# weights of the round before, and the seeds of each kind of search.
+FIT_ROUNDS = 2
+RADIUS_SEEDS = (1, 2)
+FIT_NATIVE = 40  # the runs full-weights scores (kSeparationNative)
+
+
+def fitted_runs(corpus):
+    """The runs of a corpus file that full-weights scores, as (name, sequence,
+    ss): at least FIT_NATIVE residues, with two threading decoys or more (runs
+    of other structures at least as long)."""
+    runs = []
+    for name, record in corpus_records(corpus):
+        rows = [l.split() for l in record[1:]]
+        runs.append((name, "".join(r[0] for r in rows), "".join(r[1] for r in rows)))
+    fitted = []
+    for name, sequence, ss in runs:
+        source = name.split("/")[0]
+        longer = sum(1 for other, seq, _ in runs if len(seq) >= len(sequence) and other.split("/")[0] != source)
+        if len(sequence) >= FIT_NATIVE and longer >= 2:
+            fitted.append((name, sequence, ss))
+    return fitted
+
+
+def full_weights(tables, corpus, assembly, out, decoys, folds, conf):
+    """Runs full-weights on the decoys so far and writes the run
+    configuration conf (a name beside out, or a path) with its weights."""
+    result = subprocess.run([tables, "full-weights", "--corpus", corpus, "--assembly", assembly, "--out", out,
+                             "--decoys", decoys, "--folds", folds],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0 or "ENERGY_WEIGHT_" not in result.stdout:
+        sys.stderr.write(result.stderr[-2000:])
+        sys.exit("derive_tables: tables full-weights failed (status %d)" % result.returncode)
+    print("\n".join(l for l in result.stderr.splitlines() if l.startswith("full-weights:")), file=sys.stderr)
+    write_run_configuration(out, conf, "every energy term (the full energy)",
+                            "# The weights rank the fitting natives below threading decoys and below the\n"
+                            "# program's own search decoys (examples/README.md).\n", result.stdout)
+
+
+def derive_full(tables, corpus, assembly, out, search, folds):
     """The run configuration tessarin-full.conf: every energy term of the
-    program, weighted by how well it tells the corpus natives from threading
-    decoys; reads every table the families before it wrote."""
-    write_separation_configuration(tables, "full-weights", "ENERGY_WEIGHT_", corpus, assembly, out,
-                                   "tessarin-full.conf", "every energy term (the full energy)")
+    program, weighted so that the fitting natives score below threading
+    decoys and below the program's own decoys of them: radius-only searches
+    (RADIUS_SEEDS), then FIT_ROUNDS rounds of full-energy searches (seed r in
+    round r) with the weights fitted on every decoy before them. The natives
+    of each weight fold are scored and folded with tables derived from the
+    other fold (into the work folder); the weights are those of the tables
+    derived from every fold, in out."""
+    tessarin, jobs, data, workdir = search
+    fold_tables = []
+    for k, runs in enumerate(folds):
+        part = os.path.join(workdir, "corpus-fold%d.txt" % k)
+        write_corpus_part(corpus, part, runs)
+        fold_out = os.path.join(workdir, "fold%d" % k, "config")
+        os.makedirs(fold_out, exist_ok=True)
+        for derive in FAMILIES:
+            derive(tables, part, assembly, fold_out)
+        # What the families do not write (clusters, fragments, the assembly's
+        # tables) a run reads from the data folder's config.
+        shared = os.path.join(data, "config")
+        for name in sorted(os.listdir(shared)):
+            if not os.path.lexists(os.path.join(fold_out, name)):
+                os.symlink(os.path.join(shared, name), os.path.join(fold_out, name))
+        fold_tables.append(fold_out)
+    # Two folds: each fold's natives meet the other's tables.
+    scored_with = [fold_tables[1 - k] for k in range(len(folds))]
+    fold_of = {run: k for k, runs in enumerate(folds) for run in runs}
+    folds_file = os.path.join(workdir, "folds.txt")
+    with open(folds_file, "w", newline="\n") as f:
+        f.write("# Weight folds (scripts/derive_tables.py): the tables each fold's natives are scored with.\n")
+        for k, runs in enumerate(folds):
+            f.write("fold %s\n" % scored_with[k])
+            f.writelines(run + "\n" for run in runs)
+
+    runs = fitted_runs(corpus)
+    folders = os.path.join(workdir, "fit")
+    shutil.rmtree(folders, ignore_errors=True)
+    for name, sequence, ss in runs:
+        search_decoys.make_run_folder(os.path.join(folders, protein_name(name)), data, protein_name(name), sequence, ss,
+                                      config=scored_with[fold_of[name]])
+    decoys = os.path.join(workdir, "decoys.txt")
+    with open(decoys, "w", newline="\n") as f:
+        f.write("# Search decoys of the fitting runs (scripts/derive_tables.py): <run>@<kind>.\n")
+
+    def add(kind, conf, seeds):
+        calls = [(search_decoys.search, tessarin, os.path.join(folders, protein_name(name)), protein_name(name), conf,
+                  seed, os.path.join(folders, protein_name(name), "%s-%d" % (kind, seed)))
+                 for name, _, _ in runs for seed in seeds]
+        found = iter(search_decoys.run_all(jobs, calls))
+        with open(decoys, "a", newline="\n") as f:
+            for name, sequence, ss in runs:
+                for _ in seeds:
+                    for path in next(found):
+                        f.write(search_decoys.decoy_record(name + "@" + kind, sequence, ss,
+                                                           search_decoys.ca_trace(path)))
+
+    def fit(conf):
+        full_weights(tables, corpus, assembly, out, decoys, folds_file, conf)
+
+    add("radius", os.path.join(REPO, "examples", "tessarin.conf"), RADIUS_SEEDS)
+    conf = os.path.join(workdir, "fit-0.conf")
+    fit(conf)
+    for round_ in range(1, FIT_ROUNDS + 1):
+        add("full%d" % round_, conf, (round_,))
+        conf = os.path.join(workdir, "fit-%d.conf" % round_) if round_ < FIT_ROUNDS else "tessarin-full.conf"
+        fit(conf)
+    print("full-weights: %d runs, %d radius-only and %d full-energy searches each"
+          % (len(runs), len(RADIUS_SEEDS), FIT_ROUNDS), file=sys.stderr)
 
 
-# The full energy's weights read every table, so it comes last.
+def protein_name(run):
+    """A run's name as a protein name (a file stem): "1a5z_A/0" -> "1a5z_A-0"."""
+    return run.replace("/", "-")
+
+
+# The full energy's weights read every table, so derive_full comes after these.
 FAMILIES = [derive_dope, derive_tavik, derive_dfire, derive_dopex_bmk, derive_dopepw, derive_dopeback, derive_esp,
-            derive_tsp, derive_propwash, derive_full]
+            derive_tsp, derive_propwash]
 
 
 def main():
@@ -226,7 +367,14 @@ def main():
     parser.add_argument("--out", default=os.path.join(REPO, "examples", "config"), help="output folder")
     parser.add_argument("--assembly", default=os.path.join(REPO, "examples", "config"),
                         help="folder of BBQ.dat, RamaTypology.par and sidechain.comm")
-    parser.add_argument("--work", help="keep the corpus file and the last mkdssp run in this folder")
+    parser.add_argument("--tessarin", required=True,
+                        help="the folding program (build/src/driver/tessarin), for the full energy's search decoys")
+    parser.add_argument("--data", help="folder of the label model, label statistics and config/ the searches read "
+                                       "(default: the folder above --out)")
+    parser.add_argument("--jobs", type=int, default=search_decoys.default_jobs(),
+                        help="searches run side by side (default: JOBS, else one per core)")
+    parser.add_argument("--work", help="keep the corpus file, the last mkdssp run and the weight searches' run "
+                                       "folders and decoys in this folder")
     args = parser.parse_args()
     if shutil.which("mkdssp") is None:
         sys.exit("derive_tables: mkdssp not found (Debian package dssp)")
@@ -238,9 +386,12 @@ def main():
         workdir = os.path.abspath(args.work) if args.work else tmp
         os.makedirs(workdir, exist_ok=True)
         corpus = os.path.join(workdir, "corpus.txt")
-        write_corpus(corpus, workdir)
+        folds = write_corpus(corpus, workdir)
         for derive in FAMILIES:
             derive(tables, corpus, assembly, out)
+        derive_full(tables, corpus, assembly, out,
+                    (os.path.abspath(args.tessarin), max(1, args.jobs),
+                     os.path.abspath(args.data or os.path.dirname(out)), workdir), folds)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// Terms rescore only the residue pairs a move changed. Here every term of the
-// full energy (examples/tessarin-full.conf's weights, read from it) runs
+// Terms rescore only the residue pairs a move changed. Here every term of an
+// earlier full energy (tests/data/every-term-weights.conf, fourteen terms) runs
 // twice side by side on each conformation a search scores: the instance the
 // search uses, incremental, and an oracle of the same kind that evaluates
 // every conformation in full. Over whole Metropolis and replica-exchange
@@ -81,9 +81,9 @@ private:
     Comparison& mRecord;
 };
 
-// The "ENERGY_WEIGHT_" lines of the full-energy example configuration.
+// The "ENERGY_WEIGHT_" lines that switch on every term checked here.
 std::string fullEnergyWeights() {
-    std::ifstream in(foldtest::testData() + "/../../examples/tessarin-full.conf");
+    std::ifstream in(foldtest::testData() + "/every-term-weights.conf");
     std::string line, weights;
     while (std::getline(in, line))
         if (line.compare(0, 14, "ENERGY_WEIGHT_") == 0) weights += line + "\n";

@@ -3,6 +3,8 @@
 // returns that x, so every native and decoy value is known.
 #include "DecoySeparation.h"
 
+#include "common/FatalError.h"
+
 #include "scoring/ScoringFunction.h"
 #include "structure/BackboneFixture.h"
 
@@ -10,6 +12,8 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,4 +108,121 @@ TEST(DecoySeparation, WeightIsZOverSpreadAndNothingForAWrongWayTerm) {
     wrong.z = -0.1;
     wrong.spread = 40.0;
     EXPECT_EQ(separationWeight(wrong), 0.0);
+}
+
+TEST(DecoySeparation, EveryOtherRunOnceWhenTheStrideDividesTheRuns) {
+    // Ten runs: a stride of 5 alone would give native 0 the run 5 five times
+    // and no other, a spread of 0; each native must meet the nine others once.
+    const std::vector<CorpusChain> corpus = corpusOf({40, 40, 40, 40, 40, 40, 40, 40, 40, 40});
+    FirstCaX x;
+    std::vector<SeparatedTerm> terms{{"X", &x}};
+    const Separation s = separateNatives(corpus, bbqtest::shippedConfig(""), terms);
+    EXPECT_EQ(s.natives, 10);
+    EXPECT_EQ(s.decoys, 90);
+    // Native k scores 100 k and its decoys the nine other hundreds: gap
+    // (4500 - 1000 k) / 9, 0 over all k; spread that of the nine.
+    double sd = 0;
+    for (int k = 0; k < 10; ++k) {
+        double mean = 0, square = 0;
+        for (int j = 0; j < 10; ++j) mean += j == k ? 0 : 100.0 * j / 9;
+        for (int j = 0; j < 10; ++j) square += j == k ? 0 : (100.0 * j - mean) * (100.0 * j - mean);
+        sd += std::sqrt(square / 8) / 10;
+    }
+    EXPECT_NEAR(terms[0].gap, 0.0, 1e-3);
+    EXPECT_NEAR(terms[0].spread, sd, 1e-3);
+}
+
+TEST(DecoySeparation, NamedDecoysJoinTheirRunByKindInOrderOfAppearance) {
+    const std::vector<CorpusChain> corpus = corpusOf({40, 40, 40});
+    // Named decoys: the traces of other runs under a run's name; their kinds
+    // are numbered after "threading" as they first appear.
+    std::vector<CorpusChain> named;
+    for (const auto& [run, kind, from] : std::vector<std::tuple<std::string, std::string, int>>{
+             {"s1/0", "radius", 2}, {"s0/0", "full1", 1}, {"s1/0", "radius", 0}, {"s0/0", "radius", 2}}) {
+        CorpusChain d = corpus[static_cast<std::size_t>(from)];
+        d.name = run + "@" + kind;
+        named.push_back(d);
+    }
+    FirstCaX x;
+    const ScoredDecoys scored = scoreDecoys(corpus, named, "decoys.txt", bbqtest::shippedConfig(""), {&x});
+    ASSERT_EQ(scored.kinds, (std::vector<std::string>{"threading", "radius", "full1"}));
+    ASSERT_EQ(scored.chains.size(), 3u);
+    const ChainEnergies& s0 = scored.chains[0];
+    EXPECT_NEAR(s0.native[0], 0.0, 1e-3);
+    ASSERT_EQ(s0.decoys[1].size(), 1u);
+    EXPECT_NEAR(s0.decoys[1][0][0], 200.0, 1e-3);
+    ASSERT_EQ(s0.decoys[2].size(), 1u);
+    EXPECT_NEAR(s0.decoys[2][0][0], 100.0, 1e-3);
+    const ChainEnergies& s1 = scored.chains[1];
+    ASSERT_EQ(s1.decoys[1].size(), 2u);
+    EXPECT_NEAR(s1.decoys[1][0][0], 200.0, 1e-3);
+    EXPECT_NEAR(s1.decoys[1][1][0], 0.0, 1e-3);
+    EXPECT_TRUE(s1.decoys[2].empty());
+    EXPECT_TRUE(scored.chains[2].decoys[1].empty());
+
+    // Pooled over the search kinds: native 0 meets 200 and 100, native 1 200 and 0.
+    std::vector<SeparatedTerm> terms{{"X", &x}};
+    EXPECT_EQ(separate(scored, {1, 2}, terms), 2);
+    EXPECT_NEAR(terms[0].gap, (150.0 + 0.0) / 2, 1e-3);
+}
+
+TEST(DecoySeparation, NamedDecoysOfNoRunOrOfAnotherLengthAreRefused) {
+    const std::vector<CorpusChain> corpus = corpusOf({40, 40, 40, 50});
+    FirstCaX x;
+    const std::vector<std::tuple<std::string, std::size_t, std::string>> cases = {
+        {"s9/0@radius", 0, "names no corpus run"},
+        {"s0/0", 0, "names no corpus run"},
+        {"s1/0@radius", 3, "has 50 residues, its run 40"},
+    };
+    for (const auto& [name, from, message] : cases) {
+        CorpusChain d = corpus[from];
+        d.name = name;
+        try {
+            scoreDecoys(corpus, {d}, "decoys.txt", bbqtest::shippedConfig(""), {&x});
+            ADD_FAILURE() << name << " accepted";
+        } catch (const FatalError& e) {
+            EXPECT_NE(std::string(e.what()).find("decoys.txt"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(DecoySeparation, FoldsScoredApartMergeByKindName) {
+    // s3 (50 residues) has no run as long to thread on, so it is not scored
+    // and its named decoy is passed by; the natives are scored in two folds
+    // whose decoy kinds appear in different orders.
+    const std::vector<CorpusChain> corpus = corpusOf({40, 40, 40, 50});
+    auto named = [&](const std::string& name, std::size_t from) {
+        CorpusChain d = corpus[from];
+        d.name = name;
+        return d;
+    };
+    const std::vector<CorpusChain> decoys = {named("s3/0@radius", 3), named("s0/0@full1", 1),
+                                             named("s1/0@radius", 2), named("s2/0@radius", 0),
+                                             named("s2/0@full1", 1)};
+    FirstCaX x;
+    ScoredDecoys first = scoreDecoys(corpus, decoys, "decoys.txt", bbqtest::shippedConfig(""), {&x},
+                                     [](const std::string& run) { return run == "s0/0"; });
+    const ScoredDecoys second = scoreDecoys(corpus, decoys, "decoys.txt", bbqtest::shippedConfig(""), {&x},
+                                            [](const std::string& run) { return run != "s0/0"; });
+    ASSERT_EQ(first.kinds, (std::vector<std::string>{"threading", "full1"}));
+    ASSERT_EQ(second.kinds, (std::vector<std::string>{"threading", "radius", "full1"}));
+    ASSERT_EQ(first.chains.size(), 1u);
+    ASSERT_EQ(second.chains.size(), 2u);
+    mergeScored(first, second);
+    ASSERT_EQ(first.kinds, (std::vector<std::string>{"threading", "full1", "radius"}));
+    ASSERT_EQ(first.chains.size(), 3u);
+    const std::vector<std::string> names{"s0/0", "s1/0", "s2/0"};
+    const std::vector<std::vector<double>> firsts{{100}, {}, {100}};  // full1
+    const std::vector<std::vector<double>> radius{{}, {200}, {0}};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const ChainEnergies& chain = first.chains[c];
+        EXPECT_EQ(chain.name, names[c]);
+        ASSERT_EQ(chain.decoys.size(), 3u);
+        EXPECT_EQ(chain.decoys[0].size(), 3u);  // the two other 40s and the centre of s3
+        ASSERT_EQ(chain.decoys[1].size(), firsts[c].size()) << names[c];
+        ASSERT_EQ(chain.decoys[2].size(), radius[c].size()) << names[c];
+        for (std::size_t d = 0; d < firsts[c].size(); ++d) EXPECT_NEAR(chain.decoys[1][d][0], firsts[c][d], 1e-3);
+        for (std::size_t d = 0; d < radius[c].size(); ++d) EXPECT_NEAR(chain.decoys[2][d][0], radius[c][d], 1e-3);
+    }
 }

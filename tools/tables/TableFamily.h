@@ -11,6 +11,8 @@ struct TableOptions {
     std::string corpus;    // the corpus file the driver script writes
     std::string assembly;  // folder of BBQ.dat, RamaTypology.par and sidechain.comm
     std::string out;       // folder the tables are written to
+    std::string decoys{};  // full-weights: the program's own decoys of corpus runs (may be empty)
+    std::string folds{};   // full-weights: which tables score which natives (may be empty: out scores all)
 };
 
 struct TableFamily {

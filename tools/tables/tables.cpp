@@ -29,10 +29,12 @@ const TableFamily kFamilies[] = {
 };
 
 int usage() {
-    std::cerr << "usage: tables <family> --corpus FILE --assembly DIR --out DIR\n"
+    std::cerr << "usage: tables <family> --corpus FILE --assembly DIR --out DIR [--decoys FILE] [--folds FILE]\n"
                  "  --corpus    chains written by scripts/derive_tables.py\n"
                  "  --assembly  folder of BBQ.dat, RamaTypology.par and sidechain.comm\n"
                  "  --out       folder the tables are written to\n"
+                 "  --decoys    full-weights: decoys of corpus runs, named <run>@<kind>, in the corpus format\n"
+                 "  --folds     full-weights: \"fold <tables folder>\" lines, each followed by the runs it scores\n"
                  "families:\n";
     for (const TableFamily& f : kFamilies) std::cerr << "  " << f.name << "  (" << f.writes << ")\n";
     return 2;
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
             options.assembly = argv[i + 1];
         else if (flag == "--out")
             options.out = argv[i + 1];
+        else if (flag == "--decoys")
+            options.decoys = argv[i + 1];
+        else if (flag == "--folds")
+            options.folds = argv[i + 1];
         else
             return usage();
     }
