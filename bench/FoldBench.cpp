@@ -7,10 +7,13 @@
 //                    radius and clash only, at 50, 100, 200 residues
 //   BM_EveryTerm/L   the Metropolis move scored by every term a key creates
 //                    (the example's tables) at 50, 100, 200 residues
-//   BM_FullEnergy/L  the Metropolis move scored by the full energy: the terms
-//                    and weights of examples/tessarin-full.conf, read from it,
-//                    at 50, 100, 200, 400 residues;
+//   BM_FullEnergy/L  the Metropolis move scored by the fourteen-term full
+//                    energy (tests/data/every-term-weights.conf: every pair
+//                    term the full energy had before its weights were fitted
+//                    against search decoys), at 50, 100, 200, 400 residues;
 //                    incremental:0 evaluates every term in full on every move
+//   BM_ShippedEnergy/L  the same move scored by the terms and weights of
+//                    examples/tessarin-full.conf as shipped, read from it
 //   BM_LabelDraw     the label draw alone: the gated and CRF-path fixture
 //                    models and the example's trained CRF-path model
 //   BM_Example       the Metropolis move of the example (2sdf, 67 residues)
@@ -188,7 +191,8 @@ enum Energy {
                      // every clash-free Metropolis move is accepted
     kEveryTerm,      // every term a key creates, with the weights of the
                      // example configurations that use it
-    kFullEnergy,     // the terms and weights of examples/tessarin-full.conf
+    kFullEnergy,     // the fourteen terms of tests/data/every-term-weights.conf
+    kShippedEnergy,  // the terms and weights of examples/tessarin-full.conf
 };
 
 // Every term a configuration key creates, with the weights the example
@@ -279,7 +283,10 @@ struct Chain {
              << "SeqPath = " << dir << "\nSSPath = " << dir << "\nPretagPath = " << dir << "\n";
         if (energy == kRadius) conf << "ENERGY_WEIGHT_BENCH_RADIUS = 1\n";
         if (energy == kEveryTerm) conf << kEveryTermWeights;
-        if (energy == kFullEnergy) conf << energyWeightLines(kExamples + "/tessarin-full.conf");
+        // The fourteen-term energy keeps the figures comparable across changes
+        // of the shipped weights, which now leave most pair terms at 0.
+        if (energy == kFullEnergy) conf << energyWeightLines(kData + "/every-term-weights.conf");
+        if (energy == kShippedEnergy) conf << energyWeightLines(kExamples + "/tessarin-full.conf");
         std::istringstream in(conf.str());
         configuration.readConfiguration(in);
 
@@ -455,9 +462,11 @@ void BM_Metropolis(benchmark::State& state) { scoredMoves(state, kRadius); }
 // The Metropolis move scored by every term a key creates.
 void BM_EveryTerm(benchmark::State& state) { scoredMoves(state, kEveryTerm); }
 
-// The Metropolis move scored by the full energy of the example.
+// The Metropolis move scored by the fourteen-term full energy.
 // incremental 0: every evaluation full, what the incremental evaluation saves.
 void BM_FullEnergy(benchmark::State& state) { scoredMoves(state, kFullEnergy, state.range(1) != 0); }
+// The same move scored by the full energy as the example ships it.
+void BM_ShippedEnergy(benchmark::State& state) { scoredMoves(state, kShippedEnergy); }
 
 // The label draw alone on each model.
 void BM_LabelDraw(benchmark::State& state) {
@@ -577,11 +586,18 @@ void BM_ExampleRun(benchmark::State& state) {
 BENCHMARK(BM_Greedy)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_Metropolis)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_EveryTerm)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime()->Complexity();
+// A fixed number of moves: the chain grows more compact as the search goes
+// on and its moves dearer, so a timed run's average would depend on how fast
+// the code is; with the same moves, code before and after a change (whose
+// searches run alike) are measured on the same work.
+constexpr int kScoredMoves = 3000;
 BENCHMARK(BM_FullEnergy)
     ->ArgsProduct({{50, 100, 200, 400}, {1, 0}})
     ->ArgNames({"L", "incremental"})
+    ->Iterations(kScoredMoves)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_ShippedEnergy)->Arg(100)->Arg(200)->Arg(400)->Iterations(kScoredMoves)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LabelDraw)
     ->ArgsProduct({{kGated, kCrf, kExample}, {50, 100, 200}})
     ->ArgNames({"model", "L"})
