@@ -107,6 +107,18 @@ def first_model_atoms(path):
                 yield line
 
 
+def heavy_atom(line):
+    """(atom name, xyz) of an ATOM record, or None for a hydrogen or unreadable coordinates."""
+    name = line[12:16].strip()
+    element = line[76:78].strip() if len(line) >= 78 else ""
+    if is_hydrogen(name, element):
+        return None
+    try:
+        return name, (float(line[30:38]), float(line[38:46]), float(line[46:54]))
+    except ValueError:
+        return None
+
+
 def chain_ids(path):
     """Chain identifiers of the first model's ATOM records, in file order."""
     ids = []
@@ -127,14 +139,10 @@ def read_first_chain(path, chain=None):
             chain = line[21]
         elif line[21] != chain:
             continue
-        name = line[12:16].strip()
-        element = line[76:78].strip() if len(line) >= 78 else ""
-        if is_hydrogen(name, element):
+        atom = heavy_atom(line)
+        if atom is None:
             continue
-        try:
-            xyz = (float(line[30:38]), float(line[38:46]), float(line[46:54]))
-        except ValueError:
-            continue
+        name, xyz = atom
         key = line[22:27]
         resname = line[17:20].strip()
         if not residues or residues[-1][0] != key:

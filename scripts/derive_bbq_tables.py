@@ -45,12 +45,11 @@ out, for testing the table on families it has not seen):
 
 import argparse
 import glob
-import gzip
 import math
 import os
 import sys
 
-from corpus import is_hydrogen
+from corpus import first_model_atoms, heavy_atom
 
 THESEUS = "/usr/share/doc/theseus/examples"
 DEFAULT_FAMILIES = ["ldh", "trypsins"]
@@ -119,35 +118,22 @@ def unit(a):
 
 def read_chains(path):
     """Chains of the first model as lists of (residue name, {atom: xyz})."""
-    opener = gzip.open if path.endswith(".gz") else open
     chains = {}
     order = []
-    with opener(path, "rt", errors="replace") as f:
-        for line in f:
-            if line.startswith("ENDMDL"):
-                break
-            if not line.startswith("ATOM  "):
-                continue
-            altloc = line[16]
-            if altloc not in (" ", "A", "1"):
-                continue
-            name = line[12:16].strip()
-            element = line[76:78].strip() if len(line) >= 78 else ""
-            if is_hydrogen(name, element):
-                continue
-            try:
-                xyz = (float(line[30:38]), float(line[38:46]), float(line[46:54]))
-            except ValueError:
-                continue
-            chain_id = line[21]
-            res_key = (line[22:27], line[17:20].strip())
-            if chain_id not in chains:
-                chains[chain_id] = []
-                order.append(chain_id)
-            residues = chains[chain_id]
-            if not residues or residues[-1][0] != res_key:
-                residues.append((res_key, {}))
-            residues[-1][1].setdefault(name, xyz)
+    for line in first_model_atoms(path):
+        atom = heavy_atom(line)
+        if atom is None:
+            continue
+        name, xyz = atom
+        chain_id = line[21]
+        res_key = (line[22:27], line[17:20].strip())
+        if chain_id not in chains:
+            chains[chain_id] = []
+            order.append(chain_id)
+        residues = chains[chain_id]
+        if not residues or residues[-1][0] != res_key:
+            residues.append((res_key, {}))
+        residues[-1][1].setdefault(name, xyz)
     return [[(key[1], atoms) for key, atoms in chains[c]] for c in order]
 
 
