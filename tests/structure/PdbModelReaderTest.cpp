@@ -493,7 +493,7 @@ TEST(PdbModelReaders, LinesOfAnyLengthReadLikeTheFileWithoutThem) {
 // BALL read a folder as an empty protein, and a device would never end: both
 // readers take them as a file that does not exist.
 TEST(PdbModelReader, AFolderOrADeviceReadsAsAMissingFile) {
-    for (const std::string path : {std::string(TESSARIN_TEST_DATA "/structure"), std::string("/dev/zero")}) {
+    for (const std::string& path : {std::string(TESSARIN_TEST_DATA "/structure"), std::string("/dev/zero")}) {
         std::ostringstream log;
         std::vector<RESIDUE> residues;
         std::vector<Vector2> angles;
