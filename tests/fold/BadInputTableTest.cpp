@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -108,21 +109,24 @@ const TermRun* termRun(Run run) {
     return nullptr;
 }
 
-// The columns: the ways a file can arrive. The last three cells of a row
-// are the same for every file: a folder or a device (/dev/zero) in its place
-// is the file missing, and a line longer than any file holds (2 MB) is refused.
+// The columns: the ways a file can arrive. The last four cells of a row
+// are the same for every file: a folder, a device (/dev/zero) or a FIFO in
+// its place is the file missing, and a line longer than any file holds
+// (2 MB) is refused.
 enum Column {
     Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge,
-    Folder, Device, TooLong, kColumns
+    Folder, Device, Fifo, TooLong, kColumns
 };
 const char* const kColumnNames[kColumns] = {"missing", "empty",  "cut short",  "random bytes", "CRLF",
                                             "1 MB line", "NaN",  "inf",        "negative",     "huge",
-                                            "a folder", "a device", "2 MB line"};
+                                            "a folder", "a device", "a FIFO", "2 MB line"};
 const int kListedColumns = Folder;
 
 // What a cell expects. R refused; S the same decoys as the plain run; D the
-// same decoys as the run without the file; W runs to the end with complete
-// decoys; '.' not applicable (the file holds no number).
+// same decoys as the run without the file, and a damaged file says so where
+// the missing one does (a line naming it that the plain run lacks); W runs
+// to the end with complete decoys; '.' not applicable (the file holds no
+// number). Discovery also prints d: as D, but silent.
 struct Row {
     const char* file;    // path in the working folder
     Run run;
@@ -132,7 +136,7 @@ struct Row {
 };
 
 char expected(const Row& row, Column column) {
-    if (column == Folder || column == Device) return row.expect[Missing];
+    if (column == Folder || column == Device || column == Fifo) return row.expect[Missing];
     return column == TooLong ? 'R' : row.expect[column];
 }
 
@@ -190,10 +194,11 @@ struct Outcome {
 };
 
 // Files replaced in a run: path -> content (nullopt: the file is absent;
-// kFolder, kDevice: a folder, a link to /dev/zero).
+// kFolder, kDevice, kFifo: a folder, a link to /dev/zero, a FIFO no one writes).
 typedef std::map<std::string, std::optional<std::string>> Replacements;
 const std::string kFolder("\0folder", 7);
 const std::string kDevice("\0device", 7);
+const std::string kFifo("\0fifo", 5);
 
 // The energy terms count in the Metropolis search only: the greedy one
 // shrinks the radius. Annealed, since without annealing a flat energy runs
@@ -232,6 +237,8 @@ std::unique_ptr<Work> prepare(Run run, const Replacements& replaced) {
             EXPECT_EQ(mkdir(place(path).c_str(), 0755), 0) << path;
         else if (*text == kDevice)
             EXPECT_EQ(symlink("/dev/zero", place(path).c_str()), 0) << path;
+        else if (*text == kFifo)
+            EXPECT_EQ(mkfifo(place(path).c_str(), 0644), 0) << path;
         else
             std::ofstream(place(path), std::ios::binary) << *text;
     }
@@ -338,6 +345,7 @@ std::optional<std::string> damaged(const Row& row, Column column) {
         case TooLong: return withLongLine(source, row.longLine, 2000000);
         case Folder: return kFolder;
         case Device: return kDevice;
+        case Fifo: return kFifo;
         case NaN: return replaceNumber(source, row.number, "nan");
         case Inf: return replaceNumber(source, row.number, "inf");
         case Negative:
@@ -363,14 +371,31 @@ std::vector<std::string> linesNaming(const std::string& text, const std::string&
     return lines;
 }
 
+// The file name without its folders.
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const Outcome& plainRun(Run run);
+
+// Whether a run has a line naming the file that the plain run has not: a
+// warning, not the announcement every reading of the file prints.
+bool warnsOf(const Outcome& o, Run run, const std::string& file) {
+    const std::vector<std::string> plain = linesNaming(plainRun(run).err, baseName(file));
+    for (const std::string& line : linesNaming(o.err, baseName(file)))
+        if (std::find(plain.begin(), plain.end(), line) == plain.end()) return true;
+    return false;
+}
+
 void check(const Row& row, Column column) {
     const char expect = expected(row, column);
     if (expect == '.') return;
     const std::string what = std::string(row.file) + ", " + kColumnNames[column];
     const Outcome o = runWith(row.run, row.file, damaged(row, column));
     EXPECT_FALSE(sanitizerReport(o.err)) << what << "\n" << tail(o.err);
-    // A folder or a device says what the missing file says.
-    if (column == Folder || column == Device) {
+    // A folder, a device or a FIFO says what the missing file says.
+    if (column == Folder || column == Device || column == Fifo) {
         for (const std::string& line : linesNaming(runWithout(row.run, row.file).err, row.file))
             EXPECT_NE(("\n" + o.err).find("\n" + line + "\n"), std::string::npos) << what << ": no line \"" << line << "\"";
     }
@@ -381,15 +406,20 @@ void check(const Row& row, Column column) {
             EXPECT_NE(o.status, 0) << what << "\n" << tail(o.err);
             EXPECT_TRUE(o.names.empty()) << what << ": refused but wrote " << o.names.size() << " files";
             // The file is named on the run's last lines.
-            const std::string base = row.file;
             const std::string last = o.err.substr(o.err.size() > 600 ? o.err.size() - 600 : 0);
-            const std::string name = base.substr(base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
+            const std::string name = baseName(row.file);
             EXPECT_NE(last.find(name), std::string::npos) << what << ": the message names no file\n" << tail(o.err);
             break;
         }
         case 'S':
         case 'D': {
             const Outcome& twin = expect == 'S' ? plainRun(row.run) : runWithout(row.run, row.file);
+            // A damaged file that runs as the missing one says so, as the
+            // missing one does: never a silent change of result.
+            if (expect == 'D' && column != Missing && warnsOf(twin, row.run, row.file)) {
+                EXPECT_TRUE(warnsOf(o, row.run, row.file))
+                    << what << ": runs as without the file, but no line says so\n" << tail(o.err);
+            }
             ASSERT_EQ(twin.status, 0) << what << ": the run it is compared with fails\n" << tail(twin.err);
             EXPECT_EQ(o.status, 0) << what << "\n" << tail(o.err);
             EXPECT_FALSE(o.decoys.empty()) << what;
@@ -557,8 +587,15 @@ char observed(const Row& row, Column column) {
     }
     if (sanitizerReport(o.err)) return 'X';
     if (o.status != 0) return o.names.empty() ? 'R' : 'P';
+    // A file cut short, empty or random is damaged even where the run
+    // without it folds as the plain one: 'D' before 'S' for those.
+    const bool damage = column == Empty || column == Cut || column == Random;
+    if (!damage && o.decoys == plainRun(row.run).decoys) return 'S';
+    const Outcome& without = runWithout(row.run, row.file);
+    if (o.decoys == without.decoys)
+        // 'd': as without the file, but silent where the missing file is not.
+        return column == Missing || warnsOf(o, row.run, row.file) || !warnsOf(without, row.run, row.file) ? 'D' : 'd';
     if (o.decoys == plainRun(row.run).decoys) return 'S';
-    if (o.decoys == runWithout(row.run, row.file).decoys) return 'D';
     return o.decoys.empty() ? 'Q' : 'W';
 }
 
