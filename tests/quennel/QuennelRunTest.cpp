@@ -223,7 +223,19 @@ TEST(QuennelRun, BadInputGivesOneLine) {
          "q/../cl/matrix.txt:8: score \"\" in columns 18-23 is not a number", -1},
         {"list file in the way", "mkdir -p res.L1/x", "-M ../cl/matrix.txt -C ../cl/centres.txt", 1,
          "res.L1: cannot create the file (Is a directory)", -1},
+        // Option values no run can use: refused before any file is touched.
+        // 13 + 2147483635 overflows an int; a line of 2^20 characters holds
+        // 2^19 tokens, the last of them token 524287 = 13 + 524274.
+        {"label column past the int range", "", "-H 1 -l 2147483635 LIST", 2,
+         "quennel: -l 2147483635: labelCol is at most 524274 (the label is token 13 + labelCol, and a torsion line of "
+         "at most 1048576 characters holds no token past 524287)", -1},
+        {"label column one past any line", "", "-l 524275 LIST", 2,
+         "quennel: -l 524275: labelCol is at most 524274 (the label is token 13 + labelCol, and a torsion line of at "
+         "most 1048576 characters holds no token past 524287)", -1},
+        {"SS mode 7", "", "-s 7 LIST", 2, "quennel: -s 7: the SS mode is 0 (none), 1 (Q3) or 2 (Q8)", -1},
         // The protein is dropped with one line; the run goes on.
+        {"label column at the limit", "", "-l 524274 LIST", 0,
+         "Bad TRN file: q/TRN/1tstA.tor at line #1: no label in column 524287", 0},
         {"profile row of 43 columns", "sed -i '8s/ [^ ]*$//' " + psp, "LIST", 0,
          "Invalid 1tstA.psp with 43 Columns! at row 4(total)", 1},
         {"profile score not an integer", "sed -i -E '8s/^(.{9}).{4}/\\1 1.5/' " + psp, "-m 1 LIST", 0,

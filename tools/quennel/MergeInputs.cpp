@@ -16,7 +16,8 @@ std::string torsionLabel(const std::string& token) {
 bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::string>& labels, int labelColumn,
                  std::ostream& err) {
     if (labelColumn < 0) return true;
-    const int column = 13 + labelColumn;
+    // Computed wide: a column near the int range must not wrap to a small one.
+    const long long column = 13LL + labelColumn;
     std::string line;
     int n = 0;
     const std::size_t before = labels.size();
@@ -38,7 +39,7 @@ bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::str
             err << "Bad TRN file: " << path << " at line #" << n << ": no label in column " << column << std::endl;
             return false;
         }
-        labels.push_back(torsionLabel(tok.token(column)));
+        labels.push_back(torsionLabel(tok.token(static_cast<int>(column))));
     }
     if (labels.size() == before) {
         err << "Empty TRN file: " << path << std::endl;
