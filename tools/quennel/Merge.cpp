@@ -31,7 +31,7 @@ constexpr std::size_t kMinResidues = 30;
 bool openInput(const std::string& path, std::ifstream& in, std::ostream& err) {
     in = openInputFile(path);
     if (in) return true;
-    err << "Can't open file: " << path << std::endl;
+    err << cantOpenMessage(path) << std::endl;
     return false;
 }
 
@@ -211,7 +211,7 @@ int Merge(const std::vector<std::string>& list, std::ostream* training, int star
     if (settings.properties) {
         std::ifstream in = openInputFile(kPropertyMatrixFile);
         // Every row needs its residue's line: without the file nothing can be written.
-        if (!in) throw FatalError(std::string("Can't open file: ") + kPropertyMatrixFile);
+        if (!in) throw FatalError(cantOpenMessage(kPropertyMatrixFile));
         readChemical(in, properties);
     }
     const bool labelled = settings.labelled();

@@ -4,13 +4,33 @@
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 std::string torsionLabel(const std::string& token) {
     if (token == "d0" || token == "-1") return "100";
     if (!token.empty() && !std::isdigit(static_cast<unsigned char>(token[0]))) return token.substr(1);
     return token;
+}
+
+std::string cantOpenMessage(const std::string& path) {
+    std::string reason = notARegularFile(path);
+    if (reason.empty()) {
+        // Opened again for the system's reason: a missing file, a name too long, no permission.
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+        } else {
+            close(fd);
+            reason = "not readable";
+        }
+    }
+    return "Can't open file: " + path + " (" + reason + ")";
 }
 
 bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::string>& labels, int labelColumn,

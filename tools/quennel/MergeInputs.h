@@ -22,6 +22,10 @@ std::string torsionLabel(const std::string& token);
 // and the label is token 13 + labelColumn.
 constexpr int kLargestLabelColumn = static_cast<int>((kLongestInputLine + 1) / 2 - 1 - 13);
 
+// "Can't open file: <path> (<reason>)" for a path that openInputFile did not
+// open: the system's reason, or "a directory" or "a special file".
+std::string cantOpenMessage(const std::string& path);
+
 // Labels of a torsion label file: token 13 + labelColumn of every line that
 // is neither empty nor a comment. False, with one line on err, on a line of
 // fewer than 5 tokens, a line without the label column, or no label at all.
