@@ -321,6 +321,29 @@ TEST(QuennelRun, ListNamesNeverReachOutsideTheDataFolder) {
 // ".pretag" = 255) is merged, one of 249 is passed over in pretag mode and
 // the names after it go on. Labelled mode writes no pretag, so the 249 is
 // merged there, and a name too long for its inputs says why they did not open.
+TEST(QuennelRun, ANameTooLongForItsPretagIsPassedOver) {
+    QuennelWork work;
+    const std::string fits(248, 'a'), tooLong(249, 'b'), farTooLong(300, 'c');
+    for (const std::string& name : {fits, tooLong})
+        work.shell("for f in PSP/.psp PSIPRED-SS/.ss2 HMM/.hhm TRN/.tor; do cp q/${f%/*}/1tstA${f#*/} q/${f%/*}/" +
+                   name + "${f#*/}; done");
+    work.shell("printf '" + tooLong + "\\n" + farTooLong + "\\n" + fits + "\\n2drp1\\n' > list.txt");
+
+    Work::Result r = work.quennel("-d q -f list.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "q/Quennel/" + tooLong +
+                                   ".pretag: a file name of 256 characters, longer than the folder takes (255); "
+                                   "passed over"))
+        << r.err;
+    EXPECT_EQ(r.out, "Total sequence added: 2\n");
+    EXPECT_EQ(work.files("q/Quennel"), (std::set<std::string>{fits + ".pretag", "2drp1.pretag"}));
+
+    r = work.quennel("-d q -l 0 -f list.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "Can't open file: q/TRN/" + farTooLong + ".tor (File name too long)")) << r.err;
+    EXPECT_EQ(r.out, "Total sequence added: 3\n");
+}
+
 TEST(QuennelRun, PretagLoadsInTheGatedSamplerAndFolds) {
     QuennelWork work;
     // The model's rows are 24 numbers wide: three PSIPRED probabilities, Neff, 20 percentages.
