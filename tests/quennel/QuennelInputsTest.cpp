@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ TEST(QuennelInputs, TorsionLabelFileTakesTheLabelColumnAndRefusesShortLines) {
         {"three tokens", torLine(1, "f1") + "\n# c\n" + "1 A C\n", 0, false, {"1"}, "Bad TRN file: t.tor at line #2\n"},
         {"one token", torLine(1, "f1") + "oops\n", 0, false, {"1"}, "Bad TRN file: t.tor.trn\n"},
         {"only comments", "# a\n\n# b\n", 0, false, {}, "Empty TRN file: t.tor\n"},
+        // 13 + column past the int range: no line holds it, and it must not wrap.
+        {"column near the int range", good, INT_MAX - 5, false, {},
+         "Bad TRN file: t.tor at line #1: no label in column 2147483655\n"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -62,6 +66,19 @@ TEST(QuennelInputs, TorsionLabelFileTakesTheLabelColumnAndRefusesShortLines) {
     std::vector<std::string> labels;
     EXPECT_TRUE(ReadTRNFile(in, "t.tor", labels, -1, err));
     EXPECT_TRUE(labels.empty());
+}
+
+// The largest label column the command line takes is one a line of the
+// longest length can hold: its last token.
+TEST(QuennelInputs, LargestLabelColumnIsTheLastTokenOfTheLongestLine) {
+    std::string line(kLongestInputLine - 1, ' ');
+    for (std::size_t k = 0; k < line.size(); k += 2) line[k] = '1';
+    line.back() = '7';
+    std::istringstream in(line + "\n");
+    std::ostringstream err;
+    std::vector<std::string> labels;
+    EXPECT_TRUE(ReadTRNFile(in, "t.tor", labels, kLargestLabelColumn, err)) << err.str();
+    EXPECT_EQ(labels, std::vector<std::string>{"7"});
 }
 
 TEST(QuennelInputs, NeffOfEveryMatchStateInSinglePrecision) {

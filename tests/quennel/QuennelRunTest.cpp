@@ -182,7 +182,7 @@ TEST(QuennelRun, WithoutAListTheSecondaryStructureFilesNameTheProteins) {
     EXPECT_TRUE(hasLine(r.err, "Found 4 files.")) << r.err;
     EXPECT_TRUE(hasLine(r.err, "Merging 4 sequences....")) << r.err;
     EXPECT_TRUE(hasLine(r.err, "p_name is zz")) << r.err;
-    EXPECT_TRUE(hasLine(r.err, "Can't open file: q/PSP/zz.psp")) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "Can't open file: q/PSP/zz.psp (No such file or directory)")) << r.err;
     EXPECT_EQ(r.out, "Total sequence added: 2\n");
     EXPECT_EQ(work.files("q/Quennel"), (std::set<std::string>{"1tstA.pretag", "2drp1.pretag"}));
 }
@@ -199,10 +199,11 @@ TEST(QuennelRun, BadInputGivesOneLine) {
     const std::string psp = "q/PSP/1tstA.psp";
     const std::vector<Case> cases = {
         // The run ends: status 1, one line.
-        {"list file missing", "", "-f absent.txt", 1, "Can't open file: absent.txt", -1},
+        {"list file missing", "", "-f absent.txt", 1,
+         "Can't open file: absent.txt (No such file or directory)", -1},
         // A directory or a device reads as a list file that cannot be opened.
-        {"list file a directory", "mkdir folder", "-f folder", 1, "Can't open file: folder", -1},
-        {"list file a device", "", "-f /dev/zero", 1, "Can't open file: /dev/zero", -1},
+        {"list file a directory", "mkdir folder", "-f folder", 1, "Can't open file: folder (a directory)", -1},
+        {"list file a device", "", "-f /dev/zero", 1, "Can't open file: /dev/zero (a special file)", -1},
         {"list line of 5000 characters", "printf '1tstA\\n%05000d\\n' 0 > long.txt", "-f long.txt", 1,
          "long.txt:2: a line longer than 4096 characters", -1},
         {"no ss2 file", "rm q/PSIPRED-SS/*", "", 1, "no ss2 file found under the directory: q/PSIPRED-SS/", -1},
@@ -212,9 +213,11 @@ TEST(QuennelRun, BadInputGivesOneLine) {
          "q/Quennel/1tstA.pretag: cannot create the file (No such file or directory)", -1},
         {"training folder missing", "rmdir q/Merge", "-l 0 LIST", 1,
          "q/Merge/cnf_train.dat: cannot create the file (No such file or directory)", -1},
-        {"property matrix missing", "rm p.p2.c.k.mat", "-c 1 LIST", 1, "Can't open file: p.p2.c.k.mat", -1},
-        {"centre file missing", "", "-M ../cl/matrix.txt -C absent.txt", 1, "Can't open file: q/absent.txt", -1},
-        {"matrix file missing", "", "-M absent.txt -C ../cl/centres.txt", 1, "Can't open file: q/absent.txt", -1},
+        {"property matrix missing", "rm p.p2.c.k.mat", "-c 1 LIST", 1, "Can't open file: p.p2.c.k.mat (No such file or directory)",
+         -1},
+        {"centre file missing", "", "-M ../cl/matrix.txt -C absent.txt", 1, "Can't open file: q/absent.txt (No such file or directory)", -1},
+        {"matrix file missing", "", "-M absent.txt -C ../cl/centres.txt", 1,
+         "Can't open file: q/absent.txt (No such file or directory)", -1},
         {"decoy id 13000", "sed -i '4s/    17/ 13000/' cl/matrix.txt", "-M ../cl/matrix.txt -C ../cl/centres.txt", 1,
          "q/../cl/matrix.txt:4: decoy id 13000 is outside 0..12999", -1},
         {"negative id", "sed -i '8s/     1 0.550/    -1 0.550/' cl/matrix.txt", "-M ../cl/matrix.txt -C ../cl/centres.txt", 1,
@@ -223,7 +226,19 @@ TEST(QuennelRun, BadInputGivesOneLine) {
          "q/../cl/matrix.txt:8: score \"\" in columns 18-23 is not a number", -1},
         {"list file in the way", "mkdir -p res.L1/x", "-M ../cl/matrix.txt -C ../cl/centres.txt", 1,
          "res.L1: cannot create the file (Is a directory)", -1},
+        // Option values no run can use: refused before any file is touched.
+        // 13 + 2147483635 overflows an int; a line of 2^20 characters holds
+        // 2^19 tokens, the last of them token 524287 = 13 + 524274.
+        {"label column past the int range", "", "-H 1 -l 2147483635 LIST", 2,
+         "quennel: -l 2147483635: labelCol is at most 524274 (the label is token 13 + labelCol, and a torsion line of "
+         "at most 1048576 characters holds no token past 524287)", -1},
+        {"label column one past any line", "", "-l 524275 LIST", 2,
+         "quennel: -l 524275: labelCol is at most 524274 (the label is token 13 + labelCol, and a torsion line of at "
+         "most 1048576 characters holds no token past 524287)", -1},
+        {"SS mode 7", "", "-s 7 LIST", 2, "quennel: -s 7: the SS mode is 0 (none), 1 (Q3) or 2 (Q8)", -1},
         // The protein is dropped with one line; the run goes on.
+        {"label column at the limit", "", "-l 524274 LIST", 0,
+         "Bad TRN file: q/TRN/1tstA.tor at line #1: no label in column 524287", 0},
         {"profile row of 43 columns", "sed -i '8s/ [^ ]*$//' " + psp, "LIST", 0,
          "Invalid 1tstA.psp with 43 Columns! at row 4(total)", 1},
         {"profile score not an integer", "sed -i -E '8s/^(.{9}).{4}/\\1 1.5/' " + psp, "-m 1 LIST", 0,
@@ -234,8 +249,8 @@ TEST(QuennelRun, BadInputGivesOneLine) {
          "ERROR: SS and PSP size not match:30 vs. 29", 1},
         {"eight-state line of another width", "sed -i '6s/$/ 0.5/' q/q8_output/1tsta", "-s 2 LIST", 0,
          "1tstA: row 5 has 29 fields, row 0 has 28", 1},
-        {"HMM missing", "rm q/HMM/1tstA.hhm", "-H 1 LIST", 0, "Can't open file: q/HMM/1tstA.hhm", 1},
-        {"profile a directory", "rm " + psp + " && mkdir " + psp, "LIST", 0, "Can't open file: " + psp, 1},
+        {"HMM missing", "rm q/HMM/1tstA.hhm", "-H 1 LIST", 0, "Can't open file: q/HMM/1tstA.hhm (No such file or directory)", 1},
+        {"profile a directory", "rm " + psp + " && mkdir " + psp, "LIST", 0, "Can't open file: " + psp + " (a directory)", 1},
         {"HMM state missing", "head -n -4 q/HMM/1tstA.hhm > h && echo // >> h && mv h q/HMM/1tstA.hhm", "-H 1 LIST",
          0, "##length of PSP(30) != length of the HMM(29)", 1},
         {"Neff not a number", "sed -i '21s/1000/n\\/a/' q/HMM/1tstA.hhm", "-H 1 LIST", 0,
@@ -246,7 +261,7 @@ TEST(QuennelRun, BadInputGivesOneLine) {
          "Bad TRN file: q/TRN/1tstA.tor at line #2: no label in column 14", 1},
         {"torsion line cut short", "sed -i '4s/ -60.*$//' q/TRN/1tstA.tor", "-l 0 LIST", 0,
          "Bad TRN file: q/TRN/1tstA.tor at line #3", 1},
-        {"torsion file missing", "rm q/TRN/1tstA.tor", "-l 0 LIST", 0, "Can't open file: q/TRN/1tstA.tor", 1},
+        {"torsion file missing", "rm q/TRN/1tstA.tor", "-l 0 LIST", 0, "Can't open file: q/TRN/1tstA.tor (No such file or directory)", 1},
         {"29 labels", "sed -i '$d' q/TRN/1tstA.tor", "-l 0 LIST", 0,
          "q/TRN/1tstA.tor: 29 labels; at least 30 are needed", 1},
         {"a label more than rows", "tail -n 1 q/TRN/1tstA.tor >> q/TRN/1tstA.tor", "-l 0 LIST", 0,
@@ -300,6 +315,33 @@ TEST(QuennelRun, ListNamesNeverReachOutsideTheDataFolder) {
     // Nothing else written or created, temporary files included.
     work.shell("find . -type f -newer list.txt ! -path './q/Quennel/*' ! -name 'std*.txt' ! -name new.txt > new.txt");
     EXPECT_EQ(slurp(work.path + "/new.txt"), "");
+}
+
+// A pretag file name holds at most 255 characters: a name of 248 (248 +
+// ".pretag" = 255) is merged, one of 249 is passed over in pretag mode and
+// the names after it go on. Labelled mode writes no pretag, so the 249 is
+// merged there, and a name too long for its inputs says why they did not open.
+TEST(QuennelRun, ANameTooLongForItsPretagIsPassedOver) {
+    QuennelWork work;
+    const std::string fits(248, 'a'), tooLong(249, 'b'), farTooLong(300, 'c');
+    for (const std::string& name : {fits, tooLong})
+        work.shell("for f in PSP/.psp PSIPRED-SS/.ss2 HMM/.hhm TRN/.tor; do cp q/${f%/*}/1tstA${f#*/} q/${f%/*}/" +
+                   name + "${f#*/}; done");
+    work.shell("printf '" + tooLong + "\\n" + farTooLong + "\\n" + fits + "\\n2drp1\\n' > list.txt");
+
+    Work::Result r = work.quennel("-d q -f list.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "q/Quennel/" + tooLong +
+                                   ".pretag: a file name of 256 characters, longer than the folder takes (255); "
+                                   "passed over"))
+        << r.err;
+    EXPECT_EQ(r.out, "Total sequence added: 2\n");
+    EXPECT_EQ(work.files("q/Quennel"), (std::set<std::string>{fits + ".pretag", "2drp1.pretag"}));
+
+    r = work.quennel("-d q -l 0 -f list.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.err, "Can't open file: q/TRN/" + farTooLong + ".tor (File name too long)")) << r.err;
+    EXPECT_EQ(r.out, "Total sequence added: 3\n");
 }
 
 TEST(QuennelRun, PretagLoadsInTheGatedSamplerAndFolds) {

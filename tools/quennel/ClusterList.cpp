@@ -1,5 +1,7 @@
 #include "ClusterList.h"
 
+#include "MergeInputs.h"
+
 #include "common/FatalError.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
@@ -41,7 +43,7 @@ std::uint64_t cellKey(int row, int col) {
 
 std::ifstream openOrFail(const std::string& path) {
     std::ifstream in = openInputFile(path);
-    if (!in) throw FatalError("Can't open file: " + path);
+    if (!in) throw FatalError(cantOpenMessage(path));
     return in;
 }
 

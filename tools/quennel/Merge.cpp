@@ -10,7 +10,10 @@
 #include "common/PrintableText.h"
 #include "common/strtokenizer.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +24,7 @@ const char* const kPropertyMatrixFile = "p.p2.c.k.mat";
 namespace {
 
 const std::string kResidueLetters = "ARNDCQEGHILKMFPSTWYV";
+const std::string kPretagExtension = ".pretag";
 
 // A PSI-BLAST ASCII profile row: position, residue, 20 scores, 20
 // percentages, information and relative weight.
@@ -31,7 +35,7 @@ constexpr std::size_t kMinResidues = 30;
 bool openInput(const std::string& path, std::ifstream& in, std::ostream& err) {
     in = openInputFile(path);
     if (in) return true;
-    err << "Can't open file: " << path << std::endl;
+    err << cantOpenMessage(path) << std::endl;
     return false;
 }
 
@@ -133,6 +137,23 @@ private:
     std::ostream& err;
 };
 
+// The longest file name the folder takes.
+long longestFileName(const std::string& folder) {
+    const long n = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? n : NAME_MAX;
+}
+
+// Why the pretag file of a name cannot be created, or "" when it can be named.
+std::string pretagNameProblem(const std::string& path, std::size_t nameLength, long longestName) {
+    if (nameLength > static_cast<std::size_t>(longestName))
+        return "a file name of " + std::to_string(nameLength) + " characters, longer than the folder takes (" +
+               std::to_string(longestName) + ")";
+    if (path.size() >= PATH_MAX)
+        return "a path of " + std::to_string(path.size()) + " characters, longer than the system takes (" +
+               std::to_string(PATH_MAX - 1) + ")";
+    return "";
+}
+
 void writeProtein(std::ostream& file, const ProteinData& d, bool labelled, std::ostream& err) {
     // Count line, the rows, then (labelled) one label per line.
     file << d.rows.size() << "\n";
@@ -211,13 +232,15 @@ int Merge(const std::vector<std::string>& list, std::ostream* training, int star
     if (settings.properties) {
         std::ifstream in = openInputFile(kPropertyMatrixFile);
         // Every row needs its residue's line: without the file nothing can be written.
-        if (!in) throw FatalError(std::string("Can't open file: ") + kPropertyMatrixFile);
+        if (!in) throw FatalError(cantOpenMessage(kPropertyMatrixFile));
         readChemical(in, properties);
     }
     const bool labelled = settings.labelled();
     if (labelled) *training << end - start + 1 << "\n";
 
     const ProteinMerge merge(settings, properties, err);
+    const std::string pretagFolder = settings.dataDir + "Quennel/";
+    const long longestName = labelled ? 0 : longestFileName(pretagFolder);
     int written = 0;
     for (int i = start; i < end; ++i) {
         const std::string& p = list[static_cast<std::size_t>(i)];
@@ -231,9 +254,18 @@ int Merge(const std::vector<std::string>& list, std::ostream* training, int star
             continue;
         }
 
-        const std::string pretagPath = settings.dataDir + "Quennel/" + p + ".pretag";
+        const std::string pretagPath = pretagFolder + p + kPretagExtension;
         std::unique_ptr<OutputFile> pretag;
-        if (!labelled) pretag = std::make_unique<OutputFile>(pretagPath);
+        if (!labelled) {
+            // Creating the pretag would fail and end the run: the name is
+            // as unusable as one with a '/', and the names after it go on.
+            const std::string problem = pretagNameProblem(pretagPath, p.size() + kPretagExtension.size(), longestName);
+            if (!problem.empty()) {
+                err << printableText(pretagPath) << ": " << problem << "; passed over" << std::endl;
+                continue;
+            }
+            pretag = std::make_unique<OutputFile>(pretagPath);
+        }
 
         ProteinData d;
         if (!merge.run(p, d)) {

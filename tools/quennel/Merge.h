@@ -44,7 +44,8 @@ bool buildRow(const std::string& profileRow, int j, const RowSources& sources, s
 // Pretag mode writes dataDir + "Quennel/" + name + ".pretag" per protein;
 // labelled mode writes to training, after its header line. A protein whose
 // inputs do not fit is dropped with one line on err and leaves no pretag
-// file; an output file that cannot be created is fatal. Returns the number
-// of proteins written.
+// file; so is, in pretag mode, a name too long for its pretag file's name.
+// An output file that cannot be created is fatal. Returns the number of
+// proteins written.
 int Merge(const std::vector<std::string>& list, std::ostream* training, int start, int end,
           const MergeSettings& settings, std::ostream& out, std::ostream& err);

@@ -4,8 +4,13 @@
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 std::string torsionLabel(const std::string& token) {
     if (token == "d0" || token == "-1") return "100";
@@ -13,10 +18,26 @@ std::string torsionLabel(const std::string& token) {
     return token;
 }
 
+std::string cantOpenMessage(const std::string& path) {
+    std::string reason = notARegularFile(path);
+    if (reason.empty()) {
+        // Opened again for the system's reason: a missing file, a name too long, no permission.
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+        } else {
+            close(fd);
+            reason = "not readable";
+        }
+    }
+    return "Can't open file: " + path + " (" + reason + ")";
+}
+
 bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::string>& labels, int labelColumn,
                  std::ostream& err) {
     if (labelColumn < 0) return true;
-    const int column = 13 + labelColumn;
+    // Computed wide: a column near the int range must not wrap to a small one.
+    const long long column = 13LL + labelColumn;
     std::string line;
     int n = 0;
     const std::size_t before = labels.size();
@@ -38,7 +59,7 @@ bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::str
             err << "Bad TRN file: " << path << " at line #" << n << ": no label in column " << column << std::endl;
             return false;
         }
-        labels.push_back(torsionLabel(tok.token(column)));
+        labels.push_back(torsionLabel(tok.token(static_cast<int>(column))));
     }
     if (labels.size() == before) {
         err << "Empty TRN file: " << path << std::endl;

@@ -6,6 +6,8 @@
 // writes its problem lines to err.
 #pragma once
 
+#include "common/InputFile.h"
+
 #include <istream>
 #include <ostream>
 #include <string>
@@ -14,6 +16,15 @@
 // The label of a torsion label line: "d0" and "-1" become "100"; a label
 // whose first character is not a decimal digit loses it ("f12" -> "12").
 std::string torsionLabel(const std::string& token);
+
+// The largest label column a torsion line can hold: a line of at most
+// kLongestInputLine characters holds no token past (kLongestInputLine + 1) / 2 - 1,
+// and the label is token 13 + labelColumn.
+constexpr int kLargestLabelColumn = static_cast<int>((kLongestInputLine + 1) / 2 - 1 - 13);
+
+// "Can't open file: <path> (<reason>)" for a path that openInputFile did not
+// open: the system's reason, or "a directory" or "a special file".
+std::string cantOpenMessage(const std::string& path);
 
 // Labels of a torsion label file: token 13 + labelColumn of every line that
 // is neither empty nor a comment. False, with one line on err, on a line of

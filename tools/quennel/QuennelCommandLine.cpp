@@ -2,6 +2,7 @@
 
 #include "ClusterList.h"
 #include "Merge.h"
+#include "MergeInputs.h"
 #include "ProteinList.h"
 
 #include "common/FatalError.h"
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -45,6 +47,29 @@ private:
     bool mAtLineStart = true;
 };
 
+// An integer option read as atoi reads it (leading blanks, a sign, the
+// digits; 0 without a number), saturating at the int range, where atoi's
+// result is undefined.
+int optionInt(const char* text) {
+    const long v = std::strtol(text, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// Values no run can use, refused before any file is touched (status 2).
+// The texts are the arguments as given.
+void checkOptionValues(const MergeSettings& s, const std::string& ssText, const std::string& labelText) {
+    // A negative mode reads no secondary structure, as 0 does; above 2 each
+    // protein would be read as PSIPRED's and dropped.
+    if (s.ssMode > 2)
+        throw FatalError("quennel: -s " + ssText + ": the SS mode is 0 (none), 1 (Q3) or 2 (Q8)", 2);
+    if (s.labelColumn > kLargestLabelColumn)
+        throw FatalError("quennel: -l " + labelText + ": labelCol is at most " + std::to_string(kLargestLabelColumn) +
+                             " (the label is token 13 + labelCol, and a torsion line of at most " +
+                             std::to_string(kLongestInputLine) + " characters holds no token past " +
+                             std::to_string(kLargestLabelColumn + 13) + ")",
+                         2);
+}
+
 struct QuennelOptions {
     MergeSettings merge;
     std::string outputFile = "cnf_train.dat";
@@ -52,6 +77,7 @@ struct QuennelOptions {
     std::string matrixFile;
     std::string centreFile;
     double cutoff = 0.4;
+    std::string ssText, labelText;  // as given, for a refusal
 };
 
 // The merge job: the list from the list file or from the .ss2 files of the
@@ -66,7 +92,7 @@ void merge_train(const QuennelOptions& o, std::ostream& out, std::ostream& err) 
     std::vector<std::string> list;
     if (!o.listFile.empty()) {
         std::ifstream in = openInputFile(o.listFile, kLongestListLine);
-        if (!in) throw FatalError("Can't open file: " + o.listFile);
+        if (!in) throw FatalError(cantOpenMessage(o.listFile));
         get_files_from_list(in, o.listFile, list, err);
     } else {
         const std::string folder = s.dataDir + "PSIPRED-SS/";
@@ -123,16 +149,16 @@ int quennelMain(int argc, char** argv, std::ostream& out, std::ostream& errStrea
                 if (o.merge.dataDir.empty() || o.merge.dataDir.back() != '/') o.merge.dataDir += "/";
                 err << "model_dir=" << o.merge.dataDir << std::endl;
                 break;
-            case 's': o.merge.ssMode = std::atoi(optarg); break;
-            case 'm': o.merge.scoreMatrix = std::atoi(optarg) != 0; break;
-            case 'c': o.merge.properties = std::atoi(optarg) != 0; break;
-            case 'l': o.merge.labelColumn = std::atoi(optarg); break;
+            case 's': o.merge.ssMode = optionInt(optarg); o.ssText = optarg; break;
+            case 'm': o.merge.scoreMatrix = optionInt(optarg) != 0; break;
+            case 'c': o.merge.properties = optionInt(optarg) != 0; break;
+            case 'l': o.merge.labelColumn = optionInt(optarg); o.labelText = optarg; break;
             case 'o': o.outputFile = optarg; break;
             case 'f': o.listFile = optarg; break;
-            case 'H': o.merge.addNeff = std::atoi(optarg) != 0; break;
+            case 'H': o.merge.addNeff = optionInt(optarg) != 0; break;
             case 'M': o.matrixFile = optarg; haveMatrix = true; break;
             case 'C': o.centreFile = optarg; haveCentre = true; break;
-            case 'G': o.cutoff = std::atof(optarg); break;
+            case 'G': o.cutoff = std::strtod(optarg, nullptr); break;
             default:  // '?' unknown option, ':' missing argument
                 Usage(err);
                 return 255;
@@ -145,6 +171,7 @@ int quennelMain(int argc, char** argv, std::ostream& out, std::ostream& errStrea
         stream << message << std::endl;
     };
     try {
+        checkOptionValues(o.merge, o.ssText, o.labelText);
         if (haveMatrix) {
             if (haveCentre)
                 GenerateClusterList(o.merge.dataDir + o.matrixFile, o.merge.dataDir + o.centreFile, o.cutoff, err);
