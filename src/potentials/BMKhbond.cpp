@@ -3,6 +3,7 @@
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/PotentialSettings.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ int TBinnedEnergy<Bins>::read(int int_type, std::istream& in, const std::string&
     if (int_type < 0 || int_type >= kRows) return 0;
     double* row = values[int_type];
     std::fill(row, row + Bins, 0.0);
+    const char* const dropped = "; its values are 0";
     int stored = 0;
     std::string line, token;
     for (int lineNo = 1; stored < Bins && readLine(in, line); ++lineNo) {
@@ -23,16 +25,20 @@ int TBinnedEnergy<Bins>::read(int int_type, std::istream& in, const std::string&
         while (stored < Bins && fields >> token) {
             double v;
             if (!parseDouble(token, v)) {
-                log << source << ":" << lineNo << ": warning: \"" << token << "\" is not a number; bins " << stored
-                    << " to " << Bins - 1 << " are 0" << std::endl;
-                return stored;
+                std::fill(row, row + Bins, 0.0);
+                log << source << ":" << lineNo << ": warning: \"" << printableText(token.substr(0, 40))
+                    << "\" is not a number" << dropped << std::endl;
+                return 0;
             }
             row[stored++] = v;
         }
     }
-    if (stored < Bins)
-        log << source << ": warning: " << stored << " of " << Bins << " values; bins " << stored << " to " << Bins - 1
-            << " are 0" << std::endl;
+    if (stored < Bins) {
+        std::fill(row, row + Bins, 0.0);
+        log << source << ": warning: holds " << stored << " of the " << Bins << " values the table needs" << dropped
+            << std::endl;
+        return 0;
+    }
     return stored;
 }
 

@@ -21,12 +21,14 @@ public:
 
     // Fills row int_type from a file of whitespace-separated numbers, bin 0
     // first; numbers past the row's end are ignored. A file that cannot be
-    // opened, a token that is not a number (reading stops there) or a file
-    // with fewer numbers than bins leaves the unread bins 0, with one warning
-    // naming the file. Returns 0.
+    // opened, a token that is not a finite number or a file with fewer
+    // numbers than bins leaves the whole row 0, with one warning naming the
+    // file: a row cut short would score with bins the file never gave.
+    // Returns 0.
     int LoadFromFile(int int_type, const std::string& fn, std::ostream& log);
     int LoadFromFile(int int_type, const std::string& fn);
-    // The stream form; returns the number of values stored.
+    // The stream form; returns the number of values stored (0 for a row
+    // left 0).
     int read(int int_type, std::istream& in, const std::string& source, std::ostream& log);
 
     // The smallest value of the row.
@@ -71,8 +73,8 @@ public:
     // Returns 0.
     int ReadConfigFile(const std::string& CfgName);
     // The settings, then the twelve rows (delta, chi, theta, psi; helix,
-    // strand, other each), then HBond_Min_Energy. Problems with a table file
-    // are warned about on log; the potential runs on what was read.
+    // strand, other each), then HBond_Min_Energy. A table file that cannot
+    // be used is warned about on log and its row is 0.
     void Init(const std::string& CfgName, std::ostream& log);
     void Init(const std::string& CfgName);
 

@@ -3,9 +3,11 @@
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
+#include "common/PrintableText.h"
 #include "common/ResidueCodes.h"
 #include "common/TableCache.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 
@@ -21,7 +23,8 @@ int ESPEnergy::LoadFromFile(const std::string& fn, std::ostream& log) {
             log << fn << ": warning: cannot open the ESP table file; its energies are 0" << std::endl;
             return std::make_shared<const Table>();
         }
-        return read(in, fn, log);
+        std::shared_ptr<const Table> table = read(in, fn, log);
+        return table ? table : std::make_shared<const Table>();
     });
     log << "read esp done." << std::endl;
     return 0;
@@ -33,8 +36,10 @@ std::shared_ptr<ESPEnergy::Table> ESPEnergy::read(std::istream& in, const std::s
     std::string name, field;
     double values[kColumns];
     int skipped = 0;
+    std::vector<bool> named(static_cast<std::size_t>(kResidues * kCounts), false);
+    const char* const dropped = "; its energies are 0";
     while (fields.next(name)) {
-        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": ";
+        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": warning: ";
         int count = 0, read = 0;
         bool haveCount = fields.next(field);
         std::string bad;
@@ -42,27 +47,35 @@ std::shared_ptr<ESPEnergy::Table> ESPEnergy::read(std::istream& in, const std::s
         for (; haveCount && bad.empty() && read < kColumns && fields.next(field); ++read)
             if (!parseDouble(field, values[read])) bad = field;
         if (!bad.empty()) {
-            log << where << "unreadable field \"" << bad << "\" in the record of " << name
-                << "; the records before it are kept" << std::endl;
-            break;
+            log << where << "unreadable field \"" << printableText(bad.substr(0, 40)) << "\" in the record of "
+                << printableText(name.substr(0, 40)) << dropped << std::endl;
+            return nullptr;
         }
         if (!haveCount || read < kColumns) {
-            log << where << "truncated record of " << name << ": expected a count and " << kColumns
-                << " energies, found " << (haveCount ? 1 : 0) << " and " << read
-                << "; the records before it are kept" << std::endl;
-            break;
+            log << where << "truncated record of " << printableText(name.substr(0, 40)) << ": expected a count and "
+                << kColumns << " energies, found " << (haveCount ? 1 : 0) << " and " << read << dropped << std::endl;
+            return nullptr;
         }
         const int code = AANameToCode(name);
         if (code < 0 || count < 1 || count > kCounts) {
             ++skipped;
             continue;
         }
+        named[static_cast<std::size_t>(code * kCounts + count - 1)] = true;
         for (int c = 0; c < kColumns; ++c) table->values[(code * kCounts + count - 1) * kColumns + c] = values[c];
     }
     if (skipped > 0)
         log << source << ": warning: " << skipped
             << " record(s) naming a residue outside the twenty or a count outside 1.." << kCounts << " skipped"
             << std::endl;
+    // Records are lines: a file cut at a line end still reads record by
+    // record, and only the rows it never names tell.
+    const auto rows = std::count(named.begin(), named.end(), true);
+    if (rows < kResidues * kCounts) {
+        log << source << ": warning: names " << rows << " of the " << kResidues * kCounts
+            << " rows the table needs" << dropped << std::endl;
+        return nullptr;
+    }
     return table;
 }
 

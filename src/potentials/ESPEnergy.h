@@ -19,7 +19,7 @@ public:
     static constexpr int kCounts = 25;
     static constexpr int kColumns = 27;
 
-    // The energies, [residue code][count - 1][column]; rows no record names are 0.
+    // The energies, [residue code][count - 1][column].
     struct Table {
         std::vector<double> values = std::vector<double>(kResidues * kCounts * kColumns, 0.0);
         double at(int code, int count, int column) const { return values[(code * kCounts + count - 1) * kColumns + column]; }
@@ -33,12 +33,16 @@ public:
     int Init(const std::string& fn);
     // Reads the table (shared with every other reader of the file), between
     // the lines "ESP loadfile <fn>" and "read esp done."; returns 0. A file
-    // that cannot be opened leaves every energy 0, with a warning.
+    // that cannot be opened, and one read refuses, leave every energy 0,
+    // with a warning naming it.
     int LoadFromFile(const std::string& fn, std::ostream& log);
     // The records of a table file: a record naming a residue outside the
     // twenty or a count outside 1..25 is skipped with one warning for the
-    // file; a truncated record or an unreadable field ends the reading with
-    // one line naming file and line, keeping the records before it.
+    // file. A truncated record, an unreadable field (a value that is not a
+    // finite number included) or a file that leaves one of the 500 rows
+    // (twenty residues, counts 1..25) unnamed gives no table (null) after
+    // one warning naming the file: a table cut short would score with rows
+    // the file never gave.
     static std::shared_ptr<Table> read(std::istream& in, const std::string& source, std::ostream& log);
 
     // The energy of a residue named aa with n neighbours in a chain of

@@ -3,10 +3,12 @@
 #include "common/FatalError.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -26,6 +28,15 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     return fields;
 }
 
+// Whether strtod reads a number from the token's start ("nan", "1e999" and
+// "-4" included): what is not is text where a number belongs.
+bool readsNumber(const std::string& token) {
+    const char* const start = token.c_str();
+    char* end = nullptr;
+    std::strtod(start, &end);
+    return end != start;
+}
+
 }  // namespace
 
 void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>& profile, std::ostream& log,
@@ -36,8 +47,17 @@ void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>&
         return;
     }
     auto fail = [&](int lineNo, const std::string& what) { failInput(file + ":" + std::to_string(lineNo), what); };
+    // A file that holds less than its layout needs, or text where a number
+    // belongs, is the file missing: the object keeps what it held, every
+    // energy of a new one is 0. Numbers the layout cannot take end the run.
+    auto lacks = [&](int lineNo, const std::string& what) {
+        log << file << (lineNo > 0 ? ":" + std::to_string(lineNo) : std::string()) << ": warning: " << what
+            << "; its energies are 0" << std::endl;
+    };
+    auto quoted = [](const std::string& token) { return "\"" + printableText(token.substr(0, 40)) + "\""; };
 
     int params = 0, gates = 0, window = 0, dim = 0;
+    bool haveParams = false;
     std::string line;
     int lineNo = 0;
     for (; lineNo < kHeaderLines && readLine(in, line);) {
@@ -45,8 +65,13 @@ void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>&
         const std::vector<std::string> f = fieldsOf(line);
         if (f.empty()) continue;
         if (f[0] == "num_params:") {
-            if (f.size() < 2 || !parseInt(f[1], params) || params < 0)
+            if (f.size() < 2 || !readsNumber(f[1])) {
+                lacks(lineNo, "num_params: holds no number of weights");
+                return;
+            }
+            if (!parseInt(f[1], params) || params < 0)
                 fail(lineNo, "num_params: needs a whole number of weights, found \"" + line + "\"");
+            haveParams = true;
         } else if (f[0] == "num_gates:") {
             gates = 30;
         } else if (f[0] == "window_size:") {
@@ -55,55 +80,85 @@ void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>&
             dim = 101;
         }
     }
+    if (!haveParams) {
+        lacks(lineNo, "the header holds no num_params: line");
+        return;
+    }
     // The window inputs and the radius input are columns of the gate input
     // weights: gates without their width cannot be read.
-    if (gates > 0 && dim == 0) fail(lineNo, "num_gates: without dim_features: gives the gate inputs no width");
+    if (gates > 0 && dim == 0) {
+        lacks(lineNo, "the header holds num_gates: without dim_features:, the width of the gate inputs");
+        return;
+    }
     const long long needed = kTransitionBlock + static_cast<long long>(NUM_BIN) * gates + static_cast<long long>(gates) * dim;
     if (params < needed)
         fail(lineNo, "num_params: " + std::to_string(params) + " is shorter than the " + std::to_string(gates) +
                          " gates need (" + std::to_string(needed) + " weights)");
+    log << "psp file has totally lines of " << profile.size() << std::endl;
+
+    // Grown as read, so a count the line does not hold allocates nothing.
+    std::vector<double> readWeights;
+    if (!readLine(in, line)) {
+        lacks(lineNo, "the file ends before its line of " + std::to_string(params) + " weights");
+        return;
+    }
+    ++lineNo;
+    {
+        std::istringstream values(line);
+        std::string f;
+        double w;
+        while (static_cast<int>(readWeights.size()) < params && values >> f) {
+            if (!readsNumber(f)) {
+                lacks(lineNo, quoted(f) + " is not a number");
+                return;
+            }
+            if (!parseDouble(f, w)) fail(lineNo, "unreadable weight \"" + f + "\"");
+            readWeights.push_back(w);
+        }
+        if (static_cast<int>(readWeights.size()) < params) {
+            lacks(lineNo, "holds " + std::to_string(readWeights.size()) + " of the " + std::to_string(params) + " weights");
+            return;
+        }
+    }
+
+    std::vector<double> reference(static_cast<std::size_t>(NUM_BIN) * kReferenceColumns, 0.0);
+    for (int b = 1; b < NUM_BIN; ++b) {
+        const std::string bin = " of count bin " + std::to_string(b);
+        if (!readLine(in, line)) {
+            lacks(lineNo, "the file ends before the reference probabilities" + bin);
+            return;
+        }
+        ++lineNo;
+        const std::vector<std::string> f = fieldsOf(line);
+        if (f.empty() || !readsNumber(f[0])) {
+            lacks(lineNo, "expected a bin number and " + std::to_string(kReferenceColumns) + " reference probabilities" + bin);
+            return;
+        }
+        int ignored;
+        if (!parseInt(f[0], ignored))
+            fail(lineNo, "expected a bin number and " + std::to_string(kReferenceColumns) + " reference probabilities" + bin);
+        if (static_cast<int>(f.size()) - 1 < kReferenceColumns) {
+            lacks(lineNo, "holds " + std::to_string(f.size() - 1) + " of the " + std::to_string(kReferenceColumns) +
+                              " reference probabilities" + bin);
+            return;
+        }
+        for (int c = 0; c < kReferenceColumns; ++c) {
+            if (!readsNumber(f[c + 1])) {
+                lacks(lineNo, quoted(f[c + 1]) + " is not a number");
+                return;
+            }
+            if (!parseDouble(f[c + 1], reference[b * kReferenceColumns + c]))
+                fail(lineNo, "unreadable reference probability \"" + f[c + 1] + "\"");
+        }
+    }
 
     NUM_PARAMS = params;
     NUM_GATES = gates;
     WINDOW_SIZE = window;
     NUM_DIM = dim;
     m_len = static_cast<int>(profile.size());
-    log << "psp file has totally lines of " << m_len << std::endl;
-
-    // Grown as read, so a count the line does not hold allocates nothing.
-    weights.clear();
-    if (!readLine(in, line)) fail(lineNo, "the file ends before its line of " + std::to_string(NUM_PARAMS) + " weights");
-    ++lineNo;
-    {
-        std::istringstream values(line);
-        std::string f;
-        double w;
-        while (static_cast<int>(weights.size()) < NUM_PARAMS && values >> f) {
-            if (!parseDouble(f, w)) fail(lineNo, "unreadable weight \"" + f + "\"");
-            weights.push_back(w);
-        }
-        if (static_cast<int>(weights.size()) < NUM_PARAMS)
-            fail(lineNo, "holds " + std::to_string(weights.size()) + " of the " + std::to_string(NUM_PARAMS) + " weights");
-    }
-
-    p_ref.assign(static_cast<std::size_t>(NUM_BIN) * kReferenceColumns, 0.0);
-    for (int b = 1; b < NUM_BIN; ++b) {
-        if (!readLine(in, line))
-            fail(lineNo, "the file ends before the reference probabilities of count bin " + std::to_string(b));
-        ++lineNo;
-        const std::vector<std::string> f = fieldsOf(line);
-        int ignored;
-        if (f.empty() || !parseInt(f[0], ignored))
-            fail(lineNo, "expected a bin number and " + std::to_string(kReferenceColumns) +
-                             " reference probabilities of count bin " + std::to_string(b));
-        if (static_cast<int>(f.size()) - 1 < kReferenceColumns)
-            fail(lineNo, "holds " + std::to_string(f.size() - 1) + " of the " + std::to_string(kReferenceColumns) +
-                             " reference probabilities of count bin " + std::to_string(b));
-        for (int c = 0; c < kReferenceColumns; ++c)
-            if (!parseDouble(f[c + 1], p_ref[b * kReferenceColumns + c]))
-                fail(lineNo, "unreadable reference probability \"" + f[c + 1] + "\"");
-    }
-
+    weights = std::move(readWeights);
+    p_ref = std::move(reference);
     Gates_table.assign(static_cast<std::size_t>(NUM_GATES) * m_len, 0.0);
     mGate.assign(static_cast<std::size_t>(NUM_GATES), 0.0);
     CalculatePSP(profile, profileSource);

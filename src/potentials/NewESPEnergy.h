@@ -23,11 +23,16 @@ public:
 
     // Reads the parameter file and the profile lines (one line of 20
     // integers, percentages, per residue) and computes the window part of
-    // every gate input. A file that cannot be opened leaves every energy 0
-    // with the "ERROR: Cannot find the params file" line. A file that holds
-    // fewer weights or reference probabilities than its layout needs, and a
-    // profile line without 20 integers, end the run (FatalError naming the
-    // file, or profileSource for the profile).
+    // every gate input. A file that cannot be opened leaves the object as it
+    // was (every energy 0) with the "ERROR: Cannot find the params file"
+    // line. A file that holds less than its layout needs (a header without
+    // num_params: or without dim_features: for its gates, fewer weights or
+    // reference probabilities) or text where a number belongs does the same,
+    // with one warning naming the file, the line and what it lacked. A number
+    // the layout cannot take (a num_params: that is not a whole number or is
+    // shorter than the gates need, a weight or probability that is not
+    // finite) and a profile line without 20 integers end the run (FatalError
+    // naming the file, or profileSource for the profile).
     void Init(const std::string& file, const std::vector<std::string>& profile, std::ostream& log,
               const std::string& profileSource = "the protein's profile");
 

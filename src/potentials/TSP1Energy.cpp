@@ -4,6 +4,7 @@
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
+#include "common/PrintableText.h"
 #include "common/PotentialSettings.h"
 #include "common/ResidueCodes.h"
 #include "common/TableCache.h"
@@ -57,7 +58,8 @@ int TSP1Energy::LoadFromFile(const std::string& path, int mode, std::ostream& lo
             log << path << ": warning: cannot open the torsion table file; its energies are 0" << std::endl;
             return std::make_shared<const Grids>(n);
         }
-        return read(in, path, mode, n, log);
+        std::shared_ptr<const Grids> grids = read(in, path, mode, n, log);
+        return grids ? grids : std::make_shared<const Grids>(n);
     });
     return 0;
 }
@@ -70,10 +72,11 @@ std::shared_ptr<TSP1Energy::Grids> TSP1Energy::read(std::istream& in, const std:
     FieldReader fields(in);
     std::vector<double> values;
     std::string field;
-    int skipped = 0;
+    int records = 0, skipped = 0;
+    const char* const dropped = "; its energies are 0";
     char first;
     while (fields.nextChar(first)) {
-        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": ";
+        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": warning: ";
         char context[3] = {'A', 'A', 'A'};
         context[0] = first;
         int found = 1;
@@ -89,17 +92,18 @@ std::shared_ptr<TSP1Energy::Grids> TSP1Energy::read(std::istream& in, const std:
                 }
                 values.push_back(v);
             }
-        const std::string name(context, static_cast<std::size_t>(letters));
+        const std::string name = printableText(std::string(context, static_cast<std::size_t>(letters)));
         if (!bad.empty()) {
-            log << where << "unreadable value \"" << bad << "\" in the record of " << name
-                << "; the records before it are kept" << std::endl;
-            break;
+            log << where << "unreadable value \"" << printableText(bad.substr(0, 40)) << "\" in the record of "
+                << name << dropped << std::endl;
+            return nullptr;
         }
         if (values.size() < cells) {
             log << where << "truncated record of " << name << ": expected " << cells << " values, found "
-                << values.size() << "; the records before it are kept" << std::endl;
-            break;
+                << values.size() << dropped << std::endl;
+            return nullptr;
         }
+        ++records;
         int codes[3];
         bool known = true;
         for (int k = 0; k < 3; ++k) {
@@ -116,6 +120,10 @@ std::shared_ptr<TSP1Energy::Grids> TSP1Energy::read(std::istream& in, const std:
             grids->values.resize(grids->values.size() + cells);
         }
         std::copy(values.begin(), values.end(), grids->values.begin() + static_cast<std::size_t>(g) * cells);
+    }
+    if (records == 0) {
+        log << source << ": warning: holds no record" << dropped << std::endl;
+        return nullptr;
     }
     if (skipped > 0)
         log << source << ": warning: " << skipped << " record(s) naming a letter outside the twenty residues skipped"

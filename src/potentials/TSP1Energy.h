@@ -43,14 +43,15 @@ public:
     int Init(const std::string& path, std::ostream& log);
     int Init(const std::string& path);
     // Reads the table (shared with every other reader of the same file, mode
-    // and size); a file that cannot be opened leaves every grid 0, with a
-    // warning; returns 0.
+    // and size); a file that cannot be opened, and one read refuses, leave
+    // every grid 0, with a warning naming it; returns 0.
     int LoadFromFile(const std::string& path, int mode, std::ostream& log);
     // The records of a table file: context letters by mode, then n x n
     // energies. A record whose letters are not among the twenty residues is
-    // skipped with one warning for the file; a truncated record or an
-    // unreadable value ends the reading with one line naming file and line,
-    // keeping the records before it.
+    // skipped with one warning for the file. A truncated record, an
+    // unreadable value (one that is not a finite number included) or a file
+    // without records gives no grids (null) after one warning naming file
+    // and line: grids cut short would score with cells the file never gave.
     static std::shared_ptr<Grids> read(std::istream& in, const std::string& source, int mode, int n,
                                        std::ostream& log);
     // Forgets every grid and sets the grid size to n (n >= 1).

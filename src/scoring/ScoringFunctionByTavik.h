@@ -19,7 +19,8 @@ public:
 
     // Each reader announces itself on standard error and takes the file's
     // table, shared with every other term that read the same path; a file
-    // that cannot be opened leaves the table zero. Always true.
+    // that cannot be opened, or falls short of its layout, leaves the table
+    // zero after one warning naming it. Always true.
     bool ReadContact3_mm(const std::string& path);
     bool ReadE15Comm(const std::string& path);
     bool ReadE15hComm(const std::string& path);

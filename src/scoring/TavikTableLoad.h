@@ -18,22 +18,28 @@ std::shared_ptr<const T> zeroTavikTable() {
     return zero;
 }
 
-// The table at path, read by read(stream, table) on first use; a file that
-// cannot be opened gives a zero table after one warning naming it.
+// The table at path, read by read(stream, table) on first use. A file that
+// cannot be opened, or that falls short of its layout, gives the zero table
+// after one warning naming it: a table half read would score with cells the
+// file never gave.
 template <class T>
-std::shared_ptr<const T> loadTavikTable(const std::string& path, void (*read)(std::istream&, T&)) {
-    return sharedTable<T>(tableKey(path, ""), [&] {
-        auto table = std::make_shared<T>();
+std::shared_ptr<const T> loadTavikTable(const std::string& path, TavikTableFault (*read)(std::istream&, T&)) {
+    return sharedTable<T>(tableKey(path, ""), [&]() -> std::shared_ptr<const T> {
         std::ifstream in;
-        if (openTavikTable(path, in)) read(in, *table);
-        return std::shared_ptr<const T>(std::move(table));
+        if (!openTavikTable(path, in)) return zeroTavikTable<T>();
+        auto table = std::make_shared<T>();
+        if (const TavikTableFault fault = read(in, *table)) {
+            warnTavikTableFault(path, fault);
+            return zeroTavikTable<T>();
+        }
+        return table;
     });
 }
 
 // loadTavikTable after the reader's announcement "Reading <label> file <path>".
 template <class T>
 std::shared_ptr<const T> announcedTavikTable(const char* label, const std::string& path,
-                                             void (*read)(std::istream&, T&)) {
+                                             TavikTableFault (*read)(std::istream&, T&)) {
     std::cerr << "Reading " << label << " file " << path << std::endl;
     return loadTavikTable<T>(path, read);
 }

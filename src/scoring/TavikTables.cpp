@@ -1,6 +1,7 @@
 #include "scoring/TavikTables.h"
 
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -11,76 +12,140 @@
 
 namespace {
 
-// A non-finite value ("nan", "inf") would turn every energy that reads it
-// into NaN, so it reads as 0 like any other token that is not a number.
-double tokenValue(const std::string& token) {
-    const double v = std::strtod(token.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
-}
+constexpr int kContactValues = 6 * 20 * 20;
+constexpr int kProfileValues = 9 * 9 * 9 * 20;
 
-// Reads the next line and splits it on blanks; no tokens at the end of the stream.
-strtokenizer nextLine(std::istream& in, std::string& line) {
-    if (!readLine(in, line)) line.clear();
-    return strtokenizer(line, " ");
-}
-
-// Stores the tokens first .. first + count - 1 of a line into out when the
-// line has at least first + count tokens; returns whether it did.
-bool storeValues(const strtokenizer& tokens, int first, int count, double* out) {
-    if (tokens.count_tokens() < first + count) return false;
-    for (int k = 0; k < count; ++k) out[k] = tokenValue(tokens.token(first + k));
+// A token strtod reads no number from is a fault. A non-finite value ("nan",
+// "inf") would turn every energy that reads it into NaN, so it reads as 0.
+bool tokenValue(const std::string& token, double& value) {
+    const char* const start = token.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start) return false;
+    value = std::isfinite(v) ? v : 0.0;
     return true;
+}
+
+// A damaged file can hold one token of kilobytes: its start names it.
+std::string quoted(const std::string& token) {
+    return "\"" + printableText(token.size() > 40 ? token.substr(0, 40) + "..." : token) + "\"";
+}
+
+// The lines of a table file, counted for the messages.
+class TableLines {
+public:
+    explicit TableLines(std::istream& in) : mIn(in) {}
+    bool next(std::string& line) {
+        if (!readLine(mIn, line)) return false;
+        ++mLineNo;
+        return true;
+    }
+    void skip() {
+        std::string line;
+        next(line);
+    }
+    int lineNo() const { return mLineNo; }
+    bool atEnd() { return mIn.peek() == std::char_traits<char>::eof(); }
+
+private:
+    std::istream& mIn;
+    int mLineNo = 0;
+};
+
+TavikTableFault endedEarly(int held, int needed) {
+    return {0, "holds " + std::to_string(held) + " of the " + std::to_string(needed) + " values the table needs"};
+}
+
+// Tokens first .. first + count - 1 of a line into out.
+TavikTableFault storeValues(const strtokenizer& tokens, int first, int count, double* out, int lineNo) {
+    for (int k = 0; k < count; ++k)
+        if (!tokenValue(tokens.token(first + k), out[k]))
+            return {lineNo, quoted(tokens.token(first + k)) + " is not a number"};
+    return {};
+}
+
+// The next line as a data line of count values; held counts the values
+// stored so far, for the message of a file that ends early (a file cut
+// inside its last line included).
+TavikTableFault readDataLine(TableLines& lines, int count, double* out, int& held, int needed) {
+    std::string line;
+    if (!lines.next(line)) return endedEarly(held, needed);
+    const strtokenizer tokens(line, " ");
+    if (tokens.count_tokens() < count && lines.atEnd()) return endedEarly(held, needed);
+    if (tokens.count_tokens() < count)
+        return {lines.lineNo(),
+                "expected " + std::to_string(count) + " values, found " + std::to_string(tokens.count_tokens())};
+    if (TavikTableFault fault = storeValues(tokens, 0, count, out, lines.lineNo())) return fault;
+    held += count;
+    return {};
 }
 
 }  // namespace
 
-void readTavikContactTable(std::istream& in, TavikContactTable& table) {
+TavikTableFault readTavikContactTable(std::istream& in, TavikContactTable& table) {
+    TableLines lines(in);
+    lines.skip();  // header
     std::string line;
-    readLine(in, line);  // header
+    int held = 0;
     for (int block = 0; block < 6; ++block) {
         double (*values)[20][3] = block < 3 ? table.e : table.R0;
         const int cls = block % 3;
-        int r = 0;
-        while (in.good() && r < 20) {
-            const strtokenizer tokens = nextLine(in, line);
+        for (int r = 0; r < 20;) {
+            if (!lines.next(line)) return endedEarly(held, kContactValues);
+            const strtokenizer tokens(line, " ");
             if (tokens.count_tokens() < 21) continue;
-            for (int b = 0; b < 20; ++b) values[r][b][cls] = tokenValue(tokens.token(1 + b));
+            double row[20];
+            if (TavikTableFault fault = storeValues(tokens, 1, 20, row, lines.lineNo())) return fault;
+            for (int b = 0; b < 20; ++b) values[r][b][cls] = row[b];
             ++r;
+            held += 20;
         }
-        if (block < 5)
-            for (int skip = 0; skip < 2; ++skip) readLine(in, line);
+        if (block < 5) {
+            lines.skip();
+            lines.skip();
+        }
     }
+    return {};
 }
 
 template <class Table>
-void readTavikBinTable(std::istream& in, Table& table) {
+TavikTableFault readTavikBinTable(std::istream& in, Table& table) {
     constexpr int perLine = Table::ValuesPerLine;
+    constexpr int needed = 400 * Table::Bins;
+    TableLines lines(in);
     std::string line;
+    int held = 0;
     for (int a = 0; a < 20; ++a)
         for (int b = 0; b < 20; ++b) {
-            readLine(in, line);  // label
+            if (!lines.next(line)) return endedEarly(held, needed);  // label
             for (int first = 0; first < Table::Bins; first += perLine)
-                storeValues(nextLine(in, line), 0, perLine, &table.v[a][b][first]);
+                if (TavikTableFault fault = readDataLine(lines, perLine, &table.v[a][b][first], held, needed))
+                    return fault;
         }
+    return {};
 }
 
-template void readTavikBinTable<TavikE13Table>(std::istream&, TavikE13Table&);
-template void readTavikBinTable<TavikE14Table>(std::istream&, TavikE14Table&);
-template void readTavikBinTable<TavikE15Table>(std::istream&, TavikE15Table&);
+template TavikTableFault readTavikBinTable<TavikE13Table>(std::istream&, TavikE13Table&);
+template TavikTableFault readTavikBinTable<TavikE14Table>(std::istream&, TavikE14Table&);
+template TavikTableFault readTavikBinTable<TavikE15Table>(std::istream&, TavikE15Table&);
 
-void readTavikProfileTable(std::istream& in, TavikProfileTable& table) {
+TavikTableFault readTavikProfileTable(std::istream& in, TavikProfileTable& table) {
+    TableLines lines(in);
     std::string line;
     double row[9];
+    int held = 0;
     for (int t = 0; t < 20; ++t) {
-        readLine(in, line);  // title
+        if (!lines.next(line)) return endedEarly(held, kProfileValues);  // title
         for (int na = 0; na < 9; ++na) {
-            for (int nm = 0; nm < 9; ++nm)
-                if (storeValues(nextLine(in, line), 0, 9, row))
-                    for (int np = 0; np < 9; ++np) table.V[na][nm][np][t] = row[np];
-            readLine(in, line);  // separator
+            for (int nm = 0; nm < 9; ++nm) {
+                if (TavikTableFault fault = readDataLine(lines, 9, row, held, kProfileValues)) return fault;
+                for (int np = 0; np < 9; ++np) table.V[na][nm][np][t] = row[np];
+            }
+            lines.skip();  // separator
         }
-        readLine(in, line);
+        lines.skip();
     }
+    return {};
 }
 
 bool openTavikTable(const std::string& path, std::ifstream& in) {
@@ -88,4 +153,10 @@ bool openTavikTable(const std::string& path, std::ifstream& in) {
     if (in) return true;
     std::cerr << path << ": cannot open the table; its energies stay 0" << std::endl;
     return false;
+}
+
+void warnTavikTableFault(const std::string& path, const TavikTableFault& fault) {
+    std::cerr << path;
+    if (fault.line > 0) std::cerr << ":" << fault.line;
+    std::cerr << ": " << fault.what << "; its energies stay 0" << std::endl;
 }

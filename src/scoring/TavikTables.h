@@ -34,27 +34,41 @@ struct TavikProfileTable {
     double V[9][9][9][20] = {};
 };
 
+// A file that falls short of its layout: the first value that is not a
+// number, a data line with too few values, or the end of the file before the
+// last value. Empty when the file held every value its layout needs.
+struct TavikTableFault {
+    int line = 0;      // the line at fault; 0 when the file ended early
+    std::string what;  // e.g. "holds 1296 of the 2400 values the table needs"
+    explicit operator bool() const { return !what.empty(); }
+};
+
 // The readers fill what the stream supplies and leave every other cell as it
-// was. A token is a maximal run of non-blank characters read as strtod reads
-// its start; a token that does not begin with a finite number reads as 0.
-// A data line with too few tokens leaves its cells unchanged; tokens past a
-// line's values are ignored rather than spilled into the next cells.
+// was; they return the first fault, and stop there. A token is a maximal run
+// of non-blank characters read as strtod reads its start; a token strtod
+// reads no number from is a fault, while "nan" and "inf", which would make
+// every energy that reads them NaN, read as 0. Tokens past a line's values
+// are ignored rather than spilled into the next cells.
 
 // A header line, then six blocks of 20 rows (e classes 0-2, R0 classes 0-2);
 // a row is a line of at least 21 tokens (a label and 20 values), shorter
 // lines inside a block are skipped, and two lines follow each of the first
 // five blocks unread.
-void readTavikContactTable(std::istream& in, TavikContactTable& table);
+TavikTableFault readTavikContactTable(std::istream& in, TavikContactTable& table);
 
 // 400 pairs in type order, a outer and b inner: a label line, then the data lines.
 template <class Table>
-void readTavikBinTable(std::istream& in, Table& table);
+TavikTableFault readTavikBinTable(std::istream& in, Table& table);
 
 // For each type: a title line, nine blocks (Na = 0..8) of nine data lines
 // (Nm = 0..8, nine values Np = 0..8) and a separator, then one more line.
-void readTavikProfileTable(std::istream& in, TavikProfileTable& table);
+TavikTableFault readTavikProfileTable(std::istream& in, TavikProfileTable& table);
 
 // Opens path for one of the readers above. False, after one warning on
 // standard error naming the file, when it cannot be opened: the table then
 // keeps its content.
 bool openTavikTable(const std::string& path, std::ifstream& in);
+
+// The warning for a file the reader found at fault, in the words of the
+// file that cannot be opened: "<path>[:<line>]: <what>; its energies stay 0".
+void warnTavikTableFault(const std::string& path, const TavikTableFault& fault);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -131,13 +134,43 @@ TEST(PotentialSettings, EchoOfEverySettingLine) {
     EXPECT_EQ(log.str(), "Distance cutoff=12.5\nunknown key=3\n");
 }
 
-TEST(PotentialSettings, FileThatCannotBeOpenedLeavesTheDefaults) {
-    Fields f;
-    std::ostringstream log;
-    EXPECT_FALSE(readPotentialSettingsFile("/nonexistent/dope-CB-analysis.cfg", f.keys(), kEchoedSettings, log));
-    EXPECT_EQ(f.cutoff, 15.0);
-    EXPECT_EQ(f.penalty, 0.5);
-    EXPECT_EQ(log.str(), "");
+// A file that opens but holds none of its keys (empty, comments, random
+// bytes, cut inside its first key) leaves every default as the missing file
+// does, and, as the missing file, says nothing.
+TEST(PotentialSettings, FileWithoutItsKeysReadsAsTheMissingOne) {
+    std::string random(4096, '\0');
+    unsigned x = 12345;
+    for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    const std::string texts[] = {"", "# settings of nothing\n\n", random, "Distance cut", "Distance cutoff"};
+    char pattern[] = "/tmp/tessarin-settings-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/x.cfg";
+    for (const Dialect& d : kDialects) {
+        Fields missing;
+        std::ostringstream missingLog;
+        EXPECT_FALSE(readPotentialSettingsFile(dir + "/absent.cfg", missing.keys(), *d.dialect, missingLog));
+        EXPECT_EQ(missingLog.str(), "");
+        EXPECT_EQ(missing.cutoff, 15.0);
+        EXPECT_EQ(missing.penalty, 0.5);
+        for (const std::string& text : texts) {
+            std::ofstream(path, std::ios::binary) << text;
+            Fields f;
+            std::ostringstream log;
+            EXPECT_TRUE(readPotentialSettingsFile(path, f.keys(), *d.dialect, log));
+            const std::string what = std::string(d.name) + ": " + text.substr(0, 20);
+            EXPECT_EQ(f.cutoff, missing.cutoff) << what;
+            EXPECT_EQ(f.bonded, missing.bonded) << what;
+            EXPECT_EQ(f.file, missing.file) << what;
+            EXPECT_EQ(f.penalty, missing.penalty) << what;
+            EXPECT_EQ(f.minChain, missing.minChain) << what;
+            // The echoing reader echoes the lines of random bytes that hold an "=".
+            if (d.dialect != &kEchoedSettings || text != random) {
+                EXPECT_EQ(log.str(), "") << what;
+            }
+        }
+    }
+    unlink(path.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -492,15 +492,19 @@ const Row kRows[] = {
     {"config/dope.par", Run::Dope, "DDWDSSDDWW", "-1.917", 0},
     {"config/dope-CB.par", Run::DopeBeta, "DDWDSSDDWW", "0.370", 0},
     {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSRRDW", "15.0", 3},
+    // A table that ends before its last value or holds text where one
+    // belongs is the table missing (one warning naming it and what it
+    // lacked); the same holds for the ESP, torsion, hydrogen-bond and
+    // network files below.
     {"config/contact3.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 0},
-    {"config/contact_profile.comm", Run::Tavik, "DDWDSSWWWW", "-1.1644", 0},
+    {"config/contact_profile.comm", Run::Tavik, "DDDDSSWWWW", "-1.1644", 0},
     {"config/CA14.comm", Run::Tavik, "DDDDSSWWWW", "0.1099", 0},
-    {"config/CA13.comm", Run::Tavik, "DDWDSSWWWW", "-0.3794", 1},
-    {"config/CA14h.comm", Run::Tavik, "DDWDSSWWWW", "3.0000", 1},
-    {"config/CA14s.comm", Run::Tavik, "DDWDSSWWWW", "0.0000", 1},
-    {"config/CA15.comm", Run::Tavik, "DDWDSSWWWW", "3.0000", 1},
-    {"config/CA15h.comm", Run::Tavik, "DDWDSSWWWW", "3.0000", 1},
-    {"config/CA15s.comm", Run::Tavik, "DDWDSSWWWW", "0.0000", 1},
+    {"config/CA13.comm", Run::Tavik, "DDDDSSWWWW", "-0.3794", 1},
+    {"config/CA14h.comm", Run::Tavik, "DDDDSSWWWW", "3.0000", 1},
+    {"config/CA14s.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 1},
+    {"config/CA15.comm", Run::Tavik, "DDDDSSWWWW", "3.0000", 1},
+    {"config/CA15h.comm", Run::Tavik, "DDDDSSWWWW", "3.0000", 1},
+    {"config/CA15s.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 1},
     // Settings files stop a run only for a real that is not a finite number:
     // unreadable, they leave the defaults. A negative cut-off reaches no bin
     // (the run without the file).
@@ -528,18 +532,18 @@ const Row kRows[] = {
     {"config/dopeX-AllOtherCDgt4_CABap.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
     {"config/dopeX-AllOtherCDgt4_CAB0.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
     {"config/BMKhbond-B.cfg", Run::Bmk, "DDDDSSRRWW", "1.0", 0},
-    {"config/BMK-Delta-helix.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
-    {"config/BMK-Delta-strand.par", Run::Bmk, "DDWDSSDDWW", "2.497", 0},
-    {"config/BMK-Delta-other.par", Run::Bmk, "DDWDSSDDWW", "2.171", 0},
-    {"config/BMK-Theta-helix.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
-    {"config/BMK-Theta-strand.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
-    {"config/BMK-Theta-other.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
-    {"config/BMK-Psi-helix.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
-    {"config/BMK-Psi-strand.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
-    {"config/BMK-Psi-other.par", Run::Bmk, "DDWDSSDDWW", "3.000", 0},
-    {"config/BMK-Chi-helix.par", Run::Bmk, "DDWDSSDDWW", "2.208", 0},
-    {"config/BMK-Chi-strand.par", Run::Bmk, "DDWDSSDDWW", "0.783", 0},
-    {"config/BMK-Chi-other.par", Run::Bmk, "DDWDSSDDWW", "0.050", 0},
+    {"config/BMK-Delta-helix.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
+    {"config/BMK-Delta-strand.par", Run::Bmk, "DDDDSSDDWW", "2.497", 0},
+    {"config/BMK-Delta-other.par", Run::Bmk, "DDDDSSDDWW", "2.171", 0},
+    {"config/BMK-Theta-helix.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
+    {"config/BMK-Theta-strand.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
+    {"config/BMK-Theta-other.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
+    {"config/BMK-Psi-helix.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
+    {"config/BMK-Psi-strand.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
+    {"config/BMK-Psi-other.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
+    {"config/BMK-Chi-helix.par", Run::Bmk, "DDDDSSDDWW", "2.208", 0},
+    {"config/BMK-Chi-strand.par", Run::Bmk, "DDDDSSDDWW", "0.783", 0},
+    {"config/BMK-Chi-other.par", Run::Bmk, "DDDDSSDDWW", "0.050", 0},
     // A bin count of 0 or below leaves every basin table without bins.
     {"config/dope-CB-back.cfg", Run::DopeBack, "DDWDSSDDDW", "30", 0},
     {"config/dope-CB-back-sheet-sheet.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
@@ -555,16 +559,17 @@ const Row kRows[] = {
     {"config/dope-PW-0A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
     {"config/dope-PW-1A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
     {"config/dope-PW-2A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/esp_dravin.par", Run::Esp, "DDWDSSDDWW", "-0.197", 0},
-    // Missing, the network term scores 0; present, a file that does not hold
-    // the network's header, weights and reference lines is refused.
-    {"config/new_esp.cfg", Run::EspNew, "DRRRSSRRRR", "4050", 5},
+    {"config/esp_dravin.par", Run::Esp, "DDDDSSDDWW", "-0.197", 0},
+    // Missing, or holding less than its header, weights and reference lines
+    // need, the network term scores 0; a number the layout cannot take (here
+    // num_params:) is refused.
+    {"config/new_esp.cfg", Run::EspNew, "DDDDSSRRRR", "4050", 5},
     // The profile block (columns 72 to 151) feeds the network term: a block
     // that does not begin with 20 whole numbers is refused.
     {"in/2drp1.psp", Run::EspNew, "DDWRSSRRWR", "47", 4},
     // A torsion grid needs at least one bin.
     {"config/tsp1-3A.cfg", Run::Tsp, "DDDDSSRRRW", "36", 0},
-    {"config/tsp1-mode1.par", Run::Tsp, "DDWDSSDDWW", "1.572", 1},
+    {"config/tsp1-mode1.par", Run::Tsp, "DDDDSSDDWW", "1.572", 1},
     // dDFIRE cannot run without its atom kinds and counts; the count file's
     // layout follows the kinds, and a count that is not a finite number is
     // refused. A negative count is an empty one.

@@ -138,30 +138,37 @@ TEST(BMKhbondInit, SettingsTablesAndIdealBondEnergy) {
     EXPECT_DOUBLE_EQ(p.HBond_Min_Energy, -2.0 - 6.0 - 8.0 - 2 * 4.0);
 }
 
-TEST(BMKhbondInit, DamagedTableFilesWarnAndLeaveZeros) {
+// A file that falls short gives the row of the missing file, all 0, with
+// one warning in the missing file's words.
+TEST(BMKhbondInit, DamagedTableFilesReadAsMissing) {
     dopetest::ScratchDir dir;
     TAngleEnergy t;
-    struct Case {
-        const char* text;
-        int stored;
-        const char* warning;  // part of the one warning line, or "" for none
+    const struct {
+        std::string text;
+        const char* warning;  // the one warning line after the path
+    } cases[] = {
+        {"1 2 3\n", ": warning: holds 3 of the 36 values the table needs; its values are 0"},
+        {"1 2\n3 x 5\n", ":2: warning: \"x\" is not a number; its values are 0"},
+        {"1 2\n3 nan 5\n", ":2: warning: \"nan\" is not a number; its values are 0"},
+        {"1 2 3\r\n4\r\n", ": warning: holds 4 of the 36 values the table needs; its values are 0"},
+        {"", ": warning: holds 0 of the 36 values the table needs; its values are 0"},
     };
-    const Case cases[] = {
-        {"1 2 3\n", 3, ": warning: 3 of 36 values; bins 3 to 35 are 0"},
-        {"1 2\n3 x 5\n", 3, ":2: warning: \"x\" is not a number; bins 3 to 35 are 0"},
-        {"1 2 3\r\n4\r\n", 4, ": warning: 4 of 36 values"},
-        {"", 0, ": warning: 0 of 36 values"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         for (auto& row : t.values) std::fill(std::begin(row), std::end(row), 9.0);
         std::ostringstream log;
         t.LoadFromFile(1, dir.write("t.par", c.text), log);
-        for (int k = 0; k < 36; ++k) ASSERT_EQ(t.values[1][k], k < c.stored ? k + 1.0 : 0.0) << c.text << " bin " << k;
+        for (int k = 0; k < 36; ++k) ASSERT_EQ(t.values[1][k], 0.0) << c.text << " bin " << k;
         EXPECT_EQ(t.values[0][0], 9.0);  // other rows untouched
-        const std::string text = log.str();
-        EXPECT_NE(text.find(dir.path() + "/t.par" + c.warning), std::string::npos) << text;
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(log.str(), dir.path() + "/t.par" + c.warning + "\n");
     }
+    // 37 numbers: the row, the surplus ignored.
+    std::string whole;
+    for (int k = 1; k <= 37; ++k) whole += std::to_string(k) + (k % 10 ? " " : "\n");
+    std::ostringstream quiet;
+    t.LoadFromFile(1, dir.write("t.par", whole), quiet);
+    EXPECT_EQ(quiet.str(), "");
+    for (int k = 0; k < 36; ++k) EXPECT_EQ(t.values[1][k], k + 1.0);
+
     std::ostringstream log;
     t.LoadFromFile(2, dir.path() + "/missing.par", log);
     EXPECT_EQ(t.values[2][0], 0.0);

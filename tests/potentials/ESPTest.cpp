@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -24,6 +25,21 @@ std::string espRecord(const std::string& name, int count, double base) {
     return out.str();
 }
 
+// Every row of the table (twenty residues, counts 1..25) at 0: the records
+// a test writes after it replace its rows.
+std::string zeroTable() {
+    static const char* const names[] = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS", "ILE", "LYS", "LEU",
+                                        "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
+    std::string text;
+    for (const char* name : names)
+        for (int count = 1; count <= 25; ++count) {
+            text += std::string(name) + " " + std::to_string(count);
+            for (int c = 0; c < 27; ++c) text += " 0";
+            text += "\n";
+        }
+    return text;
+}
+
 TEST(ESPEnergy, RadiusColumns) {
     const struct {
         double rg;
@@ -34,7 +50,7 @@ TEST(ESPEnergy, RadiusColumns) {
 }
 
 TEST(ESPEnergy, LookupAtTheTableEdges) {
-    std::istringstream in(espRecord("ALA", 1, 1.0) + espRecord("ALA", 25, 2.0) + espRecord("TYR", 3, 3.0) +
+    std::istringstream in(zeroTable() + espRecord("ALA", 1, 1.0) + espRecord("ALA", 25, 2.0) + espRecord("TYR", 3, 3.0) +
                           espRecord("TYR", 3, 4.0) +  // replaces the one before
                           espRecord("ALA", 26, 9.0) + espRecord("ALA", 0, 9.0) + espRecord("XAA", 2, 9.0) +
                           espRecord("CYS", 2, 5.0));
@@ -48,7 +64,7 @@ TEST(ESPEnergy, LookupAtTheTableEdges) {
 
     // Energy through a potential holding the file.
     dopetest::ScratchDir dir;
-    const std::string path = dir.write("esp.par", espRecord("ALA", 1, 1.0) + espRecord("ALA", 25, 2.0));
+    const std::string path = dir.write("esp.par", zeroTable() + espRecord("ALA", 1, 1.0) + espRecord("ALA", 25, 2.0));
     ESPEnergy esp;
     std::ostringstream loading;
     esp.Init(path, loading);
@@ -67,23 +83,50 @@ TEST(ESPEnergy, LookupAtTheTableEdges) {
     EXPECT_EQ(diag.str(), "ESP:Energy(0, 0, 3)\n");
 }
 
-TEST(ESPEnergy, BadTablesKeepWhatCameBefore) {
+// A file that falls short reads as the missing file (every energy 0), with
+// a warning naming the file, the line and what it lacked.
+TEST(ESPEnergy, BadTablesReadAsMissing) {
+    const std::string whole = zeroTable() + espRecord("ALA", 1, 1.0);
+    const int line = 502;  // of the record after whole
+    const std::string at = "t:" + std::to_string(line) + ": warning: ";
+    std::string unnamed = zeroTable();  // without the row of TYR 25
+    unnamed.erase(unnamed.rfind("TYR 25"));
     const struct {
         std::string text;
         std::string message;
     } cases[] = {
-        {espRecord("ALA", 1, 1.0) + "ALA 2 0.5 0.5\n", "t:2: truncated record of ALA: expected a count and 27 energies, found 1 and 2"},
-        {espRecord("ALA", 1, 1.0) + "ALA two 0.5\n", "t:2: unreadable field \"two\" in the record of ALA"},
-        {espRecord("ALA", 1, 1.0) + "ALA 2 0.5 x1\n", "t:2: unreadable field \"x1\" in the record of ALA"},
-        {espRecord("ALA", 1, 1.0) + "ALA\n", "t:2: truncated record of ALA: expected a count and 27 energies, found 0 and 0"},
+        {whole + "ALA 2 0.5 0.5\n", at + "truncated record of ALA: expected a count and 27 energies, found 1 and 2"},
+        {whole + "ALA two 0.5\n", at + "unreadable field \"two\" in the record of ALA"},
+        {whole + "ALA 2 0.5 x1\n", at + "unreadable field \"x1\" in the record of ALA"},
+        {whole + "ALA 2 0.5 nan\n", at + "unreadable field \"nan\" in the record of ALA"},
+        {whole + "ALA\n", at + "truncated record of ALA: expected a count and 27 energies, found 0 and 0"},
+        // A file cut at a line end reads record by record: the rows tell.
+        {unnamed, "t: warning: names 499 of the 500 rows the table needs"},
+        {unnamed + espRecord("TYR", 26, 1.0),
+         "t: warning: 1 record(s) naming a residue outside the twenty or a count outside 1..25 skipped\n"
+         "t: warning: names 499 of the 500 rows the table needs"},
+        {"", "t: warning: names 0 of the 500 rows the table needs"},
+        {"\n \n\n", "t: warning: names 0 of the 500 rows the table needs"},
     };
+    dopetest::ScratchDir dir;
     for (const auto& c : cases) {
         std::istringstream in(c.text);
         std::ostringstream log;
-        auto table = ESPEnergy::read(in, "t", log);
-        EXPECT_EQ(log.str().substr(0, c.message.size()), c.message);
-        EXPECT_EQ(table->at(0, 1, 0), 1.0);
-        EXPECT_EQ(table->at(0, 2, 0), 0.0);
+        EXPECT_EQ(ESPEnergy::read(in, "t", log), nullptr) << c.message;
+        EXPECT_EQ(log.str(), c.message + "; its energies are 0\n");
+
+        const std::string path = dir.write("esp.par", c.text);
+        ESPEnergy esp;
+        std::ostringstream loading;
+        esp.Init(path, loading);
+        std::string named;  // the message with the file's path for "t"
+        for (std::size_t start = 0; start < c.message.size();) {
+            const std::size_t end = std::min(c.message.find('\n', start), c.message.size());
+            named += path + c.message.substr(start + 1, end + 1 - start - 1);
+            start = end + 1;
+        }
+        EXPECT_EQ(loading.str(), "ESP loadfile " + path + "\n" + named + "; its energies are 0\nread esp done.\n");
+        EXPECT_EQ(esp.table().at(0, 1, 0), 0.0);
     }
     // A file that cannot be opened: every energy 0, both lines and a warning.
     ESPEnergy esp;
@@ -103,7 +146,7 @@ struct Term {
     // Energies by residue and count: ALA count k, column c -> k + c / 100;
     // GLY count k -> 10 k (large: reported).
     Term() {
-        std::string text;
+        std::string text = zeroTable();
         for (int k = 1; k <= 25; ++k) text += espRecord("ALA", k, k) + espRecord("GLY", k, 10.0 * k);
         text += "SER 1";
         for (int c = 0; c < 27; ++c) text += " 3";

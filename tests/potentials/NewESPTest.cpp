@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -183,19 +184,57 @@ TEST(ScoringByNewESP, WithoutProfileOrFileEveryEnergyIsZero) {
     EXPECT_EQ(missing.evaluate(seq, ss, prot, 0), 0.0);
 }
 
-TEST(NewESPEnergy, FilesShorterThanTheirLayoutAreRefused) {
+// A file that holds less than its layout needs, or text where a number
+// belongs, reads as the missing file: every energy 0, with one warning
+// naming the file, the line and what it lacked.
+TEST(NewESPEnergy, FilesShorterThanTheirLayoutReadAsMissing) {
+    const std::string whole = header() + weightLine(kParams);
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", ": warning: the header holds no num_params: line"},
+        {"\x8f\x02 7\n\n", ":2: warning: the header holds no num_params: line"},
+        {"num_params: x\n", ":1: warning: num_params: holds no number of weights"},
+        {"num_params:\n", ":1: warning: num_params: holds no number of weights"},
+        {"num_params: 4050\nnum_gates: 1\n\n\n\n" + weightLine(kParams) + referenceLines(),
+         ":5: warning: the header holds num_gates: without dim_features:, the width of the gate inputs"},
+        {header(), ":5: warning: the file ends before its line of 4050 weights"},
+        {header() + weightLine(4000) + referenceLines(), ":6: warning: holds 4000 of the 4050 weights"},
+        {header() + "0.5 - " + weightLine(kParams) + referenceLines(), ":6: warning: \"-\" is not a number"},
+        {whole + referenceLines(18), ":24: warning: the file ends before the reference probabilities of count bin 19"},
+        {whole + referenceLines(19, 26), ":7: warning: holds 26 of the 27 reference probabilities of count bin 1"},
+        {whole + "bin 0.1\n", ":7: warning: expected a bin number and 27 reference probabilities of count bin 1"},
+        {whole + referenceLines(1) + "2 0.1 x" + referenceLines(1).substr(7), ":8: warning: \"x\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        dopetest::ScratchDir dir;
+        const std::string path = dir.write("new_esp.cfg", c.text);
+        ScoringByNewESP term;
+        std::vector<std::string> lines = profile(30);
+        testing::internal::CaptureStderr();
+        term.Init(path, lines);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string line = path + c.message + "; its energies are 0\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.substr(err.size() - std::min(err.size(), line.size())), line) << "the last line";
+        std::string seq, ss;
+        std::vector<RESIDUE> prot = helix(30);
+        EXPECT_EQ(term.evaluate(seq, ss, prot, 0), 0.0) << c.message;
+    }
+}
+
+// Numbers the layout cannot take end the run, naming the file and line.
+TEST(NewESPEnergy, NumbersTheLayoutCannotTakeAreRefused) {
     const struct {
         std::string text;
         std::string message;
     } cases[] = {
         {header(4049) + weightLine(4049) + referenceLines(), ":5: num_params: 4049 is shorter than the 30 gates need (4050 weights)"},
-        {header() + weightLine(4000) + referenceLines(), ":6: holds 4000 of the 4050 weights"},
-        {header(), ":5: the file ends before its line of 4050 weights"},
-        {header() + weightLine(kParams) + referenceLines(18), ":24: the file ends before the reference probabilities of count bin 19"},
-        {header() + weightLine(kParams) + referenceLines(19, 26), ":7: holds 26 of the 27 reference probabilities of count bin 1"},
-        {"num_params: x\n", ":1: num_params: needs a whole number of weights, found \"num_params: x\""},
-        {"num_params: 4050\nnum_gates: 1\n\n\n\n" + weightLine(kParams) + referenceLines(), ":5: num_gates: without dim_features: gives the gate inputs no width"},
+        {"num_params: nan\n", ":1: num_params: needs a whole number of weights, found \"num_params: nan\""},
+        {"num_params: -4050\n", ":1: num_params: needs a whole number of weights, found \"num_params: -4050\""},
         {header() + "0.5 nan " + weightLine(kParams) + referenceLines(), ":6: unreadable weight \"nan\""},
+        {header() + weightLine(kParams) + "1 0.1 inf" + referenceLines(1).substr(7), ":7: unreadable reference probability \"inf\""},
     };
     for (const auto& c : cases) {
         dopetest::ScratchDir dir;

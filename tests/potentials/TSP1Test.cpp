@@ -106,22 +106,28 @@ TEST(TSP1Energy, TableRecords) {
     Potential two("Potential mode = 2\nNumber of bins = 4\n", grid("KE", 4, 5.0));
     EXPECT_EQ(two.tsp.Energy(11, 6, 0, -170.0, 170.0), cellValue(0, 3, 5.0));
 
+    // A file that falls short gives the grids of the missing file (every
+    // value 0), with a warning naming the file and what it lacked.
     const struct {
         std::string table, message;
     } bad[] = {
-        {grid("A", 4, 1.0) + "L 1 2 3\n", "tsp.par:6: truncated record of L: expected 16 values, found 3"},
-        {grid("A", 4, 1.0) + "L 1 2 x\n", "tsp.par:6: unreadable value \"x\" in the record of L"},
+        {grid("A", 4, 1.0) + "L 1 2 3\n", "tsp.par:6: warning: truncated record of L: expected 16 values, found 3"},
+        {grid("A", 4, 1.0) + "L 1 2 x\n", "tsp.par:6: warning: unreadable value \"x\" in the record of L"},
+        {grid("A", 4, 1.0) + "L 1 2 nan\n", "tsp.par:6: warning: unreadable value \"nan\" in the record of L"},
+        {"", "tsp.par: warning: holds no record"},
+        {"\n  \n", "tsp.par: warning: holds no record"},
     };
     {
         // A grid far larger than the file holds allocates nothing for it.
         Potential q("Potential mode = 1\nNumber of bins = 1000000\n", grid("A", 4, 1.0));
-        EXPECT_NE(q.log.find("tsp.par:1: truncated record of A: expected 1000000000000 values, found 16"),
+        EXPECT_NE(q.log.find("tsp.par:1: warning: truncated record of A: expected 1000000000000 values, found 16; "
+                             "its energies are 0\n"),
                   std::string::npos) << q.log;
     }
     for (const auto& b : bad) {
         Potential q("Potential mode = 1\nNumber of bins = 4\n", b.table);
-        EXPECT_NE(q.log.find(b.message), std::string::npos) << q.log;
-        EXPECT_EQ(q.tsp.Energy(0, 0, 0, -170.0, -170.0), cellValue(0, 0, 1.0));
+        EXPECT_NE(q.log.find(b.message + "; its energies are 0\n"), std::string::npos) << q.log;
+        EXPECT_EQ(q.tsp.Energy(0, 0, 0, -170.0, -170.0), 0.0) << b.message;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -86,16 +87,15 @@ std::string contactText(const TavikContactTable& t) {
     return out.str();
 }
 
-TavikContactTable readContacts(const std::string& text, double fill = 0.0) {
+// "<line>: <what>" of a reader's fault, "" for none.
+std::string faultText(const TavikTableFault& f) { return f ? std::to_string(f.line) + ": " + f.what : ""; }
+
+TavikContactTable readContacts(const std::string& text, std::string* fault = nullptr) {
     TavikContactTable t;
-    for (auto& plane : t.e)
-        for (auto& row : plane)
-            for (double& v : row) v = fill;
-    for (auto& plane : t.R0)
-        for (auto& row : plane)
-            for (double& v : row) v = fill;
     std::istringstream in(text);
-    readTavikContactTable(in, t);
+    const std::string f = faultText(readTavikContactTable(in, t));
+    if (fault) *fault = f;
+    else EXPECT_EQ(f, "");
     return t;
 }
 
@@ -123,100 +123,133 @@ TEST(TavikTables, ContactFileVariantsReadLikeThePlainFile) {
     for (const auto& c : cases) EXPECT_TRUE(sameContacts(readContacts(c.text), truth)) << c.what;
 }
 
-TEST(TavikTables, ContactFileEndingEarlyOrHoldingNonNumbers) {
+// The first place a file falls short of its layout, with its line; strtod's
+// "nan" and "inf" and a number followed by text still read (as 0 and as the number).
+TEST(TavikTables, ContactFileFaults) {
     const TavikContactTable truth = numberedContacts();
-    std::vector<std::string> ls = lines(contactText(truth));
-    // Header, title and column line, then the rows of block 0: keep 5 rows.
-    std::vector<std::string> cut(ls.begin(), ls.begin() + 3 + 5);
-    const TavikContactTable early = readContacts(join(cut), 7.0);
-    EXPECT_EQ(early.e[4][19][0], truth.e[4][19][0]);
-    EXPECT_EQ(early.e[5][0][0], 7.0);
-    EXPECT_EQ(early.R0[0][0][2], 7.0);
-
-    // Row 0 of block 0 with words, "nan" and "inf" in place of numbers.
-    ls[3] = "G word nan inf -inf 1.5abc" + ls[3].substr(1 + 5 * 10);
-    const TavikContactTable odd = readContacts(join(ls), 7.0);
-    EXPECT_EQ(odd.e[0][0][0], 0.0);
-    EXPECT_EQ(odd.e[0][1][0], 0.0);
-    EXPECT_EQ(odd.e[0][2][0], 0.0);
-    EXPECT_EQ(odd.e[0][3][0], 0.0);
-    EXPECT_EQ(odd.e[0][4][0], 1.5);
-    EXPECT_EQ(odd.e[0][5][0], truth.e[0][5][0]);
+    const std::vector<std::string> ls = lines(contactText(truth));
+    // Line 1 the header, 2 a title, 3 the column letters, then row G of block 0.
+    const auto rowG = [&](const std::string& values) {
+        std::vector<std::string> edited = ls;
+        edited[3] = "G " + values + ls[3].substr(1 + 4 * 10);
+        return join(edited);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {"empty", "", "0: holds 0 of the 2400 values the table needs"},
+        {"five rows", join({ls.begin(), ls.begin() + 3 + 5}), "0: holds 100 of the 2400 values the table needs"},
+        {"last row missing", join({ls.begin(), ls.end() - 1}), "0: holds 2380 of the 2400 values the table needs"},
+        {"a word", rowG("1 word 3 4"), "4: \"word\" is not a number"},
+        {"a lone sign", rowG("1 2 - 4"), "4: \"-\" is not a number"},
+        {"a control byte, long",
+         rowG("1 \x1b" + std::string(50, 'x') + " 3 4"),
+         "4: \"\\x1bxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not a number"},
+        {"strtod's numbers", rowG("nan inf -inf 1.5abc"), ""},
+    };
+    for (const auto& c : cases) {
+        std::string fault;
+        const TavikContactTable t = readContacts(c.text, &fault);
+        EXPECT_EQ(fault, c.fault) << c.what;
+        if (!*c.fault) {
+            EXPECT_EQ(t.e[0][0][0], 0.0);
+            EXPECT_EQ(t.e[0][1][0], 0.0);
+            EXPECT_EQ(t.e[0][2][0], 0.0);
+            EXPECT_EQ(t.e[0][3][0], 1.5);
+            EXPECT_EQ(t.e[0][4][0], truth.e[0][4][0]);
+        }
+    }
 }
 
-TEST(TavikTables, BinLayoutsRoundTripAndKeepCellsALineDoesNotFill) {
+TEST(TavikTables, BinLayoutsRoundTripAndFaults) {
     const auto check = [](auto truth, const char* what) {
         typedef decltype(truth) Table;
         std::ostringstream out;
         writeTavikBinTable(out, truth, " note");
         const std::vector<std::string> ls = lines(out.str());
         const int perPair = 1 + Table::Bins / Table::ValuesPerLine;
+        const int perLine = Table::ValuesPerLine;
+        const int needed = 400 * Table::Bins;
         ASSERT_EQ(static_cast<int>(ls.size()), 400 * perPair) << what;
 
-        const auto read = [](const std::string& text) {
-            Table t = numberedBins<Table>(0.5);
+        const auto read = [](const std::string& text, std::string& fault) {
+            Table t;
             std::istringstream in(text);
-            readTavikBinTable(in, t);
+            fault = faultText(readTavikBinTable(in, t));
             return t;
         };
-        EXPECT_EQ(differingBins(read(out.str()), truth), 0) << what;
-        EXPECT_EQ(differingBins(read(join(ls, "\r\n")), truth), 0) << what << ", CRLF";
+        std::string fault;
+        EXPECT_EQ(differingBins(read(out.str(), fault), truth), 0) << what;
+        EXPECT_EQ(fault, "") << what;
+        EXPECT_EQ(differingBins(read(join(ls, "\r\n"), fault), truth), 0) << what << ", CRLF";
+        EXPECT_EQ(fault, "") << what << ", CRLF";
 
-        // Pair (0, 1): its first data line is short, its second carries extra tokens.
-        std::vector<std::string> edited = ls;
-        const std::size_t first = static_cast<std::size_t>(perPair + 1);
-        edited[first] = "1";
-        if (Table::Bins > Table::ValuesPerLine) edited[first + 1] += " 99 99 99";
-        Table t = read(join(edited));
-        const Table before = numberedBins<Table>(0.5);
-        EXPECT_EQ(t.v[0][1][0], before.v[0][1][0]) << what;
-        EXPECT_EQ(t.v[0][1][Table::ValuesPerLine - 1], before.v[0][1][Table::ValuesPerLine - 1]) << what;
-        if (Table::Bins > Table::ValuesPerLine) {
-            EXPECT_EQ(t.v[0][1][2 * Table::ValuesPerLine - 1], truth.v[0][1][2 * Table::ValuesPerLine - 1]);
-            EXPECT_EQ(t.v[0][2][0], truth.v[0][2][0]) << what << ": extra tokens spilled";
+        // Tokens past a line's values are not spilled into the next bins.
+        std::vector<std::string> longer = ls;
+        longer[1] += " 99 99 99";
+        EXPECT_EQ(differingBins(read(join(longer), fault), truth), 0) << what;
+        EXPECT_EQ(fault, "") << what << ", extra tokens";
+
+        // Pair (0, 1), line perPair + 2: its first data line.
+        std::vector<std::string> shortLine = ls, word = ls;
+        shortLine[perPair + 1] = "1";
+        word[perPair + 1] = "1 x";
+        const std::string at = std::to_string(perPair + 2) + ": ";
+        const struct {
+            std::string text, fault;
+        } faults[] = {
+            {"", "0: holds 0 of the " + std::to_string(needed) + " values the table needs"},
+            {join({ls.begin(), ls.begin() + 10 * perPair}),
+             "0: holds " + std::to_string(10 * Table::Bins) + " of the " + std::to_string(needed) +
+                 " values the table needs"},
+            {join({ls.begin(), ls.begin() + 10 * perPair + 1}),  // and the next label
+             "0: holds " + std::to_string(10 * Table::Bins) + " of the " + std::to_string(needed) +
+                 " values the table needs"},
+            {join(shortLine), at + "expected " + std::to_string(perLine) + " values, found 1"},
+            {join(word), perLine > 2 ? at + "expected " + std::to_string(perLine) + " values, found 2"
+                                     : at + "\"x\" is not a number"},
+        };
+        for (const auto& f : faults) {
+            read(f.text, fault);
+            EXPECT_EQ(fault, f.fault) << what;
         }
-        EXPECT_EQ(differingBins(t, truth), Table::ValuesPerLine) << what;
-
-        // A file cut after 10 pairs fills those and leaves the rest.
-        const std::vector<std::string> cut(ls.begin(), ls.begin() + 10 * perPair);
-        const Table early = read(join(cut));
-        EXPECT_EQ(early.v[0][9][Table::Bins - 1], truth.v[0][9][Table::Bins - 1]) << what;
-        EXPECT_EQ(early.v[0][10][0], before.v[0][10][0]) << what;
     };
     check(numberedBins<TavikE13Table>(), "CA13");
     check(numberedBins<TavikE14Table>(), "CA14");
     check(numberedBins<TavikE15Table>(), "CA15");
 }
 
-TEST(TavikTables, ProfileRoundTripAndShortOrLongLines) {
+TEST(TavikTables, ProfileRoundTripAndFaults) {
     const TavikProfileTable truth = numberedProfile();
     std::ostringstream out;
     writeTavikProfileTable(out, truth, " note");
     std::vector<std::string> ls = lines(out.str());
     ASSERT_EQ(ls.size(), 1840u);
 
-    const auto read = [](const std::string& text) {
+    std::string fault;
+    const auto read = [&fault](const std::string& text) {
         auto t = std::make_unique<TavikProfileTable>();
-        for (auto& a : t->V)
-            for (auto& b : a)
-                for (auto& c : b)
-                    for (double& v : c) v = -1.0;
         std::istringstream in(text);
-        readTavikProfileTable(in, *t);
+        fault = faultText(readTavikProfileTable(in, *t));
         return t;
     };
-    auto same = read(out.str());
-    EXPECT_EQ(std::memcmp(same->V, truth.V, sizeof truth.V), 0);
+    EXPECT_EQ(std::memcmp(read(out.str())->V, truth.V, sizeof truth.V), 0);
+    EXPECT_EQ(fault, "");
 
-    // Type G, Na 0: the line of Nm 1 holds eight numbers, the line of Nm 2 eleven.
-    ls[2] = "1 2 3 4 5 6 7 8";
-    ls[3] += " 5 5";
-    auto edited = read(join(ls));
-    for (int np = 0; np < 9; ++np) {
-        EXPECT_EQ(edited->V[0][1][np][0], -1.0) << np;
-        EXPECT_EQ(edited->V[0][2][np][0], truth.V[0][2][np][0]) << np;
-    }
-    EXPECT_EQ(edited->V[0][3][0][0], truth.V[0][3][0][0]);
+    // Type G, Na 0: the line of Nm 2 (line 4) carries two tokens more than it needs.
+    std::vector<std::string> longer = ls;
+    longer[3] += " 5 5";
+    EXPECT_EQ(std::memcmp(read(join(longer))->V, truth.V, sizeof truth.V), 0);
+    EXPECT_EQ(fault, "");
+
+    std::vector<std::string> eight = ls;
+    eight[2] = "1 2 3 4 5 6 7 8";
+    read(join(eight));
+    EXPECT_EQ(fault, "3: expected 9 values, found 8");
+    read(join({ls.begin(), ls.begin() + 92}));  // type G whole
+    EXPECT_EQ(fault, "0: holds 729 of the 14580 values the table needs");
 }
 
 TEST(TavikTables, MissingFilesLeaveZeroTablesAndWarnOnce) {
@@ -238,6 +271,71 @@ TEST(TavikTables, MissingFilesLeaveZeroTablesAndWarnOnce) {
             EXPECT_EQ(term.E15(a, b, 6.0), 0.0);
             EXPECT_EQ(term.E13(a, b, 6.0), 0.0);
         }
+}
+
+// A damaged file gives the missing file's zero table, with a warning in the
+// missing file's words naming what it lacked; terms sharing it warn once.
+TEST(TavikTables, DamagedFilesReadAsMissingAndWarnOnce) {
+    ScratchDir dir;
+    std::ostringstream ca15, contact;
+    writeTavikBinTable(ca15, numberedBins<TavikE15Table>(1.0), "");
+    writeTavikContactTable(contact, numberedContacts(), "header");
+    // Cut inside the second data line of pair 200: 200 pairs and 8 bins whole.
+    const std::vector<std::string> ca15Lines = lines(ca15.str());
+    const std::string cut = dir.write("cut.comm", join({ca15Lines.begin(), ca15Lines.begin() + 602}) +
+                                                      ca15Lines[602].substr(0, 25));
+    std::vector<std::string> ls = lines(contact.str());
+    ls[5] = "S x@#" + ls[5].substr(1 + 10);
+    const std::string word = dir.write("word.comm", join(ls));
+
+    testing::internal::CaptureStderr();
+    ScoringByTavikShort first, second;
+    for (ScoringByTavikShort* term : {&first, &second}) {
+        term->ReadE15Comm(cut);
+        term->ReadE15hComm(cut);
+        term->ReadContact3_mm(word);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Reading CA15.comm file " + cut + "\n" + cut +
+                       ": holds 3208 of the 6400 values the table needs; its energies stay 0\n"
+                       "Reading CA15.comm file " + cut + "\n"
+                       "Reading contact3.comm file " + word + "\n" + word +
+                       ":6: \"x@#\" is not a number; its energies stay 0\n"
+                       "Reading CA15.comm file " + cut + "\n"
+                       "Reading CA15.comm file " + cut + "\n"
+                       "Reading contact3.comm file " + word + "\n");
+    for (const ScoringByTavikShort* term : {&first, &second})
+        for (int a = 0; a < 20; ++a)
+            for (int b = 0; b < 20; ++b) {
+                EXPECT_EQ(term->contacts().R0[a][b][0], 0.0);
+                EXPECT_EQ(term->contacts().e[a][b][0], 0.0);
+                EXPECT_EQ(term->E15(a, b, 6.0), 0.0);
+                EXPECT_EQ(term->E15h(a, b, 6.0), 0.0);
+            }
+}
+
+// The shipped tables hold every value their layouts need.
+TEST(TavikTables, ExampleTablesAreWhole) {
+    const std::string config = std::string(TESSARIN_TEST_DATA) + "/../../examples/config/";
+    const auto fault = [&](const char* name, auto read, auto& table) {
+        std::ifstream in(config + name);
+        EXPECT_TRUE(in) << name;
+        return faultText(read(in, table));
+    };
+    auto contact = std::make_unique<TavikContactTable>();
+    EXPECT_EQ(fault("contact3.comm", readTavikContactTable, *contact), "");
+    auto profile = std::make_unique<TavikProfileTable>();
+    EXPECT_EQ(fault("contact_profile.comm", readTavikProfileTable, *profile), "");
+    auto e13 = std::make_unique<TavikE13Table>();
+    EXPECT_EQ(fault("CA13.comm", readTavikBinTable<TavikE13Table>, *e13), "");
+    for (const char* name : {"CA14.comm", "CA14h.comm", "CA14s.comm"}) {
+        auto e14 = std::make_unique<TavikE14Table>();
+        EXPECT_EQ(fault(name, readTavikBinTable<TavikE14Table>, *e14), "") << name;
+    }
+    for (const char* name : {"CA15.comm", "CA15h.comm", "CA15s.comm"}) {
+        auto e15 = std::make_unique<TavikE15Table>();
+        EXPECT_EQ(fault(name, readTavikBinTable<TavikE15Table>, *e15), "") << name;
+    }
 }
 
 TEST(TavikTables, ResidueTypesFollowTheTavikOrder) {
