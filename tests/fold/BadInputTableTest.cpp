@@ -505,8 +505,10 @@ const Row kRows[] = {
     // unreadable, they leave the defaults. A negative cut-off reaches no bin
     // (the run without the file).
     {"config/dope-OD.cfg", Run::DopeX, "DDWDSSRRDW", "15.0", 0},
-    // Tokens of the triple list read as their leading digits (0 without).
-    {"config/dopeX-esp.par", Run::DopeX, "DDWWSSWWWW", "8", 0},
+    // A triple list short of its twenty rows or with text for a number is
+    // the list missing; what strtod reads as a number (nan, inf, 1e300)
+    // reads as its leading digits.
+    {"config/dopeX-esp.par", Run::DopeX, "DDDDSSWWWW", "8", 0},
     // A pair table that falls short of its records (one cut short, none,
     // no line end after the last value) or holds a value that is not a
     // finite number is the table missing.
