@@ -174,9 +174,6 @@ TEST(DopeBack, StopsMessagesAndBinCounts) {
         {2, flatBack("ALA", "CA", 1, "ALA", "CA", 1, 1.0), "Incorrectly Formatted Helix-Helix Input File\n"},
         {3, flatBack("ALA", "CA", 4, "ALA", "CA", 3, 1.0), "Incorrectly Formatted Input File\n"},
         {3, flatBack("ALA", "CA", 5, "ALA", "CA", 3, 1.0), "Incorrectly Formatted Input File\n"},
-        {0, "ALA CA 1 ALA CA 1 0.5 0.5\n", "g0:1: truncated record: expected 6 header fields and 30 values, found 6 fields and 2 values"},
-        {0, "ALA CA one ALA CA 1 0.5\n", "g0:1: unreadable field \"one\" in the record of ALA CA ALA CA"},
-        {0, flatBack("ALA", "CA", 1, "ALA", "CA", 1, 1.0) + "ALA CA 1 ALA\n", "g0:2: truncated record: expected 6 header fields"},
     };
     for (const Case& c : cases) {
         std::string files[4];
@@ -184,10 +181,7 @@ TEST(DopeBack, StopsMessagesAndBinCounts) {
         Back b("", files);
         EXPECT_NE(b.log.find(c.message), std::string::npos) << b.log;
     }
-    // A record before a truncated one stays.
     std::string files[4];
-    files[0] = flatBack("ALA", "CA", 1, "ALA", "CA", 1, 1.5) + "ALA CA 1 ALA\n";
-    EXPECT_EQ(Back("", files).potential.PairEnergyFromTable(0, 0, 1, 0, 0, 1, 3), 1.5);
 
     // Twenty bins: records are 26 fields, the table ends at 10.25 Å.
     files[0] = backRecord("ALA", "CA", 1, "ALA", "CA", 1, [](int b) { return b + 1.0; }, 20);
@@ -198,7 +192,8 @@ TEST(DopeBack, StopsMessagesAndBinCounts) {
 
     // A bin count far beyond what the file holds allocates nothing for it.
     Back huge("Number of bins=2000000000\n", files);
-    EXPECT_NE(huge.log.find("g0:1: truncated record: expected 6 header fields and 2000000000 values, found 6 fields and 20"),
+    EXPECT_NE(huge.log.find("g0:1: warning: truncated record: expected 6 header fields and 2000000000 values, found 6 "
+                            "fields and 20 values; its pair energies are 0\n"),
               std::string::npos);
 
     // No bins: no table is read, every energy is 0.
@@ -211,6 +206,41 @@ TEST(DopeBack, StopsMessagesAndBinCounts) {
     Back off("Sheet-Sheet coefficient=0\n", files);
     EXPECT_EQ(off.log.find("Dope-Back Loading file " + off.dir.path() + "/g0"), std::string::npos);
     EXPECT_EQ(off.potential.PairEnergy("ALA", 1, "CA", "ALA", 1, "CA", 5, 3.0, 0), 0.0);
+}
+
+// A basin file that falls short of its records is the file missing: its
+// classes read 0 (what it stored before the damage is taken back), the
+// other files load as they do, and one warning names file and line.
+TEST(DopeBack, DamagedBasinFileReadsAsMissing) {
+    const std::string sheet = flatBack("ALA", "CA", 1, "ALA", "CA", 1, 1.5) + flatBack("ALA", "CB", 1, "LEU", "CB", 2, 2.5);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* warning;  // after the folder
+    };
+    const Case cases[] = {
+        {"empty", "", "/g0: warning: holds no records"},
+        {"truncated", sheet + "ALA CA 1 ALA\n",
+         "/g0:3: warning: truncated record: expected 6 header fields and 30 values, found 4 fields and 0 values"},
+        {"text for a basin", sheet + "ALA CA one ALA CA 1 0.5\n", "/g0:3: warning: \"one\" is not a number"},
+        {"text for a value", sheet + "ALA CA 1 ALA CA 1 0.5 #\n", "/g0:3: warning: \"#\" is not a number"},
+        {"cut inside the last value", sheet.substr(0, sheet.size() - 2),
+         "/g0:2: warning: no line end after the last value \"2.\": the file may be cut short"},
+    };
+    const std::string other = flatBack("ALA", "CA", 1, "ALA", "CA", 3, 4.0);
+    for (const Case& c : cases) {
+        std::string files[4] = {c.text, "", "", other};
+        if (c.text.empty()) files[0] = " ";  // named, and holding nothing but a blank
+        Back b("", files);
+        EXPECT_NE(b.log.find("Dope-Back Loading file " + b.dir.path() + "/g0\n" + b.dir.path() + c.warning +
+                             "; its pair energies are 0\n"),
+                  std::string::npos)
+            << c.what << "\n" << b.log;
+        EXPECT_EQ(b.potential.PairEnergy("ALA", 1, "CA", "ALA", 1, "CA", 5, 3.0, 0), 0.0) << c.what;
+        EXPECT_EQ(b.potential.PairEnergy("ALA", 1, "CB", "LEU", 2, "CB", 5, 3.0, 1), 0.0) << c.what;
+        EXPECT_EQ(b.potential.PairEnergy("ALA", 1, "CA", "ALA", 3, "CA", 5, 3.0, 6), 4.0) << c.what;
+        EXPECT_EQ(b.potential.table().cellCount(), 1) << c.what;
+    }
 }
 
 TEST(DopeBack, PairLookupAcrossDistancesClassesAndChainWindow) {

@@ -32,7 +32,9 @@ TEST(DopePW, SettingsTablesAndTripleList) {
     dopetest::ScratchDir d;
     const std::string ap = d.write("ap.par", flat("VAL", "CA", "ALA", "N", -2.0) + flat("ALA", "CB", "ALA", "CA", 1.0));
     const std::string p = d.write("p.par", flat("GLY", "O", "VAL", "CA", -1.0));
-    const std::string esp = d.write("esp.txt", "5 1 2\n7 0 x3\n9 9 9");  // no line end after the last triple
+    std::string rows = "5 1 2\n7 0 3 9\n9 9\n";
+    for (int k = 3; k < 20; ++k) rows += "0 0 0\n";
+    const std::string esp = d.write("esp.txt", rows);
     Potential s("PW_0EEap_ncont_Energy parameter file = " + ap + "\nPW_0EEp_ncont_Energy parameter file = " + p +
                 "\nPW_0EEp_ncont_Energy coefficient = 0.5\nPW_2A_ncont_Energy steric_only = yes\n"
                 "ESP file = " +
@@ -57,12 +59,12 @@ TEST(DopePW, SettingsTablesAndTripleList) {
     EXPECT_EQ(pw.Burial_sphere_rad, 7.0);
     EXPECT_EQ(pw.dist_cutoff_ncont, 30.0);
     EXPECT_EQ(pw.secseq, std::string(449, 'E'));
-    // Rows in file order from A on; a token reads as its leading digits;
-    // the last triple counts although no line end follows it.
+    // Rows in file order from A on, three tokens a row whatever the lines.
     EXPECT_EQ(pw.ESP_energy.at('A', 0), 5);
     EXPECT_EQ(pw.ESP_energy.at('A', 2), 2);
-    EXPECT_EQ(pw.ESP_energy.at('R', 2), 0);
+    EXPECT_EQ(pw.ESP_energy.at('R', 2), 3);
     EXPECT_EQ(pw.ESP_energy.at('N', 1), 9);
+    EXPECT_EQ(s.log.find("warning"), std::string::npos) << s.log;
 
     // Nothing loaded: no table memory, a constructed potential with its defaults.
     DopePW fresh;

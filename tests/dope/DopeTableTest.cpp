@@ -14,6 +14,7 @@
 
 namespace {
 
+using dopetest::crlfOf;
 using dopetest::flat;
 using dopetest::record;
 
@@ -116,12 +117,12 @@ TEST(DopeTable, PackedLookupGivesTheSameValues) {
     EXPECT_GT(nonZero, 2000);
 }
 
-TEST(DopeTable, InputTheTableCannotHold) {
+TEST(DopeTable, NamesBeyondTheRoomAreSkipped) {
     struct Case {
         const char* what;
         std::string text;
         int atomRoom;
-        const char* log;       // expected message, "" for none
+        const char* log;
         double keptFirst;      // ALA CA ALA CA at 2 Å afterwards
         const char* lastName;  // a residue name of the last record, known or not
         bool lastKnown;
@@ -129,18 +130,6 @@ TEST(DopeTable, InputTheTableCannotHold) {
     std::string twentyOne;
     for (int i = 0; i < 21; ++i) twentyOne += flat("R" + std::to_string(i), "CA", "R0", "CA", 1.0);
     const Case cases[] = {
-        {"truncated values", flat("ALA", "CA", "ALA", "CA", 7.0) + "GLY CA GLY CA 1 2 3\n", 37,
-         "t.par:2: truncated record: expected 4 names and 30 values, found 4 names and 3 values; "
-         "the table keeps the records before it\n",
-         7.0, "GLY", false},
-        {"truncated names", flat("ALA", "CA", "ALA", "CA", 7.0) + "\n\nGLY CA\n", 37,
-         "t.par:4: truncated record: expected 4 names and 30 values, found 2 names and 0 values; "
-         "the table keeps the records before it\n",
-         7.0, "GLY", false},
-        {"unreadable value", flat("ALA", "CA", "ALA", "CA", 7.0) + "GLY CA GLY CA 1 x2 3\n" + flat("SER", "CA", "SER", "CA", 1.0),
-         37, "t.par:2: unreadable value \"x2\" in the record of GLY CA GLY CA; the table keeps the records before it\n",
-         7.0, "SER", false},
-        {"non-finite value", "ALA CA ALA CA nan" + std::string(29 * 2, ' ') + "\n", 37, "", 0.0, "ALA", false},
         {"too many residues", twentyOne + flat("ALA", "CA", "ALA", "CA", 7.0), 37,
          "t.par: warning: 2 record(s) naming more than 20 residue names or 37 atom names skipped\n", 0.0, "R19",
          true},
@@ -152,8 +141,7 @@ TEST(DopeTable, InputTheTableCannotHold) {
     for (const Case& c : cases) {
         std::string log;
         auto t = readTable(c.text, &log, true, c.atomRoom);
-        if (std::string(c.what) != "non-finite value") EXPECT_EQ(log, c.log) << c.what;
-        else EXPECT_NE(log.find("t.par:1: unreadable value \"nan\""), std::string::npos) << log;
+        EXPECT_EQ(log, c.log) << c.what;
         EXPECT_EQ(lookup(*t, "ALA", "CA", "ALA", "CA", 2.0), c.keptFirst) << c.what;
         EXPECT_EQ(t->residueCode(c.lastName) >= 0, c.lastKnown) << c.what;
         EXPECT_LE(t->residueCount(), 20);
@@ -163,6 +151,56 @@ TEST(DopeTable, InputTheTableCannotHold) {
     auto t = readTable(twentyOne + flat("R3", "CA", "R0", "CA", 5.0));
     EXPECT_EQ(lookup(*t, "R3", "CA", "R0", "CA", 2.0), 5.0);
     EXPECT_EQ(lookup(*t, "R19", "CA", "R0", "CA", 2.0), 1.0);
+}
+
+// A file that falls short of its records is the file missing: a table
+// without names (every pair 0) and one warning naming file and line, never
+// the records read before the damage.
+TEST(DopeTable, DamagedFileReadsAsMissing) {
+    const std::string good = flat("ALA", "CA", "ALA", "CA", 7.0) + flat("ALA", "CA", "GLY", "N", 2.25);
+    // Cut inside the last value: "2.25" reads as a complete "2.2".
+    const std::string cutInValue = good.substr(0, good.size() - 2);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"empty", "", "t.par: warning: holds no records"},
+        {"blanks", "  \n\t\n", "t.par: warning: holds no records"},
+        {"truncated values", good + "GLY CA GLY CA 1 2 3\n",
+         "t.par:3: warning: truncated record: expected 4 names and 30 values, found 4 names and 3 values"},
+        {"truncated names", good + "\n\nGLY CA\n",
+         "t.par:5: warning: truncated record: expected 4 names and 30 values, found 2 names and 0 values"},
+        {"text", good + "GLY CA GLY CA 1 x@# 3\n" + flat("SER", "CA", "SER", "CA", 1.0),
+         "t.par:3: warning: \"x@#\" is not a number"},
+        {"non-finite", "ALA CA ALA CA nan" + std::string(29 * 2, ' ') + "\n", "t.par:1: warning: \"nan\" is not a finite number"},
+        {"control bytes", good + std::string("GLY CA GLY CA \x1b[2J") + std::string(60, 'y') + "\n",
+         "t.par:3: warning: \"\\x1b[2Jyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\" is not a number"},
+        {"no line end", cutInValue,
+         "t.par:2: warning: no line end after the last value \"2.2\": the file may be cut short"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        std::ostringstream log;
+        bool usable = true;
+        auto t = DopeTable::read(in, "t.par", 30, true, 37, log, &usable);
+        EXPECT_FALSE(usable) << c.what;
+        EXPECT_EQ(log.str(), std::string(c.warning) + "; its pair energies are 0\n") << c.what;
+        EXPECT_EQ(t->residueCount(), 0) << c.what;
+        EXPECT_EQ(t->atomCount(), 0) << c.what;
+        EXPECT_EQ(lookup(*t, "ALA", "CA", "ALA", "CA", 2.0), 0.0) << c.what;
+    }
+    // Blanks, CRLF line ends and trailing blank lines after the last record are no damage.
+    for (const std::string& text : {good + "\n\n", good + " ", crlfOf(good)}) {
+        std::istringstream in(text);
+        std::ostringstream log;
+        bool usable = false;
+        auto t = DopeTable::read(in, "t.par", 30, true, 37, log, &usable);
+        EXPECT_TRUE(usable);
+        EXPECT_EQ(log.str(), "");
+        EXPECT_EQ(lookup(*t, "ALA", "CA", "GLY", "N", 2.0), 2.25);
+    }
 }
 
 TEST(DopeTable, FileLoadingThroughTheDopeInterface) {
@@ -189,6 +227,18 @@ TEST(DopeTable, FileLoadingThroughTheDopeInterface) {
     dope.LoadFromFile(dir.path() + "/none.par", true, missing);
     EXPECT_EQ(missing.str(), dir.path() + "/none.par: warning: cannot open the DOPE table file; its pair energies are 0\n");
     EXPECT_EQ(dope.calcAtomDOPE("ALA", "N", "ALA", "N", 3.0), 0.0);
+
+    // A damaged file is not reported as read, and the term and the main
+    // term that share it are told once.
+    const std::string cut = dir.write("cut.par", flat("ALA", "N", "ALA", "N", 1.0) + "ALA CA ARG N 2 2\n");
+    std::ostringstream damaged;
+    DOPE first, second;
+    first.LoadFromFile(cut, true, damaged);
+    second.LoadFromFile(cut, true, damaged);
+    EXPECT_EQ(damaged.str(), cut + ":2: warning: truncated record: expected 4 names and 30 values, found 4 names and "
+                                   "2 values; its pair energies are 0\n");
+    EXPECT_EQ(first.calcAtomDOPE("ALA", "N", "ALA", "N", 3.0), 0.0);
+    EXPECT_EQ(&first.table(), &second.table());
 
     EXPECT_EQ(DOPE::AALetter2Code('A'), 0);
     EXPECT_EQ(DOPE::AALetter2Code('V'), 19);

@@ -30,6 +30,13 @@ inline std::string flat(const std::string& r1, const std::string& a1, const std:
     return record(r1, a1, r2, a2, [v](int) { return v; }, nBins);
 }
 
+// The text with CRLF line ends.
+inline std::string crlfOf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 // A scratch folder removed with the object.
 class ScratchDir {
 public:

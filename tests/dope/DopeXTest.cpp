@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -154,22 +155,22 @@ TEST(DopeX, OnlyNamedTablesAreLoadedAndCodesAreShared) {
     EXPECT_NE(f.log.find("start loading esp.par files: \n"), std::string::npos);
 }
 
+std::string espRows(int n, int from = 0) {
+    std::string text;
+    for (int k = from; k < from + n; ++k)
+        text += std::to_string(k) + " " + std::to_string(10 + k) + "\t" + std::to_string(-k) + "\n";
+    return text;
+}
+
 TEST(DopeX, EspTripleList) {
-    auto rows = [](int n) {
-        std::string text;
-        for (int k = 0; k < n; ++k) text += std::to_string(k) + " " + std::to_string(10 + k) + "\t" + std::to_string(-k) + "\n";
-        return text;
-    };
-    struct Case {
-        int rows;
-        int filled;
-    };
-    for (const Case& c : {Case{20, 20}, Case{30, 21}, Case{5, 5}}) {
-        const DopeXFixture f({}, "", rows(c.rows));
+    // Twenty rows fill rows 0 to 19; thirty fill all 21 rows and the rest is not read.
+    for (int n : {20, 30}) {
+        const DopeXFixture f({}, "", espRows(n) + (n == 30 ? "no numbers here\n" : ""));
         for (int k = 0; k < EspTripleList::kRows; ++k)
-            EXPECT_EQ(f.dopeX.ESP_energy.values[3 * k + 1], k < c.filled ? 10 + k : 0) << c.rows << " row " << k;
+            EXPECT_EQ(f.dopeX.ESP_energy.values[3 * k + 1], k < n ? 10 + k : 0) << n << " row " << k;
+        EXPECT_EQ(f.log.find("warning"), std::string::npos) << f.log;
     }
-    const DopeXFixture f({}, "", rows(20));
+    const DopeXFixture f({}, "", espRows(20));
     EXPECT_EQ(f.dopeX.ESP('A', 0), 0);
     EXPECT_EQ(f.dopeX.ESP('R', 1), 11);
     EXPECT_EQ(f.dopeX.ESP('V', 2), -19);
@@ -177,15 +178,61 @@ TEST(DopeX, EspTripleList) {
     EXPECT_EQ(f.dopeX.ESP('a', 1), 0);
     EXPECT_EQ(f.dopeX.ESP('R', 3), 0);
 
-    // Line breaks mean nothing; a token reads as its leading digits.
+    // Line breaks mean nothing; what strtod reads as a number converts as
+    // its leading digits; a final incomplete triple is dropped.
     EspTripleList list;
-    std::istringstream in("7abc 1\n2 x -3 4 5");
-    EXPECT_EQ(list.read(in), 2);
-    EXPECT_EQ(list.at('A', 0), 7);
-    EXPECT_EQ(list.at('R', 0), 0);
-    EXPECT_EQ(list.at('R', 1), -3);
-    EXPECT_FALSE(list.readFile("/nonexistent/esp.par"));
-    EXPECT_EQ(list.at('A', 0), 0);
+    std::ostringstream quiet;
+    std::istringstream in("7.9 1\n2 nan -3\n1e300 inf 4 5\n" + espRows(17, 3) + "5 6\n");
+    EXPECT_TRUE(list.read(in, "esp.par", quiet));
+    EXPECT_EQ(quiet.str(), "");
+    const int expected[] = {7, 1, 2, 0, -3, 1, 0, 4, 5};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(list.values[k], expected[k]) << k;
+    EXPECT_EQ(list.values[3 * 19 + 1], 29);
+    EXPECT_EQ(list.values[3 * 20], 0);
+}
+
+// A list that falls short of the twenty rows, holds text where a number
+// belongs, or ends inside its last value reads as a missing list: every row
+// 0 and one warning naming the file.
+TEST(DopeX, DamagedEspTripleListReadsAsMissing) {
+    std::string noLineEnd = espRows(20);
+    noLineEnd.pop_back();
+    std::string text = espRows(20);
+    text.replace(text.find("12"), 2, "x@#");
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"empty", "", "esp.par: warning: holds 0 of the 20 rows the list needs"},
+        {"blank", " \n\n", "esp.par: warning: holds 0 of the 20 rows the list needs"},
+        {"five rows", espRows(5), "esp.par: warning: holds 5 of the 20 rows the list needs"},
+        {"cut in row 20", espRows(19) + "19 2", "esp.par: warning: holds 19 of the 20 rows the list needs"},
+        {"text", text, "esp.par:3: warning: \"x@#\" is not a number"},
+        {"trailing text", espRows(3) + "4 5abc 6\n" + espRows(16, 4), "esp.par:4: warning: \"5abc\" is not a number"},
+        {"no line end", noLineEnd,
+         "esp.par:20: warning: no line end after the last value \"-19\": the file may be cut short"},
+    };
+    for (const Case& c : cases) {
+        EspTripleList list;
+        std::fill(list.values, list.values + 63, 9);
+        std::istringstream in(c.text);
+        std::ostringstream log;
+        EXPECT_FALSE(list.read(in, "esp.par", log)) << c.what;
+        EXPECT_EQ(log.str(), std::string(c.warning) + "; every entry is 0\n") << c.what;
+        EXPECT_EQ(std::count(list.values, list.values + 63, 0), 63) << c.what;
+    }
+    EspTripleList list;
+    std::ostringstream log;
+    EXPECT_FALSE(list.readFile("/nonexistent/esp.par", log));
+    EXPECT_EQ(log.str(), "/nonexistent/esp.par: warning: cannot open the ESP triple list; every entry is 0\n");
+    // Through the potential: the same warning after the loading line.
+    const DopeXFixture f({}, "", espRows(5));
+    EXPECT_NE(f.log.find("esp.par: warning: holds 5 of the 20 rows the list needs; every entry is 0\n"),
+              std::string::npos)
+        << f.log;
+    EXPECT_EQ(f.dopeX.ESP('A', 1), 0);
 }
 
 }  // namespace

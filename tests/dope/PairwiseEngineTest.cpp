@@ -57,27 +57,45 @@ TEST(PairwiseEngine, SettingsCutoffsAndProgressLines) {
 TEST(PairwiseEngine, TermTableRecords) {
     std::ostringstream log;
     std::istringstream in(row(0, 2, 1, 3, [](int b) { return b; }) + row(0, 2, 1, 3, [](int) { return 7.0; }) +
-                          row(20, 2, 1, 3, [](int) { return 1.0; }) + row(3, 8, 1, 3, [](int) { return 1.0; }) +
-                          "4 6 5 7 1.5 2.5\r\n");
+                          row(20, 2, 1, 3, [](int) { return 1.0; }) + row(3, 8, 1, 3, [](int) { return 1.0; }));
     const auto table = DopePWTermTable::read(in, "t.tab", 30, log);
-    // The later record of a row wins; codes outside the table are skipped; a
-    // truncated record ends the read.
+    // The later record of a row wins; codes outside the table are skipped.
     ASSERT_NE(table->row(0, 1, 2, 3), nullptr);
     EXPECT_EQ(table->row(0, 1, 2, 3)[29], 7.0);
     EXPECT_EQ(table->row(1, 0, 3, 2), nullptr);
-    EXPECT_EQ(table->row(4, 5, 6, 7), nullptr);
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(log.str(),
-              "t.tab:5: truncated record: expected 4 codes and 30 values, found 6 fields; the table keeps the records "
-              "before it\nt.tab: warning: 2 record(s) with a residue code outside 0-19 or an atom type outside 0-7 "
-              "skipped\n");
+              "t.tab: warning: 2 record(s) with a residue code outside 0-19 or an atom type outside 0-7 skipped\n");
+}
 
-    std::ostringstream log2;
-    std::istringstream bad(row(0, 2, 1, 3, [](int) { return 1.0; }) + "0 2 1 3 x\n" +
-                           row(2, 2, 2, 2, [](int) { return 1.0; }));
-    const auto kept = DopePWTermTable::read(bad, "b.tab", 30, log2);
-    EXPECT_EQ(kept->rowCount(), 1);
-    EXPECT_EQ(log2.str(), "b.tab:2: unreadable field \"x\"; the table keeps the records before it\n");
+// A term file that falls short of its records is the file missing: no rows
+// and one warning naming file and line, never the records before the damage.
+TEST(PairwiseEngine, DamagedTermTableReadsAsMissing) {
+    const std::string good = row(0, 2, 1, 3, [](int) { return 1.25; });
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"empty", "", "t.tab: warning: holds no records"},
+        {"truncated", good + "4 6 5 7 1.5 2.5\r\n",
+         "t.tab:2: warning: truncated record: expected 4 codes and 30 values, found 6 fields"},
+        {"text for a value", good + "0 2 1 3 x\n" + row(2, 2, 2, 2, [](int) { return 1.0; }),
+         "t.tab:2: warning: \"x\" is not a number"},
+        {"a fraction for a code", good + "0 2.5 1 3\n", "t.tab:2: warning: \"2.5\" is not a whole number"},
+        {"inf for a value", good + "0 2 1 3 inf\n", "t.tab:2: warning: \"inf\" is not a finite number"},
+        {"cut inside the last value", good.substr(0, good.size() - 2),
+         "t.tab:1: warning: no line end after the last value \"1.2\": the file may be cut short"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        std::ostringstream log;
+        const auto table = DopePWTermTable::read(in, "t.tab", 30, log);
+        EXPECT_EQ(log.str(), std::string(c.warning) + "; its pair energies are 0\n") << c.what;
+        EXPECT_EQ(table->rowCount(), 0) << c.what;
+        EXPECT_EQ(table->row(0, 1, 2, 3), nullptr) << c.what;
+    }
 }
 
 // Each term's table: ALA N-N and CB-N rising (b + 1), ALA CA-CA and CB-CB

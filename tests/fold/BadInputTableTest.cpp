@@ -489,8 +489,8 @@ const Row kRows[] = {
     // this configuration names the fragment library "fr": the first row
     // covers a configuration cut short.)
     {"run.conf", Run::Dope, "RR.RSSWRWW", "0.024", 0},
-    {"config/dope.par", Run::Dope, "DDWDSSDDWW", "-1.917", 0},
-    {"config/dope-CB.par", Run::DopeBeta, "DDWDSSDDWW", "0.370", 0},
+    {"config/dope.par", Run::Dope, "DDDDSSDDWW", "-1.917", 0},
+    {"config/dope-CB.par", Run::DopeBeta, "DDDDSSDDWW", "0.370", 0},
     {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSRRDW", "15.0", 3},
     // A table that ends before its last value or holds text where one
     // belongs is the table missing (one warning naming it and what it
@@ -509,28 +509,31 @@ const Row kRows[] = {
     // unreadable, they leave the defaults. A negative cut-off reaches no bin
     // (the run without the file).
     {"config/dope-OD.cfg", Run::DopeX, "DDWDSSRRDW", "15.0", 0},
-    // Tokens of the triple list read as their leading digits (0 without).
-    {"config/dopeX-esp.par", Run::DopeX, "DDWWSSWWWW", "8", 0},
-    // Pair tables keep the records before the first value that is not a
-    // finite number (here in the first record: no record).
-    {"config/dopeX-EECDis2.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDis3.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDis4.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-HHCDis2.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-HHCDis3.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-HHCDis4.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-AllOtherCDis2.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-AllOtherCDis3.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-AllOtherCDis4.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDgt4p_CABp.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDgt4p_CABap.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDgt4p_CAB0.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDgt4ap_CABp.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDgt4ap_CABap.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-EECDgt4ap_CAB0.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-AllOtherCDgt4_CABp.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-AllOtherCDgt4_CABap.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
-    {"config/dopeX-AllOtherCDgt4_CAB0.par", Run::DopeX, "DDWDSSDDWW", "3.00", 0},
+    // A triple list short of its twenty rows or with text for a number is
+    // the list missing; what strtod reads as a number (nan, inf, 1e300)
+    // reads as its leading digits.
+    {"config/dopeX-esp.par", Run::DopeX, "DDDDSSWWWW", "8", 0},
+    // A pair table that falls short of its records (one cut short, none,
+    // no line end after the last value) or holds a value that is not a
+    // finite number is the table missing.
+    {"config/dopeX-EECDis2.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDis3.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDis4.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-HHCDis2.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-HHCDis3.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-HHCDis4.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDis2.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDis3.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDis4.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4p_CABp.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4p_CABap.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4p_CAB0.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4ap_CABp.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4ap_CABap.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-EECDgt4ap_CAB0.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDgt4_CABp.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDgt4_CABap.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
+    {"config/dopeX-AllOtherCDgt4_CAB0.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
     {"config/BMKhbond-B.cfg", Run::Bmk, "DDDDSSRRWW", "1.0", 0},
     {"config/BMK-Delta-helix.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
     {"config/BMK-Delta-strand.par", Run::Bmk, "DDDDSSDDWW", "2.497", 0},
@@ -546,19 +549,19 @@ const Row kRows[] = {
     {"config/BMK-Chi-other.par", Run::Bmk, "DDDDSSDDWW", "0.050", 0},
     // A bin count of 0 or below leaves every basin table without bins.
     {"config/dope-CB-back.cfg", Run::DopeBack, "DDWDSSDDDW", "30", 0},
-    {"config/dope-CB-back-sheet-sheet.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
-    {"config/dope-CB-back-sheet-helix.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
-    {"config/dope-CB-back-helix-helix.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
-    {"config/dope-CB-back-other.par", Run::DopeBack, "DDWDSSDDWW", "3.000", 0},
+    {"config/dope-CB-back-sheet-sheet.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
+    {"config/dope-CB-back-sheet-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
+    {"config/dope-CB-back-helix-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
+    {"config/dope-CB-back-other.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-PW-analysis.cfg", Run::DopePW, "DDWDSSWWWW", "15", 0},
-    {"config/dope-PW-EE_cont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/dope-PW-HH_cont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/dope-PW-CC_cont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/dope-PW-0EEap_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/dope-PW-0EEp_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/dope-PW-0A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/dope-PW-1A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
-    {"config/dope-PW-2A_ncont.tab", Run::DopePW, "DDWDSSDDWW", "3.00", 0},
+    {"config/dope-PW-EE_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
+    {"config/dope-PW-HH_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
+    {"config/dope-PW-CC_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
+    {"config/dope-PW-0EEap_ncont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
+    {"config/dope-PW-0EEp_ncont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
+    {"config/dope-PW-0A_ncont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
+    {"config/dope-PW-1A_ncont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
+    {"config/dope-PW-2A_ncont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
     {"config/esp_dravin.par", Run::Esp, "DDDDSSDDWW", "-0.197", 0},
     // Missing, or holding less than its header, weights and reference lines
     // need, the network term scores 0; a number the layout cannot take (here

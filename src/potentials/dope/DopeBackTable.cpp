@@ -4,6 +4,7 @@
 #include "common/NumberText.h"
 #include "common/ResidueCodes.h"
 #include "common/TextInput.h"
+#include "potentials/dope/TableDamage.h"
 
 #include <algorithm>
 #include <istream>
@@ -63,7 +64,7 @@ DopeBackTable::Reader::Reader(int nBins, const DopeBackAtomCoding& coding, std::
     : mBins(nBins > 0 ? nBins : 1), mCoding(coding), mLog(log),
       mKindOf(static_cast<std::size_t>(kResidueRoom) * kAtomRoom, -1) {}
 
-void DopeBackTable::Reader::read(std::istream& in, const std::string& source, int group) {
+bool DopeBackTable::Reader::read(std::istream& in, const std::string& source, int group) {
     // Values filled straight from the files are the table's. Records are
     // written alike: once the first is read, room for as many as its length
     // fits into what is left to read, and a quarter more.
@@ -76,40 +77,51 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
     std::string_view view;
     std::vector<double> values;  // grown as read: a bin count the file does not hold allocates nothing
     int outsideResidues = 0, mismatched = 0;
+    bool stopped = false;
+    // Where the last complete record ends, to tell a file cut inside it.
+    std::size_t recordsEnd = 0;
+    int lastLine = 0;
+    std::string lastValue;
+
+    // A file that falls short of its records is not used: what it stored is
+    // taken back, so its classes read 0 as for a file that cannot be opened.
+    const std::size_t recordsBefore = mRecords.size(), valuesBefore = mValues.size();
+    const std::vector<int> kindOfBefore = mKindOf;
+    const int kindsBefore = mKinds;
+    auto unusable = [&](int line, const std::string& what) {
+        mRecords.resize(recordsBefore);
+        mValues.resize(valuesBefore);
+        mKindOf = kindOfBefore;
+        mKinds = kindsBefore;
+        mLog << source << (line > 0 ? ":" + std::to_string(line) : std::string()) << ": warning: " << what
+             << "; its pair energies are 0" << std::endl;
+        return false;
+    };
 
     while (fields.next(view)) {
         field[0].assign(view.data(), view.size());
         const int line = fields.lineNo();
-        auto where = [&] { return source + ":" + std::to_string(line) + ": "; };
         int found = 1;
         for (; found < 6 && fields.next(view); ++found) field[found].assign(view.data(), view.size());
         int basin1 = 0, basin2 = 0;
-        std::string bad;
         values.clear();
         if (found == 6) {
-            if (!parseInt(field[2], basin1))
-                bad = field[2];
-            else if (!parseInt(field[5], basin2))
-                bad = field[5];
+            if (!parseInt(field[2], basin1)) return unusable(line, tabledamage::notANumber(field[2], true));
+            if (!parseInt(field[5], basin2)) return unusable(line, tabledamage::notANumber(field[5], true));
             double x;
-            while (bad.empty() && static_cast<int>(values.size()) < mBins && fields.next(view)) {
-                if (parseDouble(view, x))
-                    values.push_back(x);
-                else
-                    bad.assign(view.data(), view.size());
+            while (static_cast<int>(values.size()) < mBins && fields.next(view)) {
+                if (!parseDouble(view, x)) return unusable(fields.lineNo(), tabledamage::notANumber(view));
+                values.push_back(x);
             }
         }
         const int read = static_cast<int>(values.size());
-        if (!bad.empty()) {
-            mLog << where() << "unreadable field \"" << bad << "\" in the record of " << field[0] << " " << field[1]
-                 << " " << field[3] << " " << field[4] << "; the records before it are kept" << std::endl;
-            break;
-        }
-        if (found < 6 || read < mBins) {
-            mLog << where() << "truncated record: expected 6 header fields and " << mBins << " values, found " << found
-                 << " fields and " << read << " values; the records before it are kept" << std::endl;
-            break;
-        }
+        if (found < 6 || read < mBins)
+            return unusable(line, "truncated record: expected 6 header fields and " + std::to_string(mBins) +
+                                      " values, found " + std::to_string(found) + " fields and " +
+                                      std::to_string(read) + " values");
+        recordsEnd = fields.consumed();
+        lastLine = fields.lineNo();
+        lastValue.assign(view.data(), view.size());
 
         const int r1 = kDopeOrder.code(field[0]), r2 = kDopeOrder.code(field[3]);
         if (r1 < 0 || r2 < 0) {
@@ -124,6 +136,7 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
         const Destination d = destination(group, basin1, basin2, cls, swapped);
         if (d == kStop) {
             mLog << stopMessage(group) << std::endl;
+            stopped = true;
             break;
         }
         if (d == kMismatch) {
@@ -146,12 +159,15 @@ void DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
         mRecords.push_back({cls, kinds[0], kinds[1], mValues.size()});
         for (double v : values) mValues.push_back(v);
     }
+    if (recordsEnd == 0) return unusable(0, "holds no records");
+    if (!stopped && recordsEnd == fields.consumed()) return unusable(lastLine, tabledamage::noLineEnd(lastValue));
     if (outsideResidues > 0)
         mLog << source << ": warning: " << outsideResidues
              << " record(s) naming a residue outside the twenty amino acids skipped" << std::endl;
     if (mismatched > 0)
         mLog << source << ": warning: " << mismatched
              << " record(s) whose second basin does not go with the first skipped" << std::endl;
+    return true;
 }
 
 std::shared_ptr<DopeBackTable> DopeBackTable::Reader::table() {

@@ -36,11 +36,13 @@ public:
         // has no code is dropped; one naming a residue outside the twenty,
         // or an "other" record whose second basin does not belong to its
         // first, is dropped with one warning for the file. A basin pair the
-        // file cannot hold stops the file with its message; a truncated
-        // record or an unreadable field stops it with one line naming file
-        // and line. The records before a stop stay; a later record for the
-        // same cell replaces an earlier one.
-        void read(std::istream& in, const std::string& source, int group);
+        // file cannot hold stops the file with its message, the records
+        // before it staying; a later record for the same cell replaces an
+        // earlier one. A file that falls short of its records (none at all,
+        // one cut short, a field that is not a finite number, or no line end
+        // after the last value) adds nothing, as a file that cannot be
+        // opened, with one warning naming file and line; false then.
+        bool read(std::istream& in, const std::string& source, int group);
         // The number of characters of all the files to be read, when known
         // beforehand: room for their values is then made once.
         void expect(std::size_t characters) { mExpected = characters; }

@@ -86,8 +86,7 @@ void DopePW::Init(const std::string& cfgFile, std::ostream& log) {
     mTables.loadAll(par_file, n_bins, cfgFile, log);
     secseq.assign(449, 'E');
 
-    if (!esp_par_file.empty() && !ESP_energy.readFile(esp_par_file))
-        log << esp_par_file << ": warning: cannot open the ESP triple list; every entry is 0" << std::endl;
+    if (!esp_par_file.empty()) ESP_energy.readFile(esp_par_file, log);
 }
 
 void DopePW::Init(const std::string& cfgFile) { Init(cfgFile, std::cerr); }

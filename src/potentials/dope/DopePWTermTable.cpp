@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
+#include "potentials/dope/TableDamage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -31,6 +32,17 @@ std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const s
     std::string_view field;
     std::vector<double> values(t.mBins);
     int skipped = 0;
+    // Where the last complete record ends, to tell a file cut inside it.
+    std::size_t recordsEnd = 0;
+    int lastLine = 0;
+    std::string lastValue;
+    // A file that falls short of its records is not used: the table without
+    // rows, as for a file that cannot be opened.
+    auto unusable = [&](int line, const std::string& what) {
+        log << source << (line > 0 ? ":" + std::to_string(line) : std::string()) << ": warning: " << what
+            << "; its pair energies are 0" << std::endl;
+        return std::make_shared<DopePWTermTable>(nBins);
+    };
     while (fields.next(field)) {
         const int recordLine = fields.lineNo();
         int code[4];
@@ -40,15 +52,13 @@ std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const s
             unreadable = found < 4 ? !parseInt(field, code[found]) : !parseDouble(field, values[found - 4]);
             if (unreadable || ++found == 4 + t.mBins || !fields.next(field)) break;
         }
-        if (unreadable || found < 4 + t.mBins) {
-            if (unreadable)
-                log << source << ":" << fields.lineNo() << ": unreadable field \"" << field
-                    << "\"; the table keeps the records before it" << std::endl;
-            else
-                log << source << ":" << recordLine << ": truncated record: expected 4 codes and " << t.mBins
-                    << " values, found " << found << " fields; the table keeps the records before it" << std::endl;
-            break;
-        }
+        if (unreadable) return unusable(fields.lineNo(), tabledamage::notANumber(field, found < 4));
+        if (found < 4 + t.mBins)
+            return unusable(recordLine, "truncated record: expected 4 codes and " + std::to_string(t.mBins) +
+                                            " values, found " + std::to_string(found) + " fields");
+        recordsEnd = fields.consumed();
+        lastLine = fields.lineNo();
+        lastValue.assign(field.data(), field.size());
         const bool inTable = code[0] >= 0 && code[0] < kResidues && code[2] >= 0 && code[2] < kResidues &&
                              code[1] >= 0 && code[1] < kAtomTypes && code[3] >= 0 && code[3] < kAtomTypes;
         if (!inTable) {
@@ -66,6 +76,8 @@ std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const s
         }
         std::copy(values.begin(), values.end(), t.mValues.data() + static_cast<std::ptrdiff_t>(slot) * t.mBins);
     }
+    if (recordsEnd == 0) return unusable(0, "holds no records");
+    if (recordsEnd == fields.consumed()) return unusable(lastLine, tabledamage::noLineEnd(lastValue));
     t.mValues.shrinkToFit();
     if (skipped > 0)
         log << source << ": warning: " << skipped << " record(s) with a residue code outside 0-" << kResidues - 1

@@ -25,9 +25,11 @@ public:
     // Records of residue code 1, atom type 1, residue code 2, atom type 2
     // and nBins values (line breaks mean nothing); a later record of a row
     // overwrites an earlier one. A record with a code or type outside the
-    // table is skipped, with one warning for the file; a truncated record or
-    // an unreadable field ends the read with one line naming file and line,
-    // keeping the records before it. Messages go to log.
+    // table is skipped, with one warning for the file. A file that falls
+    // short of its records (none at all, one cut short, a field that is not
+    // a finite number, or no line end after the last value) gives the table
+    // without rows, as a file that cannot be opened does, with one warning
+    // naming file and line. Messages go to log.
     static std::shared_ptr<DopePWTermTable> read(std::istream& in, const std::string& source, int nBins,
                                                  std::ostream& log);
     // The file form, shared between every reader of the same file. A file

@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
+#include "potentials/dope/TableDamage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -63,8 +64,8 @@ std::size_t DopeTable::memoryBytes() const {
 }
 
 std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& source, int nBins, bool symmetric,
-                                           int atomRoom, std::ostream& log, bool* readToEnd) {
-    if (readToEnd) *readToEnd = true;
+                                           int atomRoom, std::ostream& log, bool* usable) {
+    if (usable) *usable = false;
     auto table = std::make_shared<DopeTable>(nBins, atomRoom);
     DopeTable& t = *table;
     FieldReader fields(in);
@@ -77,6 +78,17 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
     // first atom together, so most names are the ones before.
     std::string lastName[4];
     int lastCode[4] = {-1, -1, -1, -1};
+    // Where the last complete record ends, to tell a file cut inside it.
+    std::size_t recordsEnd = 0;
+    int lastLine = 0;
+    std::string lastValue;
+
+    // A file that falls short of its records is not used: the table without
+    // names, as for a file that cannot be opened.
+    auto unusable = [&](const std::string& where, const std::string& what) {
+        log << where << "warning: " << what << "; its pair energies are 0" << std::endl;
+        return std::make_shared<DopeTable>(nBins, atomRoom);
+    };
 
     // Records are written alike: once the first is read, room for as many
     // as its length fits into the file, and a quarter more. Room never
@@ -103,17 +115,14 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
                 values.push_back(v);
             }
         }
-        if (found < 4 || read < t.mBins) {
-            values.resize(first);
-            if (unreadable)
-                log << where() << "unreadable value \"" << field << "\" in the record of " << name[0] << " " << name[1]
-                    << " " << name[2] << " " << name[3] << "; the table keeps the records before it" << std::endl;
-            else
-                log << where() << "truncated record: expected 4 names and " << t.mBins << " values, found " << found
-                    << " names and " << read << " values; the table keeps the records before it" << std::endl;
-            if (readToEnd) *readToEnd = false;
-            break;
-        }
+        if (unreadable) return unusable(where(), tabledamage::notANumber(field));
+        if (found < 4 || read < t.mBins)
+            return unusable(where(), "truncated record: expected 4 names and " + std::to_string(t.mBins) +
+                                       " values, found " + std::to_string(found) + " names and " +
+                                       std::to_string(read) + " values");
+        recordsEnd = fields.consumed();
+        lastLine = fields.lineNo();
+        lastValue.assign(field.data(), field.size());
 
         if (!sized) {
             sized = true;
@@ -152,9 +161,13 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
         }
         records.push_back({kinds[0], kinds[1], symmetric && r1 < r2, first});
     }
+    if (recordsEnd == 0) return unusable(source + ": ", "holds no records");
+    if (recordsEnd == fields.consumed())
+        return unusable(source + ":" + std::to_string(lastLine) + ": ", tabledamage::noLineEnd(lastValue));
     if (skipped > 0)
         log << source << ": warning: " << skipped << " record(s) naming more than " << kResidueRoom
             << " residue names or " << t.mAtomRoom << " atom names skipped" << std::endl;
+    if (usable) *usable = true;
 
     // A file that lists every pair of kinds once, in the order the kinds
     // first appear, holds the table as it is laid out: its values are the table.
@@ -190,11 +203,11 @@ std::shared_ptr<const DopeTable> DopeTable::load(const std::string& path, int nB
             log << path << ": warning: cannot open the DOPE table file; its pair energies are 0" << std::endl;
             return std::make_shared<const DopeTable>(nBins, atomRoom);
         }
-        bool complete = false;
-        std::shared_ptr<DopeTable> table = read(in, path, nBins, symmetric, atomRoom, log, &complete);
-        if (complete)
-            log << "Successfully read file: " << path << " with n_bins=" << nBins
-                << " max_atom_code=" << atomRoom - 1 << std::endl;
+        bool usable = false;
+        std::shared_ptr<DopeTable> table = read(in, path, nBins, symmetric, atomRoom, log, &usable);
+        if (!usable) return table;
+        log << "Successfully read file: " << path << " with n_bins=" << nBins << " max_atom_code=" << atomRoom - 1
+            << std::endl;
         if (packed) table->pack();
         return table;
     });

@@ -30,15 +30,17 @@ public:
     // breaks mean nothing). With symmetric set, a record whose first residue
     // code is below the second also fills the swapped entry. A record naming
     // more residues or atoms than the table has room for is skipped, with one
-    // warning for the file; a truncated record or an unreadable value ends
-    // the read with one line naming file and line, keeping the records
-    // before it (readToEnd, when given, says whether the read reached the
-    // end). Messages go to log.
+    // warning for the file. A file that falls short of its records (none at
+    // all, one cut short, a value that is not a finite number, or no line end
+    // after the last value) gives the table without names, as a file that
+    // cannot be opened does, with one warning naming file and line; usable,
+    // when given, says whether the table is the file's. Messages go to log.
     static std::shared_ptr<DopeTable> read(std::istream& in, const std::string& source, int nBins, bool symmetric,
-                                           int atomRoom, std::ostream& log, bool* readToEnd = nullptr);
+                                           int atomRoom, std::ostream& log, bool* usable = nullptr);
     // The file form, shared between every reader of the same file with the
-    // same options, packed when asked. A file that cannot be opened gives an empty table and one
-    // warning; a file read to its end closes with "Successfully read file: ".
+    // same options, packed when asked. A file that cannot be opened gives an
+    // empty table and one warning; a usable one closes with "Successfully
+    // read file: ".
     static std::shared_ptr<const DopeTable> load(const std::string& path, int nBins, bool symmetric, int atomRoom,
                                                  std::ostream& log, bool packed = false);
 

@@ -72,8 +72,7 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
     }
 
     log << "start loading esp.par files: " << esp_par_file << std::endl;
-    if (!ESP_energy.readFile(esp_par_file))
-        log << esp_par_file << ": warning: cannot open the ESP triple list; every entry is 0" << std::endl;
+    ESP_energy.readFile(esp_par_file, log);
 }
 
 void DopeX::Init(const std::string& path) { Init(path, std::cerr); }

@@ -1,15 +1,26 @@
 #include "potentials/dope/EspTripleList.h"
 
+#include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/ResidueCodes.h"
+#include "potentials/dope/TableDamage.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <istream>
+#include <ostream>
 
 namespace {
+
+// A token strtod reads to its end: a number, finite or not.
+bool isNumber(const std::string& token) {
+    char* end = nullptr;
+    std::strtod(token.c_str(), &end);
+    return !token.empty() && end == token.c_str() + token.size();
+}
 
 int leadingDigits(const std::string& token) {
     const long v = std::strtol(token.c_str(), nullptr, 10);
@@ -18,26 +29,49 @@ int leadingDigits(const std::string& token) {
 
 }  // namespace
 
-int EspTripleList::read(std::istream& in) {
+bool EspTripleList::read(std::istream& in, const std::string& source, std::ostream& log) {
     std::fill(values, values + kRows * kColumns, 0);
-    std::string token[kColumns];
-    int rows = 0;
-    while (rows < kRows && in >> token[0] >> token[1] >> token[2]) {
-        for (int c = 0; c < kColumns; ++c) values[rows * kColumns + c] = leadingDigits(token[c]);
-        ++rows;
+    auto unusable = [&](int line, const std::string& what) {
+        std::fill(values, values + kRows * kColumns, 0);
+        log << source << (line > 0 ? ":" + std::to_string(line) : std::string()) << ": warning: " << what
+            << "; every entry is 0" << std::endl;
+        return false;
+    };
+    FieldReader fields(in);
+    std::string token;
+    int taken = 0;
+    std::size_t lastEnd = 0;
+    int lastLine = 0;
+    while (taken < kRows * kColumns && fields.next(token)) {
+        if (!isNumber(token)) return unusable(fields.lineNo(), tabledamage::notANumber(token));
+        values[taken++] = leadingDigits(token);
+        lastEnd = fields.consumed();
+        lastLine = fields.lineNo();
     }
-    return rows;
+    const int rows = taken / kColumns;
+    std::fill(values + rows * kColumns, values + taken, 0);
+    if (rows < kNeededRows)
+        return unusable(0, "holds " + std::to_string(rows) + " of the " + std::to_string(kNeededRows) +
+                               " rows the list needs");
+    // Only when the input ran out is the end of the last value its end.
+    if (taken % kColumns == 0 && taken < kRows * kColumns && lastEnd == fields.consumed())
+        return unusable(lastLine, tabledamage::noLineEnd(token));
+    return true;
 }
 
-bool EspTripleList::readFile(const std::string& path) {
+bool EspTripleList::readFile(const std::string& path, std::ostream& log) {
     std::ifstream in = openInputFile(path);
     if (!in) {
         std::fill(values, values + kRows * kColumns, 0);
+        log << path << ": warning: cannot open the ESP triple list; every entry is 0" << std::endl;
         return false;
     }
-    read(in);
-    return true;
+    return read(in, path, log);
 }
+
+bool EspTripleList::read(std::istream& in) { return read(in, "ESP triple list", std::cerr); }
+
+bool EspTripleList::readFile(const std::string& path) { return readFile(path, std::cerr); }
 
 int EspTripleList::at(char letter, int column) const {
     const int code = kDopeOrder.code(letter);
