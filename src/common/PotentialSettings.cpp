@@ -2,6 +2,7 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/StringUtil.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
@@ -96,6 +97,14 @@ bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys
                                std::ostream& log) {
     std::ifstream in = openInputFile(path);
     if (!in) return false;
+    // Cut inside its last line, a file may hold a shortened value: none of it
+    // is taken, as of the missing file.
+    const std::string unended = unendedLastLine(in);
+    if (!unended.empty()) {
+        log << path << ": warning: no line end after the last line \"" << printableText(unended)
+            << "\": the file may be cut short; its settings are not read" << std::endl;
+        return false;
+    }
     readPotentialSettings(in, keys, dialect, log, path);
     return true;
 }

@@ -58,6 +58,8 @@ void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const Set
                            std::ostream& log, const std::string& source = "settings");
 
 // The file form: a file that cannot be opened reads as empty, silently, and
-// leaves every field as it was. Returns whether the file was opened.
+// leaves every field as it was. So does a file whose last line has no line
+// end (cut short, it may hold a shortened value), with one warning naming
+// it. Returns whether the file was read.
 bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys, const SettingsDialect& dialect,
                                std::ostream& log);

@@ -1,6 +1,7 @@
 // Whole-line reading shared by every text reader: a line of any length, with
 // one trailing carriage return removed so CRLF files read like LF files. And
-// the rest of a stream in one string, for readers of large tables.
+// the rest of a stream in one string, for readers of large tables; and the
+// sign of a file cut short where its format has no size to check.
 #pragma once
 
 #include <istream>
@@ -47,4 +48,31 @@ inline std::string readAll(std::istream& in) {
     std::ostringstream whole;
     whole << in.rdbuf();
     return whole.str();
+}
+
+// The end of a last line that runs into the end of the stream without a
+// line end (at most its last 40 characters), or "" when the stream is empty
+// or ends with a line end, or cannot tell its size. A settings or
+// configuration file has no count to measure it against: cut inside its
+// last line, a value may be shortened ("30" to "3") and still read. The
+// stream is left where it was.
+inline std::string unendedLastLine(std::istream& in) {
+    const std::istream::pos_type here = in.tellg();
+    std::string tail;
+    if (here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = in.tellg();
+        const std::streamoff size = end == std::istream::pos_type(-1) ? 0 : std::streamoff(end);
+        const std::streamoff window = size < 41 ? size : 41;
+        if (window > 0 && in.seekg(-window, std::ios::end)) {
+            tail.resize(static_cast<std::size_t>(window));
+            in.read(&tail[0], window);
+            tail.resize(static_cast<std::size_t>(in.gcount()));
+        }
+    }
+    in.clear();
+    if (here != std::istream::pos_type(-1)) in.seekg(here);
+    if (tail.empty() || tail.back() == '\n') return "";
+    const std::size_t lineEnd = tail.rfind('\n');
+    tail = lineEnd == std::string::npos ? tail.substr(tail.size() > 40 ? 1 : 0) : tail.substr(lineEnd + 1);
+    return tail.empty() ? std::string(1, ' ') : tail;
 }

@@ -134,14 +134,24 @@ TEST(PotentialSettings, EchoOfEverySettingLine) {
     EXPECT_EQ(log.str(), "Distance cutoff=12.5\nunknown key=3\n");
 }
 
-// A file that opens but holds none of its keys (empty, comments, random
-// bytes, cut inside its first key) leaves every default as the missing file
-// does, and, as the missing file, says nothing.
+// A file that opens but holds none of its keys (empty, comments) leaves
+// every default as the missing file does, and, as the missing file, says
+// nothing. One whose last line runs into its end (random bytes, a file cut
+// inside a key or a value: "15.0" cut to "1") is not read at all, and one
+// warning names it.
 TEST(PotentialSettings, FileWithoutItsKeysReadsAsTheMissingOne) {
     std::string random(4096, '\0');
     unsigned x = 12345;
     for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
-    const std::string texts[] = {"", "# settings of nothing\n\n", random, "Distance cut", "Distance cutoff"};
+    struct Text {
+        std::string text;
+        const char* unended;  // the end of the last line the warning quotes, or null: silent
+    };
+    const Text texts[] = {{"", nullptr},
+                          {"# settings of nothing\n\n", nullptr},
+                          {random, nullptr},
+                          {"Distance cut", "Distance cut"},
+                          {"PENALTY COEFFICIENT = 0.75\nDistance cutoff = 1", "Distance cutoff = 1"}};
     char pattern[] = "/tmp/tessarin-settings-XXXXXX";
     const std::string dir = mkdtemp(pattern);
     const std::string path = dir + "/x.cfg";
@@ -152,19 +162,26 @@ TEST(PotentialSettings, FileWithoutItsKeysReadsAsTheMissingOne) {
         EXPECT_EQ(missingLog.str(), "");
         EXPECT_EQ(missing.cutoff, 15.0);
         EXPECT_EQ(missing.penalty, 0.5);
-        for (const std::string& text : texts) {
-            std::ofstream(path, std::ios::binary) << text;
+        for (const Text& t : texts) {
+            std::ofstream(path, std::ios::binary) << t.text;
             Fields f;
             std::ostringstream log;
-            EXPECT_TRUE(readPotentialSettingsFile(path, f.keys(), *d.dialect, log));
-            const std::string what = std::string(d.name) + ": " + text.substr(0, 20);
+            const bool read = readPotentialSettingsFile(path, f.keys(), *d.dialect, log);
+            const std::string what = std::string(d.name) + ": " + t.text.substr(0, 20);
             EXPECT_EQ(f.cutoff, missing.cutoff) << what;
             EXPECT_EQ(f.bonded, missing.bonded) << what;
             EXPECT_EQ(f.file, missing.file) << what;
             EXPECT_EQ(f.penalty, missing.penalty) << what;
             EXPECT_EQ(f.minChain, missing.minChain) << what;
-            // The echoing reader echoes the lines of random bytes that hold an "=".
-            if (d.dialect != &kEchoedSettings || text != random) {
+            const bool unended = t.unended || (t.text == random && random.back() != '\n');
+            EXPECT_EQ(read, !unended) << what;
+            if (t.unended) {
+                EXPECT_EQ(log.str(), path + ": warning: no line end after the last line \"" + t.unended +
+                                         "\": the file may be cut short; its settings are not read\n")
+                    << what;
+            } else if (unended) {
+                EXPECT_EQ(log.str().rfind(path + ": warning: no line end after the last line \"", 0), 0u) << what;
+            } else {
                 EXPECT_EQ(log.str(), "") << what;
             }
         }

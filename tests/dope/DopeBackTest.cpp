@@ -280,7 +280,7 @@ TEST(DopeBack, SettingsAreReadAsWrittenAgainstTheEqualsSign) {
     std::string files[4];
     Back b("Add bonded atoms=2\nAdd hydrogen atoms=yes\nAdd beta-carbons only= yes\nAdd backbone atoms =no\n"
            "Energy coefficient=0.5\nOther coefficient=2.5\n# Sheet-Sheet coefficient=0\nMinimum chain distance=3x\n"
-           "Maximum chain distance=40",  // no line feed: still read
+           "Maximum chain distance=40\n",
            files);
     const DopeBack& p = b.potential;
     EXPECT_TRUE(p.add_bonded);
