@@ -506,9 +506,10 @@ const Row kRows[] = {
     {"config/CA15h.comm", Run::Tavik, "DDDDSSWWWW", "3.0000", 1},
     {"config/CA15s.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 1},
     // Settings files stop a run only for a real that is not a finite number:
-    // unreadable, they leave the defaults. A negative cut-off reaches no bin
+    // unreadable, they leave the defaults, as does one cut inside its last
+    // line (no line end: one warning). A negative cut-off reaches no bin
     // (the run without the file).
-    {"config/dope-OD.cfg", Run::DopeX, "DDWDSSRRDW", "15.0", 0},
+    {"config/dope-OD.cfg", Run::DopeX, "DDDDSSRRDW", "15.0", 0},
     // A triple list short of its twenty rows or with text for a number is
     // the list missing; what strtod reads as a number (nan, inf, 1e300)
     // reads as its leading digits.
@@ -548,12 +549,12 @@ const Row kRows[] = {
     {"config/BMK-Chi-strand.par", Run::Bmk, "DDDDSSDDWW", "0.783", 0},
     {"config/BMK-Chi-other.par", Run::Bmk, "DDDDSSDDWW", "0.050", 0},
     // A bin count of 0 or below leaves every basin table without bins.
-    {"config/dope-CB-back.cfg", Run::DopeBack, "DDWDSSDDDW", "30", 0},
+    {"config/dope-CB-back.cfg", Run::DopeBack, "DDDDSSDDDW", "30", 0},
     {"config/dope-CB-back-sheet-sheet.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-sheet-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-helix-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-other.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
-    {"config/dope-PW-analysis.cfg", Run::DopePW, "DDWDSSWWWW", "15", 0},
+    {"config/dope-PW-analysis.cfg", Run::DopePW, "DDDDSSWWWW", "15", 0},
     {"config/dope-PW-EE_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
     {"config/dope-PW-HH_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
     {"config/dope-PW-CC_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
