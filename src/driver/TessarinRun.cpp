@@ -72,7 +72,7 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
 
     checkProteinName(settings.proteinName, edition);
     // Position printing writes no decoy, and a merge writes m_<merge model>, not under -o.
-    if (settings.arrPrint.empty() && settings.merge_pdb.empty()) checkOutputFolder(settings.outdir, edition);
+    if (settings.arrPrint.empty() && settings.merge_pdb.empty()) checkOutputFolder(settings.outdir, settings.proteinName, edition);
 
     settings.randomSeed = seedGenerators(settings.randomSeed);
 

@@ -787,6 +787,32 @@ std::vector<std::string> completeDecoys(const Work& work, const std::string& wha
     return names;
 }
 
+// Decoy names are the protein name, up to ten digits and ".pdb": a name
+// whose decoys the file system cannot name is refused before the set-up,
+// though its input files (shorter suffixes) exist. One four characters
+// shorter makes decoys of 255 characters.
+TEST(RunBoundaries, DecoyNamesOverTheNameLimitAreRefusedFirst) {
+    for (const std::size_t length : {245u, 241u}) {
+        const std::string name = "p" + std::string(length - 1, 'x');
+        const std::unique_ptr<Work> work = prepare(Run::Gated, {});
+        for (const char* suffix : {".seq", ".newss", ".horiz", ".psp", ".pretag"})
+            ASSERT_EQ(symlink(("2drp1" + std::string(suffix)).c_str(), (work->path + "/in/" + name + suffix).c_str()), 0);
+        const Work::Result r = work->run(TESSARIN_PROGRAM, "-r 7 -f run.conf -o out " + name);
+        const std::vector<std::string> files = work->decoys();
+        if (length == 245) {
+            EXPECT_EQ(r.status, 1) << tail(r.err);
+            EXPECT_EQ(lastLine(r.err), "out/" + name +
+                                           "4294967295.pdb: a decoy name this long cannot be created in the output "
+                                           "folder (-o): File name too long");
+            EXPECT_EQ(r.err.find("checkpoint 4"), std::string::npos);
+            EXPECT_TRUE(files.empty());
+        } else {
+            EXPECT_EQ(r.status, 0) << tail(r.err);
+            ASSERT_EQ(completeDecoys(*work, "a 241-character name").size(), 2u);
+        }
+    }
+}
+
 // Ctrl-C or SIGTERM during the first search, while the first decoy is being
 // written (its temporary file is there) and during the second search: the
 // process ends by the signal, and out/ holds the decoys finished before it,
