@@ -14,12 +14,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -814,24 +816,28 @@ TEST(RunBoundaries, DecoyNamesOverTheNameLimitAreRefusedFirst) {
 }
 
 // Ctrl-C or SIGTERM during the first search, while the first decoy is being
-// written (its temporary file is there) and during the second search: the
-// process ends by the signal, and out/ holds the decoys finished before it,
-// complete, and nothing else. The Metropolis search without annealing runs
+// written (its temporary file is there) and during the second search, and a
+// closed terminal (SIGHUP), Ctrl-\ (SIGQUIT) or a reader gone (SIGPIPE) too:
+// the process ends by the signal, and out/ holds the decoys finished before
+// it, complete, and nothing else. The Metropolis search without annealing runs
 // its million moves on the fixture's flat energy, seconds a decoy: room
 // enough that each moment is still on when the signal comes.
 TEST(RunBoundaries, AnInterruptLeavesOnlyCompleteDecoys) {
     enum Moment { FirstSearch, Writing, SecondSearch };
     const std::pair<int, Moment> cases[] = {
-        {SIGINT, FirstSearch}, {SIGTERM, FirstSearch}, {SIGINT, Writing}, {SIGTERM, SecondSearch}};
+        {SIGINT, FirstSearch}, {SIGTERM, FirstSearch}, {SIGINT, Writing},  {SIGTERM, SecondSearch},
+        {SIGHUP, Writing},     {SIGQUIT, FirstSearch}, {SIGPIPE, Writing}};
     for (const auto& [signal, moment] : cases) {
         const char* const names[] = {" in the first search", " while a decoy is written", " in the second search"};
-        const std::string what = std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + names[moment];
+        const std::string what = std::string(strsignal(signal)) + names[moment];
         const std::unique_ptr<Work> work = prepare(Run::Gated, {});
         const std::string log = work->path + "/stderr.txt";
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (chdir(work->path.c_str()) != 0) _exit(126);
+            const rlimit noCore = {0, 0};  // SIGQUIT would dump one
+            setrlimit(RLIMIT_CORE, &noCore);
             const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
             dup2(fd, 2);
