@@ -13,7 +13,7 @@
 #   FOLDER=DIR    folds the protein of a run folder that
 #                 scripts/prepare_protein.py wrote (OUT_DIR default DIR/out/);
 #                 PROTEIN names it when the folder holds more than one
-#   RUNS=10       runs per configuration (20 decoys)
+#   RUNS=10       runs per configuration (20 decoys), 1 to 999999
 #   CONFS="tessarin.conf tessarin-full.conf"   the configurations, in the run
 #                 folder; CONF=name runs one configuration alone (the
 #                 single-family ones: tessarin-dope.conf,
@@ -36,6 +36,12 @@ root=$(dirname "$here")
 build=${1:-$root/build}
 runs=${RUNS:-10}
 program=${PROGRAM:-tessarin}
+# Checked before anything is made: seq and awk would fail on it only after
+# an empty run folder exists.
+if ! [[ $runs =~ ^[1-9][0-9]{0,5}$ ]]; then
+  echo "run.sh: RUNS is the number of runs per configuration, a whole number from 1 to 999999, not '$runs'" >&2
+  exit 1
+fi
 
 if [ -n "${FOLDER:-}" ]; then
   if [ ! -d "$FOLDER" ]; then

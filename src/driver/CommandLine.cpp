@@ -1,9 +1,9 @@
 #include "driver/CommandLine.h"
 
 #include "common/FatalError.h"
-#include "common/OutputFile.h"
 #include "common/RandomDevice.h"
 #include "common/StringTokenizer.h"
+#include "driver/DecoyOutput.h"
 #include "driver/InterruptCleanup.h"
 
 #include <getopt.h>
@@ -13,9 +13,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -99,19 +101,35 @@ void checkProteinName(const std::string& proteinName, const Edition& edition) {
                          "written under -o");
 }
 
-void checkOutputFolder(const std::string& outdir, const Edition& edition) {
+void checkOutputFolder(const std::string& outdir, const std::string& proteinName, const Edition& edition) {
     if (outdir.empty()) throw FatalError(std::string(edition.programName) + ": -o names no output folder");
     struct stat st;
     if (stat(outdir.c_str(), &st) != 0)
         throw FatalError(outdir + ": cannot use the output folder (-o): " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) throw FatalError(outdir + ": the output folder (-o) is not a folder");
     // access() says yes to root on a folder that takes no file (/proc, a
-    // read-only bind mount): only creating a file tells before the search.
+    // read-only bind mount), and a name over the file system's limit fails
+    // only when created: a hidden file named as long as the protein's longest
+    // decoy name (ten digits for the decoy number) tells before the search.
+    const std::string longest = decoyFileName(outdir, proteinName, UINT32_MAX);
+    const std::size_t length = longest.size() - outdir.size() - 1;
+    const std::string prefix = ".tessarin-check-";
+    const std::size_t shortest = prefix.size() + 6;  // and mkstemp's XXXXXX
+    const std::string pattern =
+        outdir + "/" + prefix + std::string(length > shortest ? length - shortest : 0, 'x') + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
     const InterruptsHeld held;  // the probe never outlives the check
-    const std::string probe = createFileBeside(outdir + "/decoy", ".tessarin-check-");
-    if (probe.empty())
-        throw FatalError(outdir + ": cannot create decoys in the output folder (-o): " + std::strerror(errno));
-    unlink(probe.c_str());
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENAMETOOLONG)
+            throw FatalError(longest + ": a decoy name this long cannot be created in the output folder (-o): " +
+                             std::strerror(error));
+        throw FatalError(outdir + ": cannot create decoys in the output folder (-o): " + std::strerror(error));
+    }
+    close(fd);
+    unlink(name.data());
 }
 
 std::uint32_t seedGenerators(std::uint32_t randomSeed) {

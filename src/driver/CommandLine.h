@@ -50,10 +50,11 @@ void Usage(const Edition& edition, std::ostream& out);
 // The protein name names the input files under SeqPath and the decoys under
 // the output folder: a '/' in it would reach outside both. Throws FatalError.
 void checkProteinName(const std::string& proteinName, const Edition& edition);
-// The output folder (-o) must exist and take new files; checked before any
-// input is read, so a mistyped folder does not cost a whole search. Throws
-// FatalError.
-void checkOutputFolder(const std::string& outdir, const Edition& edition);
+// The output folder (-o) must exist and take new files, under names as long
+// as the protein's longest decoy name; checked before any input is read, so a
+// mistyped folder or a name over the file system's limit does not cost a
+// whole search. Throws FatalError.
+void checkOutputFolder(const std::string& outdir, const std::string& proteinName, const Edition& edition);
 
 // A zero seed is drawn from /dev/urandom and the process id; the (possibly
 // drawn) seed then seeds random (twice) and drand48.

@@ -146,6 +146,22 @@ public:
     // conformers within 15 % of the best.
     void ReplicaExchange(const std::string& outdir);
 
+    // The Metropolis search's start temperature (Temp1), end temperature and
+    // step limit; its main loop runs only when makesMoves().
+    struct MetropolisSchedule {
+        double startTemperature;
+        double endTemperature;
+        long maxTrials;
+        bool makesMoves() const { return maxTrials > 0 && startTemperature - endTemperature > endTemperature / 200; }
+    };
+    MetropolisSchedule metropolisSchedule(int bSimulatedAnnealing) const;
+    // A warning line, naming the settings, for a search that these settings
+    // leave without a move after its clash removal (each decoy is then the
+    // chain that removal ends with); "" when the search moves.
+    std::string greedyWithoutMoves() const;
+    std::string metropolisWithoutMoves(int bSimulatedAnnealing) const;
+    std::string replicaExchangeWithoutMoves() const;
+
     // ---- refinement (Refinement.cpp) ----
     // Makes the "CA" trace of a model's residues (at most N; a residue
     // without CA at the origin) the current trace, labels positions 0, 1

@@ -130,9 +130,10 @@ void ThetaTauOptimizer::ReAngle() {
         }
         Vector3 u(d * x, d * y, d * z);
         if (!ok || !normalise(u) || !std::isfinite(u.x) || !std::isfinite(u.y) || !std::isfinite(u.z))
-            throw FatalError("ReAngle: the Cα trace is degenerate at residue " + std::to_string(j) +
-                             " (coincident or collinear Cα among residues " + std::to_string(j - 2) + "-" +
-                             std::to_string(j + 1) + ")");
+            throw DegenerateTrace("ReAngle: the Cα trace is degenerate at residue " + std::to_string(j) +
+                                      " (coincident or collinear Cα among residues " + std::to_string(j - 2) + "-" +
+                                      std::to_string(j + 1) + ")",
+                                  static_cast<int>(j));
         mFBVec[j] = u;
     }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -39,6 +40,34 @@ double calphaDistance(const RESIDUE& a, const RESIDUE& b) {
     return std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy) + (pz - qz) * (pz - qz));
 }
 
+// Why the model's Cα give position j no frame (ReAngle tests Cα j-1 and j,
+// j and j+1 for coincidence and j-2, j-1, j for a line), residues counted
+// from 1 in the file's order. An unreadable coordinate reads as 0, so such
+// a residue usually shows as a Cα at the origin.
+std::string degenerateAt(const std::string& file, const std::vector<RESIDUE>& residues, int j) {
+    auto name = [&](int k) {
+        return std::to_string(k + 1) + " (" + residues[static_cast<std::size_t>(k)].name + ")";
+    };
+    const std::string start = file + ": the Cα trace is degenerate at residue " + name(j) + ": ";
+    for (int k = j - 2; k <= j + 1; ++k) {
+        const Vector3 a = calpha(residues[static_cast<std::size_t>(k)]);
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+            return start + "the Cα of residue " + name(k) + " has a coordinate that is not a finite number";
+    }
+    for (const int k : {j, j + 1, j - 1}) {
+        const Vector3 a = calpha(residues[static_cast<std::size_t>(k - 1)]);
+        const Vector3 b = calpha(residues[static_cast<std::size_t>(k)]);
+        if (a == b) {
+            std::ostringstream point;
+            point << "(" << a.x << ", " << a.y << ", " << a.z << ")";
+            return start + "the Cα of residues " + name(k - 1) + " and " + name(k) + " are both at " + point.str() +
+                   " (residues counted from 1 in the file)";
+        }
+    }
+    return start + "the Cα of residues " + name(j - 2) + ", " + name(j - 1) + " and " + name(j) +
+           " lie on one line (residues counted from 1 in the file)";
+}
+
 }  // namespace
 
 void checkRefinementSettings(const RunSettings& settings) {
@@ -53,7 +82,11 @@ RefinementInputs prepareRefinement(ConformationOptimizer& optimizer, const RunSe
     if (settings.merge_pdb.empty()) {
         residues = readModel(settings.refine_pdb, "refinement model", n, inputs.angles, log);
         optimizer.calcLSP(residues, true);
-        optimizer.ReAngle();
+        try {
+            optimizer.ReAngle();
+        } catch (const DegenerateTrace& e) {
+            throw FatalError(degenerateAt(settings.refine_pdb, residues, e.position()));
+        }
         for (std::size_t k = 1; k < residues.size(); ++k)
             optimizer.presetBondLengths.push_back(calphaDistance(residues[k - 1], residues[k]));
     } else {

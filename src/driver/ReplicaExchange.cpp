@@ -9,6 +9,7 @@
 #include "common/FatalError.h"
 #include "common/RandomDevice.h"
 #include "driver/Edition.h"
+#include "driver/NumericSettings.h"
 #include "scoring/ScoringFunction.h"
 
 #include <sys/time.h>
@@ -102,9 +103,8 @@ void ConformationOptimizer::ReplicaExchange(const std::string& outdir) {
     if (!carriesThetaTauState())
         throw FatalError(std::string(edition().programName) +
                          ": replica exchange runs in the theta/tau representation only; it cannot be used with -m phipsi");
-    if (mAnnealSteps < 8)
-        throw FatalError(configurationName() + ": ANNEAL_STEPS = " + std::to_string(mAnnealSteps) +
-                         "; replica exchange needs at least 8 (ANNEAL_STEPS / 8 moves per replica and round)");
+    const std::string problem = annealStepsProblem(configurationName(), mAnnealSteps, true);
+    if (!problem.empty()) throw FatalError(problem);
     const Edition& ed = edition();
     const int n = mProteinSize;
     const std::size_t N = static_cast<std::size_t>(n);

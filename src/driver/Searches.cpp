@@ -7,6 +7,7 @@
 #include "common/StreamedReal.h"
 #include "driver/Constants.h"
 #include "driver/Edition.h"
+#include "driver/NumericSettings.h"
 #include "driver/newconfig.h"
 #include "scoring/ScoringBySS.h"
 #include "scoring/ScoringFunction.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -138,12 +140,67 @@ void ConformationOptimizer::GreedySearch(const std::string& outdir, int numRepea
     if (saved) mStructure = structureSave;
 }
 
+ConformationOptimizer::MetropolisSchedule ConformationOptimizer::metropolisSchedule(int bSimulatedAnnealing) const {
+    MetropolisSchedule schedule{mSA_StartTemperature, mSA_EndTemperature, 0};
+    if (!bSimulatedAnnealing) {
+        schedule.maxTrials = edition().mcmcTrialsWithoutAnnealing;
+    } else if (refine_segments.empty()) {
+        schedule.maxTrials = mMaxIteration;
+    } else {
+        schedule.startTemperature = mSA_StartTemperature / 40;
+        schedule.maxTrials = 2500;
+    }
+    return schedule;
+}
+
+namespace {
+
+const char* const kNoMove = "the search will make no move (each decoy is the chain its clash removal ends with)";
+
+std::string shown(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+}  // namespace
+
+std::string ConformationOptimizer::greedyWithoutMoves() const {
+    if (mMaxIteration > 0) return std::string();
+    return configurationName() + ": warning: " + STR_MAXIMUM_ITERATION + " = " + std::to_string(mMaxIteration) +
+           ": " + kNoMove;
+}
+
+std::string ConformationOptimizer::metropolisWithoutMoves(int bSimulatedAnnealing) const {
+    const MetropolisSchedule schedule = metropolisSchedule(bSimulatedAnnealing);
+    if (schedule.makesMoves()) return std::string();
+    const std::string file = configurationName() + ": warning: ";
+    if (schedule.maxTrials <= 0)
+        return file + STR_MAXIMUM_ITERATION + " = " + std::to_string(mMaxIteration) + ": " + kNoMove;
+    std::string start = STR_START_TEMPERATION + " = " + shown(mSA_StartTemperature);
+    if (schedule.startTemperature != mSA_StartTemperature)
+        start += " (divided by 40 with refinement segments: " + shown(schedule.startTemperature) + ")";
+    return file + start + " is not above " + STR_END_TEMPERATION + " = " + shown(mSA_EndTemperature) +
+           " by more than " + shown(mSA_EndTemperature / 200) + " (" + STR_END_TEMPERATION + " / 200): " + kNoMove;
+}
+
+std::string ConformationOptimizer::replicaExchangeWithoutMoves() const {
+    const int perRound = mAnnealSteps / 8;
+    // Rounds 1 .. MAXIMUM_ITERATION / perRound - 1.
+    if (perRound < 1 || mMaxIteration / perRound > 1) return std::string();
+    return configurationName() + ": warning: " + STR_MAXIMUM_ITERATION + " = " + std::to_string(mMaxIteration) +
+           " with " + STR_ANNEAL_STEPS + " = " + std::to_string(mAnnealSteps) + " (" + std::to_string(perRound) +
+           (perRound == 1 ? " move" : " moves") + " per replica and round) leaves no replica-exchange round: the replicas will make no move "
+           "(the decoys are the chain the greedy relaxation ends with)";
+}
+
 void ConformationOptimizer::MCMCSearch(const std::string& outdir, int bSimulatedAnnealing, double AnnealFact) {
     const Edition& ed = edition();
     const int n = mProteinSize;
-    if (bSimulatedAnnealing && mAnnealSteps < 1)
-        throw FatalError(configurationName() + ": ANNEAL_STEPS = " + std::to_string(mAnnealSteps) +
-                         "; simulated annealing needs at least 1 step between temperature changes");
+    if (bSimulatedAnnealing) {
+        const std::string problem = annealStepsProblem(configurationName(), mAnnealSteps, false);
+        if (!problem.empty()) throw FatalError(problem);
+    }
 
     mJumpFactor = 1.0;
     int start = 0, end = n - 1;
@@ -175,21 +232,14 @@ void ConformationOptimizer::MCMCSearch(const std::string& outdir, int bSimulated
     std::cerr << "First_Energy=" << energy << "; Burial=" << mBurialPenalty << "; mHBEnergy=" << mHBEnergy
               << std::endl;
 
-    double Temp1 = mSA_StartTemperature;
-    const double Temp0 = mSA_EndTemperature;
-    long maxNumTrials;
-    if (!bSimulatedAnnealing) {
-        maxNumTrials = ed.mcmcTrialsWithoutAnnealing;
-    } else if (refine_segments.empty()) {
-        maxNumTrials = mMaxIteration;
-    } else {
-        Temp1 = Temp1 / 40;
-        maxNumTrials = 2500;
-    }
+    const MetropolisSchedule schedule = metropolisSchedule(bSimulatedAnnealing);
+    const double Temp1 = schedule.startTemperature;
+    const double Temp0 = schedule.endTemperature;
+    const long maxNumTrials = schedule.maxTrials;
     if (ed.mcmcReportsProgress)
         std::cerr << "num of refine_segments=" << refine_segments.size() << "Start Temperature=" << Temp1 << std::endl;
 
-    if (maxNumTrials > 0 && Temp1 - Temp0 > Temp0 / 200) {
+    if (schedule.makesMoves()) {
         double temp_annealing = Temp1;
         double tcoeff = 1.0;
         long count = 1, lastCount = 0, lastFactorCount = 0;

@@ -3,6 +3,7 @@
 #include "common/FatalError.h"
 #include "driver/CommandLine.h"
 #include "driver/ConformationOptimizer.h"
+#include "driver/NumericSettings.h"
 #include "driver/PhiPsiOptimizer.h"
 #include "driver/RefinementRun.h"
 #include "driver/ThetaTauOptimizer.h"
@@ -71,7 +72,7 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
 
     checkProteinName(settings.proteinName, edition);
     // Position printing writes no decoy, and a merge writes m_<merge model>, not under -o.
-    if (settings.arrPrint.empty() && settings.merge_pdb.empty()) checkOutputFolder(settings.outdir, edition);
+    if (settings.arrPrint.empty() && settings.merge_pdb.empty()) checkOutputFolder(settings.outdir, settings.proteinName, edition);
 
     settings.randomSeed = seedGenerators(settings.randomSeed);
 
@@ -81,6 +82,7 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
     // Its warning names the file; without a single key the run could only
     // fail later, on a setting that merely seems to be missing.
     if (!config->wasRead()) return 1;
+    checkNumericSettings(*config, settings, std::cerr);
 
     objects.optimizer = makeOptimizer(settings.model);
     objects.builder = makeBuilder(settings.model);
@@ -108,6 +110,12 @@ int runTessarin(int argc, char* argv[], const Edition& edition, RunObjects& obje
             return 0;
         }
     }
+
+    const std::string withoutMoves = settings.algorithm == ALGORITHM_GREEDY ? optimizer->greedyWithoutMoves()
+                                     : settings.algorithm == ALGORITHM_MCMC
+                                         ? optimizer->metropolisWithoutMoves(settings.bUseSimulatedAnnealing)
+                                         : optimizer->replicaExchangeWithoutMoves();
+    if (!withoutMoves.empty()) std::cerr << withoutMoves << std::endl;
 
     const int count = decoyCount(edition, *optimizer);
     if (edition.refinement) std::cerr << "Generating " << count << " decoys." << std::endl;

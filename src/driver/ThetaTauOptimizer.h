@@ -3,6 +3,7 @@
 // into full residues, decoys written as fixed-column PDB records.
 #pragma once
 
+#include "common/FatalError.h"
 #include "driver/ConformationOptimizer.h"
 
 #include <iosfwd>
@@ -12,6 +13,17 @@
 
 class DecoyFile;
 class FB5Cluster;
+
+// ReAngle's refusal of a trace that gives residue position (0-based) no
+// frame: coincident or collinear Cα among positions position-2..position+1.
+class DegenerateTrace : public FatalError {
+public:
+    DegenerateTrace(const std::string& message, int position) : FatalError(message), mPosition(position) {}
+    int position() const { return mPosition; }
+
+private:
+    int mPosition;
+};
 
 class ThetaTauOptimizer : public ConformationOptimizer {
 public:

@@ -1,6 +1,7 @@
 #include "driver/newconfig.h"
 
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -32,16 +33,36 @@ void Config::readConfiguration() {
     readConfiguration(in);
 }
 
-void Config::readConfiguration(std::istream& in) {
+void Config::readConfiguration(std::istream& in) { readConfiguration(in, std::cerr); }
+
+void Config::readConfiguration(std::istream& in, std::ostream& log) {
     mRead = true;
+    const std::string name = source.empty() ? std::string("the run configuration") : source;
     std::string line;
-    while (readLine(in, line)) {
+    for (int lineNo = 1; readLine(in, line); ++lineNo) {
         std::size_t k = 0;
         while (k < line.size() && std::isspace(static_cast<unsigned char>(line[k]))) ++k;
         if (k == line.size()) continue;
         const char c = line[k];
         if (c == '#' || c == '[' || c == '<') continue;
-        ProcessOneLine(line.c_str());
+        std::string key, value;
+        if (parseLine(line.c_str(), key, value) == 2) {
+            configs[key] = value;
+            continue;
+        }
+        // Ignored as ever, but not in silence: "ENERGY_WEIGHT_BMK =" left a
+        // term off and "KEY = 1 # note" a setting at its default unnoticed.
+        strtokenizer tok(line.c_str(), " =\t\r\n");
+        const int values = tok.count_tokens() - 1;
+        if (values < 0) {
+            log << name << ":" << lineNo << ": warning: a line of separators only; it is ignored" << std::endl;
+            continue;
+        }
+        std::string shown = tok.token(0);
+        if (shown.size() > 60) shown = shown.substr(0, 60) + "...";
+        log << name << ":" << lineNo << ": warning: \"" << printableText(shown) << "\" has "
+            << (values == 0 ? std::string("no value") : std::to_string(values) + " values")
+            << " (a line holds a key and one value); the line is ignored" << std::endl;
     }
 }
 

@@ -15,7 +15,9 @@ public:
     void configure();
     void Initialize() {}
     void readConfiguration();
-    // Reads an already opened stream; readConfiguration opens `source`.
+    // Reads an already opened stream; readConfiguration opens `source`. A
+    // line that is not a key and one value is ignored, with a warning on log.
+    void readConfiguration(std::istream& in, std::ostream& log);
     void readConfiguration(std::istream& in);
     void PostProcess() {}
     void printConfig() const {}

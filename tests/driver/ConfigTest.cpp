@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -49,6 +50,21 @@ TEST(Config, LineForms) {
             EXPECT_EQ(value, "untouched") << c.line;
         }
     }
+}
+
+// A line that is not a key and one value stores nothing, as ever, but says
+// so: an empty value used to switch a term off without a word.
+TEST(Config, LinesThatAreNotAKeyAndAValueWarn) {
+    Config c(std::string("run.conf"));
+    std::istringstream in("a = 1\n# note\nENERGY_WEIGHT_BMK =\n\nb = 2 # two\n = \nc = 3\n");
+    std::ostringstream log;
+    c.readConfiguration(in, log);
+    EXPECT_EQ(log.str(),
+              "run.conf:3: warning: \"ENERGY_WEIGHT_BMK\" has no value (a line holds a key and one value); the line "
+              "is ignored\n"
+              "run.conf:5: warning: \"b\" has 3 values (a line holds a key and one value); the line is ignored\n"
+              "run.conf:6: warning: a line of separators only; it is ignored\n");
+    EXPECT_EQ(c.entries(), (std::map<std::string, std::string>{{"a", "1"}, {"c", "3"}}));
 }
 
 TEST(Config, LaterValueWinsAndCrlfFilesReadAlike) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,13 +255,17 @@ TEST(DecoyFile, FolderThatCannotHoldTheDecoy) {
 
 TEST(DecoyFile, AnInterruptRemovesTheTemporaryFileOnly) {
     // In a child process: the handlers, a decoy being written (or one
-    // published), then the signal; the child must end by that signal.
-    for (int signal : {SIGINT, SIGTERM})
+    // published), then the signal; the child must end by that signal. A
+    // closed terminal (SIGHUP), Ctrl-\ (SIGQUIT) and a reader gone (SIGPIPE)
+    // are signals like Ctrl-C and SIGTERM.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
         for (bool published : {false, true}) {
             ScratchDir dir;
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                const rlimit noCore = {0, 0};  // SIGQUIT and SIGXFSZ would dump one
+                setrlimit(RLIMIT_CORE, &noCore);
                 removeTemporaryDecoyOnInterrupt();
                 DecoyFile file(dir.path + "/p1.pdb");
                 std::ofstream(file.temporaryPath()) << "decoy\n";
@@ -275,6 +280,23 @@ TEST(DecoyFile, AnInterruptRemovesTheTemporaryFileOnly) {
                                                                 : std::vector<std::string>{};
             EXPECT_EQ(dir.files(), expected) << signal << (published ? " published" : " being written");
         }
+}
+
+// A signal the run was started to ignore (nohup: SIGHUP) stays ignored.
+TEST(DecoyFile, AnIgnoredSignalStaysIgnored) {
+    ScratchDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGHUP, SIG_IGN);
+        removeTemporaryDecoyOnInterrupt();
+        DecoyFile file(dir.path + "/p1.pdb");
+        raise(SIGHUP);
+        _exit(5);  // still running: the signal was ignored
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
 }
 
 // A chain of three residues made by hand, as the peptide builder would hand it over.

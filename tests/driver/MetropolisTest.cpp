@@ -111,6 +111,48 @@ TEST(Metropolis, AnnealingSchedule) {
     }
 }
 
+TEST(Metropolis, SettingsThatLeaveNoMoveAreNamed) {
+    // The main loop runs only when the step limit is positive and the start
+    // temperature lies above the end temperature by more than 1/200 of it.
+    // The warning names the settings exactly when the search then makes no
+    // move after the clash removal; the schedule itself stays.
+    struct Case {
+        const char* config;
+        int annealing;
+        const char* warning;  // "" when the search moves
+    };
+    const Case cases[] = {
+        {"", 1, ""},
+        {"START_TEMPERATION = 0\n", 1, "START_TEMPERATION = 0 is not above END_TEMPERATION = 380 by more than 1.9 "},
+        {"START_TEMPERATION = -1\n", 0, "START_TEMPERATION = -1 is not above END_TEMPERATION = 380 by more than 1.9 "},
+        {"END_TEMPERATION = 600\n", 1, "START_TEMPERATION = 500 is not above END_TEMPERATION = 600 by more than 3 "},
+        // 381.9 - 380 falls just short of 380 / 200 = 1.9; 382 is above it.
+        {"START_TEMPERATION = 381.9\n", 1, "START_TEMPERATION = 381.9 is not above END_TEMPERATION = 380 "},
+        {"START_TEMPERATION = 382\n", 1, ""},
+        {"MAXIMUM_ITERATION = 0\n", 1, "MAXIMUM_ITERATION = 0: the search will make no move"},
+        {"MAXIMUM_ITERATION = -1\n", 1, "MAXIMUM_ITERATION = -1: the search will make no move"},
+        // Without annealing the search ends after 2500 rejections in a row.
+        {"MAXIMUM_ITERATION = 0\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.config) + (c.annealing ? " annealed" : "");
+        ScriptedSearch s(std::string("ANNEAL_STEPS = 10\n") + c.config);
+        s.script(acceptingOnly({}));
+        const std::string warning = s.opt().metropolisWithoutMoves(c.annealing);
+        quietly([&] { s.opt().MCMCSearch(s.out(), c.annealing, 0.9); });
+        const long moves = s.opt().moves - 1;  // after the one clash-removal move
+        if (*c.warning == '\0') {
+            EXPECT_EQ(warning, "") << what;
+            EXPECT_GT(moves, 0) << what;
+        } else {
+            EXPECT_NE(warning.find(": warning: " + std::string(c.warning)), std::string::npos) << what << "\n" << warning;
+            EXPECT_NE(warning.find("the search will make no move"), std::string::npos) << warning;
+            EXPECT_EQ(moves, 0) << what;
+        }
+        EXPECT_EQ(s.fold.dir.decoys().size(), 1u) << what;
+    }
+}
+
 TEST(Metropolis, RefinementStartTemperatureSkipsTheSearch) {
     // Annealed with refinement segments the start temperature is 500 / 40 =
     // 12.5, within 1.9 of the end temperature 380: no move follows the clash
@@ -130,6 +172,11 @@ TEST(Metropolis, RefinementStartTemperatureSkipsTheSearch) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("num of refine_segments=1Start Temperature=12.5\n"), std::string::npos) << err;
+    EXPECT_NE(s.opt().metropolisWithoutMoves(1).find(
+                  ": warning: START_TEMPERATION = 500 (divided by 40 with refinement segments: 12.5) is not above "
+                  "END_TEMPERATION = 380 by more than 1.9 (END_TEMPERATION / 200): the search will make no move"),
+              std::string::npos)
+        << s.opt().metropolisWithoutMoves(1);
     EXPECT_EQ(s.opt().moves, 2);  // the segment's move and one clash-removal move
     EXPECT_EQ(s.energy().calls, 1);
     EXPECT_EQ(s.fold.dir.decoys().size(), 1u);

@@ -618,7 +618,18 @@ TEST(Refinement, PreparationRefusesWhatItCannotUse) {
         for (std::string line; std::getline(in, line) && lines < 150; ++lines) shortModel << line << "\n";
     }
     const std::string seg34 = ">P1;x\nstructure:x\nFTKEGEHTYR----VCSRVYTHISNFCRHYVTSHKR*\n";
+    // Coordinates that are no numbers read as 0: the Cα of residues 9 and 10
+    // (TYR 111, ARG 112) both at the origin give residue 9 no direction.
+    std::string unreadable = drivertest::slurp(modelFile());
+    for (const std::string coordinates : {"  -5.235  -0.561   1.308", "  -3.136   1.053   4.008"}) {
+        const std::size_t at = unreadable.find(coordinates);
+        ASSERT_NE(at, std::string::npos) << coordinates;
+        unreadable.replace(at, coordinates.size(), "     abc     abc     abc");
+    }
     const Case cases[] = {
+        {"unreadable Cα coordinates", unreadable, seg34,
+         "/model.pdb: the Cα trace is degenerate at residue 9 (TYR): the Cα of residues 9 (TYR) and 10 (ARG) are both "
+         "at (0, 0, 0) (residues counted from 1 in the file)"},
         {"a model of fewer residues", shortModel.str(), seg34, "residues; the protein has 34"},
         {"a segment text shorter than the model", "", ">P1;x\nstructure:x\nFTKEGEHTYR----VCS\n",
          "the segment text has 17 positions but the model has 34 residues"},

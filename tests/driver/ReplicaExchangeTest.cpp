@@ -172,7 +172,7 @@ TEST(ReplicaExchange, RoundsMovesAndReseeds) {
     };
     const Case cases[] = {
         {&kFirstEdition, 16, 7, 2, 2},  {&kFirstEdition, 15, 3, 2, 1},  {&kFirstEdition, 8, 1, 0, 1},
-        {&kFirstEdition, 16, 4, 1, 2},  {&kSecondEdition, 16, 7, 2, 2},
+        {&kFirstEdition, 16, 4, 1, 2},  {&kFirstEdition, 16, 3, 0, 2},  {&kSecondEdition, 16, 7, 2, 2},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.edition->programName) + " ANNEAL_STEPS " +
@@ -182,6 +182,16 @@ TEST(ReplicaExchange, RoundsMovesAndReseeds) {
                          "\nMAXIMUM_ITERATION = " + std::to_string(c.maxIteration) + "\n");
         s.opt().setEdition(*c.edition);
         s.opt().mCurrentSimulationStep = 3;
+        // Settings that leave no round are named in a warning, the others not.
+        const std::string warning = s.opt().replicaExchangeWithoutMoves();
+        if (c.rounds > 0) {
+            EXPECT_EQ(warning, "") << what;
+        } else {
+            EXPECT_NE(warning.find(": warning: MAXIMUM_ITERATION = " + std::to_string(c.maxIteration) +
+                                   " with ANNEAL_STEPS = " + std::to_string(c.annealSteps) + " ("),
+                      std::string::npos)
+                << what << "\n" << warning;
+        }
         const std::string err = quietly([&] { s.opt().ReplicaExchange(s.out()); });
         const int replicaMoves = 20 * c.rounds * c.movesPerRound;
         // One clash-removal move and one pre-relaxation trial come first.

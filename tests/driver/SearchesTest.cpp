@@ -61,6 +61,27 @@ TEST(Searches, GreedyWritesTheKeptChain) {
     EXPECT_DOUBLE_EQ(s.opt.mEnergy, ScoringFunction::CalculateRadius(s.opt.mBestStructure));
 }
 
+TEST(Searches, GreedySettingsWithoutMovesAreNamed) {
+    // MAXIMUM_ITERATION bounds the greedy trials: at 0 or below none follows
+    // the clash removal, and a warning says so.
+    for (const int maxIteration : {-1, 0, 1}) {
+        foldtest::ScriptedSearch s("MAXIMUM_ITERATION = " + std::to_string(maxIteration) + "\n");
+        const std::string warning = s.opt().greedyWithoutMoves();
+        quietly([&] { s.opt().GreedySearch(s.out()); });
+        const long trials = s.opt().moves - 1;  // after the one clash-removal move
+        if (maxIteration > 0) {
+            EXPECT_EQ(warning, "") << maxIteration;
+            EXPECT_GT(trials, 0) << maxIteration;
+        } else {
+            EXPECT_NE(warning.find(": warning: MAXIMUM_ITERATION = " + std::to_string(maxIteration) +
+                                   ": the search will make no move"),
+                      std::string::npos)
+                << warning;
+            EXPECT_EQ(trials, 0) << maxIteration;
+        }
+    }
+}
+
 TEST(Searches, MetropolisOnAFlatEnergyEndsAtTheCap) {
     // No weighted term: every energy is 0, every move is accepted and the
     // count of rejections in a row never grows. The cap (1,000,000 moves,

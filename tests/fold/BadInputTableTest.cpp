@@ -14,12 +14,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -457,7 +459,10 @@ void check(const Row& row, Column column) {
 // (the Tavik tables) run on; in a settings field they are refused.
 //                                                          missing, empty, cut, random, CRLF, long, NaN, inf, -, huge
 const Row kRows[] = {
-    {"run.conf", Run::Gated, "RRRRSSWWWW", "40", 0},
+    // The number is MAXIMUM_ITERATION: not finite, refused before the set-up;
+    // negative, the greedy search makes no move (one warning); 1e300 reads as
+    // 1 (one warning).
+    {"run.conf", Run::Gated, "RRRRSSRRWW", "40", 0},
     {"in/2drp1.seq", Run::Gated, "RRRRSS....", "", 0},
     {"in/2drp1.newss", Run::Gated, "RRRRSS....", "", 0},
     // Confidences the file lacks count 0.
@@ -692,6 +697,93 @@ TEST(RunBoundaries, WeightsThatAreNotWeights) {
     EXPECT_TRUE(o.names.empty());
 }
 
+// The lines of text that hold part.
+std::vector<std::string> linesHolding(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// Search settings that leave the annealed Metropolis search no move keep
+// their schedule (each decoy is the chain the clash removal ends with, the
+// same for all of them with one seed) and say so in one line naming the
+// setting. Values that are not finite numbers, or a fragment library larger
+// than memory, are refused before the set-up with one line.
+TEST(RunBoundaries, SearchSettingsThatDoNothingOrCannotBeUsed) {
+    const std::string args = "-r 7 -a MCMC -s 1 -f run.conf -o out 2drp1";
+    const std::string base = configuration(Run::Gated);
+    const Outcome searched = runWith(Run::Gated, {}, args);
+    ASSERT_EQ(searched.status, 0) << tail(searched.err);
+    EXPECT_TRUE(linesHolding(searched.err, "no move").empty()) << tail(searched.err);
+
+    const std::pair<const char*, const char*> idle[] = {
+        {"START_TEMPERATION = 0", "run.conf: warning: START_TEMPERATION = 0 is not above END_TEMPERATION = 380 by "
+                                  "more than 1.9 (END_TEMPERATION / 200): the search will make no move"},
+        {"START_TEMPERATION = -1", "run.conf: warning: START_TEMPERATION = -1 is not above END_TEMPERATION = 380"},
+        {"END_TEMPERATION = 600", "run.conf: warning: START_TEMPERATION = 500 is not above END_TEMPERATION = 600"},
+        {"MAXIMUM_ITERATION = 0", "run.conf: warning: MAXIMUM_ITERATION = 0: the search will make no move"},
+        {"MAXIMUM_ITERATION = -1", "run.conf: warning: MAXIMUM_ITERATION = -1: the search will make no move"},
+    };
+    std::vector<std::string> idleDecoys;
+    for (const auto& [line, warning] : idle) {
+        const Outcome o = runWith(Run::Gated, {{"run.conf", base + line + "\n"}}, args);
+        EXPECT_EQ(o.status, 0) << line << "\n" << tail(o.err);
+        const std::vector<std::string> said = linesHolding(o.err, "no move");
+        ASSERT_EQ(said.size(), 1u) << line << "\n" << tail(o.err);
+        EXPECT_EQ(said[0].rfind(warning, 0), 0u) << line << "\n" << said[0];
+        EXPECT_EQ(o.decoys.size(), 2u) << line;
+        if (idleDecoys.empty()) idleDecoys = o.decoys;
+        EXPECT_TRUE(o.decoys == idleDecoys) << line << ": the decoys differ from those of " << idle[0].first;
+    }
+    EXPECT_FALSE(idleDecoys == searched.decoys);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"START_TEMPERATION = nan", "run.conf: START_TEMPERATION = nan is not a finite number"},
+        {"END_TEMPERATION = inf", "run.conf: END_TEMPERATION = inf is not a finite number"},
+        {"MAXIMUM_ITERATION = nan", "run.conf: MAXIMUM_ITERATION = nan is not a finite number"},
+        {"libLen = 2000000000",
+         "run.conf: libLen = 2000000000 with fragLen = 5 asks for a fragment library of 10000000000 records; the "
+         "library holds at most 40000000"},
+    };
+    for (const auto& [line, message] : refused) {
+        const Outcome o = runWith(Run::Gated, {{"run.conf", base + line + "\n"}}, args);
+        EXPECT_EQ(o.status, 1) << line << "\n" << tail(o.err);
+        EXPECT_EQ(lastLine(o.err), message) << line << "\n" << tail(o.err);
+        EXPECT_EQ(o.err.find("checkpoint 4"), std::string::npos) << line;
+        EXPECT_TRUE(o.names.empty()) << line;
+    }
+}
+
+// A weight read in part keeps what is read, and an empty one leaves the
+// term off, each with one warning naming it.
+TEST(RunBoundaries, WeightsReadInPartOrNotAtAll) {
+    const std::string weighted = configuration(Run::Dope);
+    const Outcome plain = plainRun(Run::Dope);
+    const Outcome off = runWith(Run::Dope, {{"run.conf", configuration(Run::Gated)}});
+    ASSERT_EQ(off.status, 0) << tail(off.err);
+    ASSERT_FALSE(plain.decoys == off.decoys);
+    struct Case {
+        const char* value;
+        const Outcome* same;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"0.024abc", &plain, "run.conf: warning: ENERGY_WEIGHT_DOPE = 0.024abc is not wholly a number; 0.024 is used"},
+        {"0.024,5", &plain, "run.conf: warning: ENERGY_WEIGHT_DOPE = 0.024,5 is not wholly a number; 0.024 is used"},
+        {"", &off,
+         "run.conf:17: warning: \"ENERGY_WEIGHT_DOPE\" has no value (a line holds a key and one value); the line is "
+         "ignored"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = runWith(Run::Dope, {{"run.conf", replaceNumber(weighted, "0.024", c.value)}});
+        EXPECT_EQ(o.status, 0) << c.value << "\n" << tail(o.err);
+        EXPECT_EQ(linesHolding(o.err, "ENERGY_WEIGHT_DOPE"), std::vector<std::string>{c.warning}) << c.value;
+        EXPECT_TRUE(o.decoys == c.same->decoys) << c.value;
+    }
+}
+
 // Whether the file holds text.
 bool holds(const std::string& file, const std::string& text) { return slurp(file).find(text) != std::string::npos; }
 
@@ -706,25 +798,55 @@ std::vector<std::string> completeDecoys(const Work& work, const std::string& wha
     return names;
 }
 
+// Decoy names are the protein name, up to ten digits and ".pdb": a name
+// whose decoys the file system cannot name is refused before the set-up,
+// though its input files (shorter suffixes) exist. One four characters
+// shorter makes decoys of 255 characters.
+TEST(RunBoundaries, DecoyNamesOverTheNameLimitAreRefusedFirst) {
+    for (const std::size_t length : {245u, 241u}) {
+        const std::string name = "p" + std::string(length - 1, 'x');
+        const std::unique_ptr<Work> work = prepare(Run::Gated, {});
+        for (const char* suffix : {".seq", ".newss", ".horiz", ".psp", ".pretag"})
+            ASSERT_EQ(symlink(("2drp1" + std::string(suffix)).c_str(), (work->path + "/in/" + name + suffix).c_str()), 0);
+        const Work::Result r = work->run(TESSARIN_PROGRAM, "-r 7 -f run.conf -o out " + name);
+        const std::vector<std::string> files = work->decoys();
+        if (length == 245) {
+            EXPECT_EQ(r.status, 1) << tail(r.err);
+            EXPECT_EQ(lastLine(r.err), "out/" + name +
+                                           "4294967295.pdb: a decoy name this long cannot be created in the output "
+                                           "folder (-o): File name too long");
+            EXPECT_EQ(r.err.find("checkpoint 4"), std::string::npos);
+            EXPECT_TRUE(files.empty());
+        } else {
+            EXPECT_EQ(r.status, 0) << tail(r.err);
+            ASSERT_EQ(completeDecoys(*work, "a 241-character name").size(), 2u);
+        }
+    }
+}
+
 // Ctrl-C or SIGTERM during the first search, while the first decoy is being
-// written (its temporary file is there) and during the second search: the
-// process ends by the signal, and out/ holds the decoys finished before it,
-// complete, and nothing else. The Metropolis search without annealing runs
+// written (its temporary file is there) and during the second search, and a
+// closed terminal (SIGHUP), Ctrl-\ (SIGQUIT) or a reader gone (SIGPIPE) too:
+// the process ends by the signal, and out/ holds the decoys finished before
+// it, complete, and nothing else. The Metropolis search without annealing runs
 // its million moves on the fixture's flat energy, seconds a decoy: room
 // enough that each moment is still on when the signal comes.
 TEST(RunBoundaries, AnInterruptLeavesOnlyCompleteDecoys) {
     enum Moment { FirstSearch, Writing, SecondSearch };
     const std::pair<int, Moment> cases[] = {
-        {SIGINT, FirstSearch}, {SIGTERM, FirstSearch}, {SIGINT, Writing}, {SIGTERM, SecondSearch}};
+        {SIGINT, FirstSearch}, {SIGTERM, FirstSearch}, {SIGINT, Writing},  {SIGTERM, SecondSearch},
+        {SIGHUP, Writing},     {SIGQUIT, FirstSearch}, {SIGPIPE, Writing}};
     for (const auto& [signal, moment] : cases) {
         const char* const names[] = {" in the first search", " while a decoy is written", " in the second search"};
-        const std::string what = std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + names[moment];
+        const std::string what = std::string(strsignal(signal)) + names[moment];
         const std::unique_ptr<Work> work = prepare(Run::Gated, {});
         const std::string log = work->path + "/stderr.txt";
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (chdir(work->path.c_str()) != 0) _exit(126);
+            const rlimit noCore = {0, 0};  // SIGQUIT would dump one
+            setrlimit(RLIMIT_CORE, &noCore);
             const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
             dup2(fd, 2);
