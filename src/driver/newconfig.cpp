@@ -1,5 +1,6 @@
 #include "driver/newconfig.h"
 
+#include "common/FatalError.h"
 #include "common/InputFile.h"
 #include "common/PrintableText.h"
 #include "common/TextInput.h"
@@ -30,6 +31,13 @@ void Config::readConfiguration() {
         if (!kind.empty()) std::cerr << source << ": " << kind << ", not a configuration file" << std::endl;
         return;
     }
+    // A configuration has no size to check it against: cut inside its last
+    // line, it may have lost its weights and still run, or run with a
+    // shortened value. Every file the project writes ends with a line end.
+    const std::string unended = unendedLastLine(in);
+    if (!unended.empty())
+        throw FatalError(source + ": no line end after the last line \"" + printableText(unended) +
+                         "\": the file may be cut short");
     readConfiguration(in);
 }
 

@@ -1,5 +1,7 @@
 #include "driver/newconfig.h"
 
+#include "common/FatalError.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,6 +160,42 @@ TEST(Config, ReadsAFileOfLongLines) {
     EXPECT_EQ(c.getValue("long", &v), 1);
     EXPECT_EQ(v, longValue);
     EXPECT_EQ(c.getValue("short", &v), 1);
+    std::remove(path.c_str());
+}
+
+// A configuration file cut inside its last line is refused: it may have
+// lost its weights or hold a shortened value. A last line ending in a line
+// end, and an empty file, read as ever.
+TEST(Config, AFileCutInsideItsLastLineIsRefused) {
+    const std::string path = testing::TempDir() + "cut.conf";
+    struct Case {
+        const char* text;
+        const char* refused;  // the message, or null: read
+    };
+    const Case cases[] = {
+        {"fragLen = 5\nlibLen = 7", "cut.conf: no line end after the last line \"libLen = 7\": the file may be cut short"},
+        {"fragLen = 5\n# Weights of the full", "cut.conf: no line end after the last line \"# Weights of the full\": the file may be cut short"},
+        {"fragLen = 5\nlibLen = 70\n", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        Config config(path);
+        if (c.refused) {
+            try {
+                config.configure();
+                ADD_FAILURE() << c.text << ": read";
+            } catch (const FatalError& e) {
+                EXPECT_EQ(std::string(e.what()), path.substr(0, path.size() - 8) + c.refused) << c.text;
+                EXPECT_EQ(e.status(), 1);
+            }
+        } else {
+            testing::internal::CaptureStderr();
+            config.configure();
+            testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(config.wasRead()) << c.text;
+        }
+    }
     std::remove(path.c_str());
 }
 
