@@ -34,6 +34,9 @@ struct BallInput {
     bool found = false;
     std::string text;
     std::string refusal;  // "" when BALL can be given text
+    // The line of an ATOM or HETATM record that ends the file without a line
+    // end: the file is cut short inside it (0 when not).
+    int cutRecordLine = 0;
 };
 
 // BALL's reader takes lines of at most 254 characters (a 256-byte buffer with
@@ -77,6 +80,8 @@ BallInput ballInput(const std::string& path) {
         }
         input.text.append(line, 0, kRecordColumns);
         input.text += '\n';
+        // getline reaching the end of the file marks a last line without a line end.
+        if (in.eof() && (hetero || line.compare(0, 6, "ATOM  ") == 0)) input.cutRecordLine = lineNo;
     }
     if (in.bad()) input.refusal = "cannot be read";
     return input;
@@ -239,13 +244,25 @@ int readNativeConformation(const std::string& pdb_file,
         log << "Can not find protein file " << pdb_file << std::endl;
         return -1;
     }
-    // The native structure is optional: a file BALL cannot be given is
+    // The native structure is optional: a file BALL cannot be given, or
+    // cannot read, or that is cut short (it would give part of the trace) is
     // reported like one that cannot be found.
     if (!input.refusal.empty()) {
         log << pdb_file << ": " << input.refusal << std::endl;
         return -1;
     }
-    const std::unique_ptr<BALL::Protein> protein = readProtein(pdb_file, input.text);
+    if (input.cutRecordLine) {
+        log << pdb_file << ": line " << input.cutRecordLine
+            << ": the file ends inside an atom record (no line end after it); it is cut short" << std::endl;
+        return -1;
+    }
+    std::unique_ptr<BALL::Protein> protein;
+    try {
+        protein = readProtein(pdb_file, input.text);
+    } catch (const FatalError& e) {
+        log << e.what() << std::endl;
+        return -1;
+    }
     log << "protein data read with " << protein->countChains() << " chains; "
         << protein->countResidues() << " residues.\n";
 

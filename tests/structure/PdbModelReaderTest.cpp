@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -560,28 +562,72 @@ TEST(NativeConformation, MissingFileKeepsTheStart) {
     EXPECT_EQ(log.str(), "Can not find protein file " + path + "\n");
 }
 
+// BALL refuses an ATOM record cut off before its insertion code: the model
+// reader ends the run naming the file; the native one, whose file the run
+// may go without, reports it and gives -1 as for a missing file.
 TEST(PdbModelReaders, OtherBallFailuresEndTheRunNamingTheFile) {
-    // BALL refuses an ATOM record cut off before its insertion code.
     const FixtureVariant cut("cut", [](std::string& line) {
         if (line.rfind("ATOM      7  N   GLY", 0) == 0) line = line.substr(0, 26);
         return true;
     });
     std::vector<RESIDUE> residues;
     std::vector<Vector2> angles;
-    std::vector<Vector3> native;
-    int start = 0;
     std::ostringstream log;
-    for (int reader = 0; reader < 2; ++reader) {
-        try {
-            if (reader == 0) GetConformation(cut.path(), residues, angles, log);
-            else readNativeConformation(cut.path(), native, start, log);
-            ADD_FAILURE() << "expected a FatalError from reader " << reader;
-        } catch (const FatalError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind(cut.path() + ": BALL InvalidArgument: ", 0), 0u) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos);
-            EXPECT_EQ(e.status(), 1);
-        }
+    try {
+        GetConformation(cut.path(), residues, angles, log);
+        ADD_FAILURE() << "expected a FatalError from the model reader";
+    } catch (const FatalError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(cut.path() + ": BALL InvalidArgument: ", 0), 0u) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos);
+        EXPECT_EQ(e.status(), 1);
     }
     EXPECT_EQ(log.str(), "");
+    std::vector<Vector3> native(2);
+    int start = 12;
+    EXPECT_EQ(readNativeConformation(cut.path(), native, start, log), -1);
+    EXPECT_TRUE(native.empty());
+    EXPECT_EQ(start, 12);
+    const std::string reported = log.str();
+    EXPECT_EQ(reported.rfind(cut.path() + ": BALL InvalidArgument: ", 0), 0u) << reported;
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+}
+
+// A native file that ends inside an atom record, without a line end, is cut
+// short: it would give part of the trace. It reads as a missing one, with a
+// line naming it. A last line without a line end that is no atom record, or
+// an atom record with one, reads as before.
+TEST(NativeConformation, AFileCutInsideAnAtomRecordReadsAsMissing) {
+    std::ifstream in(kFixture);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t atom = text.find("\nATOM", text.size() / 2);
+    ASSERT_NE(atom, std::string::npos);
+    const int cutLine = 2 + static_cast<int>(std::count(text.begin(), text.begin() + atom, '\n'));
+    const std::string path = std::string(TESSARIN_BINARY_DIR) + "/native_cut_" + std::to_string(getpid()) + ".pdb";
+    struct Case {
+        std::string text;
+        int result;
+    } cases[] = {
+        {text.substr(0, atom + 40), -1},  // inside the coordinates
+        {text.substr(0, atom + 70), -1},  // after them
+        {text.substr(0, text.find('\n', atom + 1) + 1), 1},
+        {text.substr(0, text.find('\n', atom + 1) + 1) + "END", 1},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::vector<Vector3> native(2);
+        int start = 12;
+        std::ostringstream log;
+        EXPECT_EQ(readNativeConformation(path, native, start, log), c.result) << c.text.size();
+        if (c.result == -1) {
+            EXPECT_TRUE(native.empty());
+            EXPECT_EQ(start, 12);
+            EXPECT_EQ(log.str(), path + ": line " + std::to_string(cutLine) +
+                                     ": the file ends inside an atom record (no line end after it); it is cut short\n");
+        } else {
+            EXPECT_FALSE(native.empty());
+            EXPECT_EQ(log.str().find("cut short"), std::string::npos);
+        }
+    }
+    std::remove(path.c_str());
 }
