@@ -20,6 +20,8 @@ void option::init_default_values() {
     settings_read = 0;
     bad_number_line = 0;
     bad_number_setting.clear();
+    cut_line = 0;
+    cut_text.clear();
     model_dir = "./";
     trndata_file = "train.tagged";
     tstdata_file = "test.tagged";
@@ -90,7 +92,15 @@ void option::read_and_parse(std::istream& in) {
         if (first == std::string::npos || line[first] == '#') continue;
         strtokenizer tok(line, "= \t\r\n");
         // A value followed by anything (a trailing comment included) is not a setting.
-        if (tok.count_tokens() != 2) continue;
+        if (tok.count_tokens() != 2) {
+            // Such a line as the last of the file, without a line end: the
+            // file was cut inside a setting ("order=" of "order=2").
+            if (in.eof()) {
+                cut_line = line_no;
+                cut_text = line;
+            }
+            continue;
+        }
         const std::string key = tok.token(0);
         const std::string value = tok.token(1);
         std::cerr << key << "=" << value << "\n";

@@ -56,6 +56,10 @@ public:
     int settings_read = 0;
     int bad_number_line = 0;
     std::string bad_number_setting;
+    // A last line without a line end that sets nothing (not a comment): the
+    // file cut short inside a setting. Its line from 1 (0 when none) and text.
+    int cut_line = 0;
+    std::string cut_text;
 
     // The defaults alone, for models assembled in code; model_dir is "./".
     option();

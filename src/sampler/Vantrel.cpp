@@ -12,6 +12,7 @@
 #include "cnf/sectionreader.h"
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,13 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
     }
     if (opt->bad_number_line != 0) {
         const std::string reason = optionPath + ":" + std::to_string(opt->bad_number_line) + ": \"" +
-                                   opt->bad_number_setting + "\": the value is not a number";
+                                   printableText(opt->bad_number_setting) + "\": the value is not a number";
+        return fail(reason, reason);
+    }
+    if (opt->cut_line != 0) {
+        const std::string reason = optionPath + ":" + std::to_string(opt->cut_line) + ": \"" +
+                                   printableText(opt->cut_text) +
+                                   "\" ends the file without a line end and sets nothing; the file is cut short";
         return fail(reason, reason);
     }
     if (opt->model == 2) {

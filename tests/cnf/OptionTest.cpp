@@ -108,6 +108,13 @@ TEST(option, ValuesConvertLikeTheCLibrary) {
     EXPECT_EQ(unknown.opt.settings_read, 1);
     EXPECT_EQ(unknown.opt.bad_number_line, 4);
     EXPECT_EQ(unknown.opt.bad_number_setting, "num_iterations=12x");
+    EXPECT_EQ(unknown.opt.cut_line, 0);
+    // A last line without a line end that sets nothing: the file cut short.
+    const Parsed cut = parse("order=2\nmodel_file=model.txt\nsigma_squ");
+    EXPECT_EQ(cut.opt.cut_line, 3);
+    EXPECT_EQ(cut.opt.cut_text, "sigma_squ");
+    EXPECT_EQ(parse("order=2\nmodel_file=model.txt").opt.cut_line, 0);
+    EXPECT_EQ(parse("order=2\n# a comment").opt.cut_line, 0);
 }
 
 TEST(option, ChunkTypes) {

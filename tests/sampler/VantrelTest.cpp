@@ -579,6 +579,8 @@ TEST(Vantrel, DamagedOptionAndTemplateFilesFailTheLoad) {
         {"option.txt", "# a comment\nmodel=1 order=1\nunknown=3\n\x9c\x01\xff\n",
          ": holds no option setting (a \"key=value\" line such as \"order=2\")"},
         {"option.txt", "model=1\norder=x@#\nmodel_file=model.txt\n", ":2: \"order=x@#\": the value is not a number"},
+        {"option.txt", "model=1\norder=1\nmodel_file=model.txt\nf_rare_thr",
+         ":4: \"f_rare_thr\" ends the file without a line end and sets nothing; the file is cut short"},
         {"templates.txt", templates.substr(0, templates.find("U04")), ": lacks the feature templates B01, U04, U05 that "},
         {"templates.txt", templates.substr(0, templates.find("B01")), ": lacks the feature template B01 that "},
     };
@@ -598,10 +600,11 @@ TEST(Vantrel, DamagedOptionAndTemplateFilesFailTheLoad) {
         EXPECT_EQ(err.substr(err.rfind('\n', err.size() - 2) + 1), reason + "\n");
         EXPECT_FALSE(v.hasModel());
     }
-    // Numbers strtod reads are numbers, and more templates than the model uses load.
+    // Numbers strtod reads are numbers, a last setting needs no line end,
+    // and more templates than the model uses load.
     TempDir dir;
     const std::string folder = copyFolder(dir, "crf-phipsi");
-    dir.write("crf-phipsi/option.txt", "model=1\norder=1\nmodel_file=model.txt\nsigma_square=nan\n");
+    dir.write("crf-phipsi/option.txt", "model=1\norder=1\nsigma_square=nan\nmodel_file=model.txt");
     dir.write("crf-phipsi/templates.txt", templates + "U99:(1,0)\n");
     Vantrel v;
     testing::internal::CaptureStderr();
