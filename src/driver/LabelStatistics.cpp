@@ -1,5 +1,6 @@
 #include "driver/LabelStatistics.h"
 
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 
 #include <sys/mman.h>
@@ -160,9 +161,9 @@ std::vector<Record<N>> readRecords(std::istream& in, const std::string& source, 
                 return damaged(":" + std::to_string(numbers.line()) + ": the file ends inside record " +
                                std::to_string(record) + " (" + std::to_string(fields) + " of its " +
                                std::to_string(N + 1) + " numbers)");
-            return damaged(":" + std::to_string(numbers.line()) + ": \"" + numbers.token() + "\" is not a " +
-                           (fields < N ? "cluster number" : "probability") + " (record " + std::to_string(record) +
-                           ")");
+            return damaged(":" + std::to_string(numbers.line()) + ": \"" + printableText(numbers.token()) +
+                           "\" is not a " + (fields < N ? "cluster number" : "probability") + " (record " +
+                           std::to_string(record) + ")");
         }
         bool inRangeAll = true;
         for (long v : r.index) inRangeAll = inRangeAll && inRange(v);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -88,7 +89,7 @@ std::string typologyDamage(std::istream& in) {
                     box = true;
                     for (bool& k : boxKeys) k = false;
                 } else if (!line.empty() && keyValue(line, key, value) && key == "Code") {
-                    if (!isInteger(value)) return at(lineNo) + "Code \"" + value + "\" is not a number";
+                    if (!isInteger(value)) return at(lineNo) + "Code \"" + printableText(value) + "\" is not a number";
                     code = true;
                 }
                 break;
@@ -102,7 +103,8 @@ std::string typologyDamage(std::istream& in) {
                 } else if (!line.empty() && keyValue(line, key, value)) {
                     for (int k = 0; k < 4; ++k) {
                         if (key != kBoxKeys[k]) continue;
-                        if (!isReal(value)) return at(lineNo) + key + " \"" + value + "\" is not a number";
+                        if (!isReal(value))
+                            return at(lineNo) + key + " \"" + printableText(value) + "\" is not a number";
                         boxKeys[k] = true;
                     }
                 }

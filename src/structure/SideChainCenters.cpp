@@ -8,6 +8,7 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -40,7 +41,8 @@ std::string readEntries(std::istream& in, const std::string& source, mapSideChai
         // A name line with no number line after it: a file cut short, unless
         // the line is blank (the end of a file may hold blank lines).
         if (in.eof() || !readLine(in, numbers)) {
-            if (named) return ":" + std::to_string(lineNo) + ": the file ends after the name '" + name + "'";
+            if (named)
+                return ":" + std::to_string(lineNo) + ": the file ends after the name '" + printableText(name) + "'";
             break;
         }
         ++lineNo;
@@ -48,12 +50,12 @@ std::string readEntries(std::istream& in, const std::string& source, mapSideChai
         if (!named && tokens.count_tokens() == 0) continue;  // blank lines, as at the end of a file
         const std::string where = source + ":" + std::to_string(lineNo);
         if (tokens.count_tokens() <= 5)
-            return ":" + std::to_string(lineNo) + ": expected six numbers for '" + name + "', found " +
+            return ":" + std::to_string(lineNo) + ": expected six numbers for '" + printableText(name) + "', found " +
                    std::to_string(tokens.count_tokens());
         float v[6];
         for (int i = 0; i < 6; ++i)
             if (!parseCoordinate(tokens.token(i), where, v[i]))
-                return ":" + std::to_string(lineNo) + ": '" + tokens.token(i) + "' is not a number";
+                return ":" + std::to_string(lineNo) + ": '" + printableText(tokens.token(i)) + "' is not a number";
         centers.emplace(name, std::make_pair(BALL::Vector3(v[0], v[1], v[2]), BALL::Vector3(v[3], v[4], v[5])));
     }
     if (centers.empty()) return ": holds no side-chain centre";

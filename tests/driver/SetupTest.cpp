@@ -157,7 +157,7 @@ TEST(Setup, DamagedLabelStatisticsStoreNothing) {
         {"1 2 3 0.5\n4 5 6 0.25\n7 8", ":3: the file ends inside record 3 (2 of its 4 numbers)"},
         {"1 2 3 0.5\n4 5 6", ":2: the file ends inside record 2 (3 of its 4 numbers)"},
         {"1 2 3 0.5\n9 9 9 x@#\n1 1 1 1.0\n", ":2: \"x@#\" is not a probability (record 2)"},
-        {std::string("1 2 3 0.5\n\x9c\x01\xff 7\n", 16), ":2: \"\x9c\x01\xff\" is not a cluster number (record 2)"},
+        {std::string("1 2 3 0.5\n\x9c\x01\xff 7\n", 16), ":2: \"\\x9c\\x01\\xff\" is not a cluster number (record 2)"},
     };
     for (const auto& c : cases) {
         clearLabelStatistics();
