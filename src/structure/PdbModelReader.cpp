@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include <BALL/COMMON/exception.h>
 #include <BALL/FORMAT/PDBFile.h>
@@ -19,6 +20,7 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/StringUtil.h"
 #include "common/TextInput.h"
 #include "structure/CalphaPositions.h"
@@ -37,6 +39,10 @@ struct BallInput {
     // The line of an ATOM or HETATM record that ends the file without a line
     // end: the file is cut short inside it (0 when not).
     int cutRecordLine = 0;
+    // The residue of the last ATOM record (columns 18-27: name, chain,
+    // number, insertion code) and the atom names its records give.
+    std::string lastResidue;
+    std::set<std::string> lastResidueAtoms;
 };
 
 // BALL's reader takes lines of at most 254 characters (a 256-byte buffer with
@@ -82,6 +88,14 @@ BallInput ballInput(const std::string& path) {
         input.text += '\n';
         // getline reaching the end of the file marks a last line without a line end.
         if (in.eof() && (hetero || line.compare(0, 6, "ATOM  ") == 0)) input.cutRecordLine = lineNo;
+        if (!hetero && line.compare(0, 6, "ATOM  ") == 0) {
+            const std::string residue = line.substr(17, 10);
+            if (residue != input.lastResidue) input.lastResidueAtoms.clear();
+            input.lastResidue = residue;
+            std::string atom = line.substr(12, 4);
+            trim(atom);
+            input.lastResidueAtoms.insert(atom);
+        }
     }
     if (in.bad()) input.refusal = "cannot be read";
     return input;
@@ -254,6 +268,20 @@ int readNativeConformation(const std::string& pdb_file,
     if (input.cutRecordLine) {
         log << pdb_file << ": line " << input.cutRecordLine
             << ": the file ends inside an atom record (no line end after it); it is cut short" << std::endl;
+        return -1;
+    }
+    // A file cut between two records ends inside a residue: its last residue
+    // lacks backbone atoms every residue of a structure has.
+    std::vector<std::string> lacking;
+    for (const char* name : {"N", "CA", "C", "O"})
+        if (!input.lastResidue.empty() && !input.lastResidueAtoms.count(name)) lacking.push_back(name);
+    if (!lacking.empty()) {
+        std::string residue = input.lastResidue, names;
+        trim(residue);
+        for (std::size_t k = 0; k < lacking.size(); ++k)
+            names += (k == 0 ? "" : k + 1 == lacking.size() ? " and " : ", ") + lacking[k];
+        log << pdb_file << ": the last residue (" << printableText(residue) << ") lacks its " << names
+            << (lacking.size() > 1 ? " atoms" : " atom") << "; the file is cut short" << std::endl;
         return -1;
     }
     std::unique_ptr<BALL::Protein> protein;

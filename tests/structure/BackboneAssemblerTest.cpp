@@ -108,7 +108,8 @@ TEST(SideChainComm, ADamagedTableAddsNothingAndSaysSo) {
         {upToMet + "MET\n", ":23: the file ends after the name 'MET'"},
         {"ALA\n1 2 x@# 4 5 6\n" + sideChainEntries({"ALA"}), ":2: 'x@#' is not a number"},
         {std::string("\x9c\x01\xff\n\x80\x00 \x7f\n", 9), ":2: expected six numbers for '\\x9c\\x01\\xff', found 2"},
-        {sideChainEntries({"MET", "PHE"}), ": lacks the centres of MET, PHE (holds 17 of the 19 residue types with a side chain)"},
+        {sideChainEntries({"MET", "PHE"}),
+         ": lacks the centres of MET, PHE (holds 17 of the 19 residue types with a side chain)"},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);

@@ -593,40 +593,49 @@ TEST(PdbModelReaders, OtherBallFailuresEndTheRunNamingTheFile) {
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
 }
 
-// A native file that ends inside an atom record, without a line end, is cut
-// short: it would give part of the trace. It reads as a missing one, with a
-// line naming it. A last line without a line end that is no atom record, or
-// an atom record with one, reads as before.
-TEST(NativeConformation, AFileCutInsideAnAtomRecordReadsAsMissing) {
+// A native file cut short would give part of the trace: one that ends inside
+// an atom record (no line end after it), or whose last ATOM residue lacks a
+// backbone atom, reads as a missing one, with a line naming it. A file that
+// ends after a whole residue, or whose last line is no atom record, reads.
+TEST(NativeConformation, AFileCutShortReadsAsMissing) {
     std::ifstream in(kFixture);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t atom = text.find("\nATOM", text.size() / 2);
-    ASSERT_NE(atom, std::string::npos);
-    const int cutLine = 2 + static_cast<int>(std::count(text.begin(), text.begin() + atom, '\n'));
+    // The text up to and with line n (from 1), and the start of line n.
+    auto through = [&](int n) {
+        std::size_t end = 0;
+        for (int k = 0; k < n; ++k) end = text.find('\n', end) + 1;
+        return text.substr(0, end);
+    };
+    ASSERT_EQ(through(41).substr(through(40).size(), 26), "ATOM     36  CA  GLU B   3");
     const std::string path = std::string(TESSARIN_BINARY_DIR) + "/native_cut_" + std::to_string(getpid()) + ".pdb";
     struct Case {
         std::string text;
-        int result;
-    } cases[] = {
-        {text.substr(0, atom + 40), -1},  // inside the coordinates
-        {text.substr(0, atom + 70), -1},  // after them
-        {text.substr(0, text.find('\n', atom + 1) + 1), 1},
-        {text.substr(0, text.find('\n', atom + 1) + 1) + "END", 1},
+        std::string fault;  // after the path; "" when the file reads
+    };
+    const std::string inside = ": line 41: the file ends inside an atom record (no line end after it); it is cut short";
+    const Case cases[] = {
+        {through(40) + "ATOM     36  CA  GLU B   3       2.1", inside},
+        {through(41).substr(0, through(41).size() - 1), inside},
+        {through(40), ": the last residue (GLU B   3) lacks its CA, C and O atoms; the file is cut short"},
+        {through(42), ": the last residue (GLU B   3) lacks its O atom; the file is cut short"},
+        {through(38), ""},
+        {text.substr(0, text.size() - 1), ""},
     };
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.text;
         std::vector<Vector3> native(2);
         int start = 12;
         std::ostringstream log;
-        EXPECT_EQ(readNativeConformation(path, native, start, log), c.result) << c.text.size();
-        if (c.result == -1) {
+        const int result = readNativeConformation(path, native, start, log);
+        if (!c.fault.empty()) {
+            EXPECT_EQ(result, -1) << c.fault;
             EXPECT_TRUE(native.empty());
             EXPECT_EQ(start, 12);
-            EXPECT_EQ(log.str(), path + ": line " + std::to_string(cutLine) +
-                                     ": the file ends inside an atom record (no line end after it); it is cut short\n");
+            EXPECT_EQ(log.str(), path + c.fault + "\n");
         } else {
+            EXPECT_EQ(result, 1) << c.text.size();
             EXPECT_FALSE(native.empty());
-            EXPECT_EQ(log.str().find("cut short"), std::string::npos);
+            EXPECT_EQ(log.str().find("cut short"), std::string::npos) << log.str();
         }
     }
     std::remove(path.c_str());
