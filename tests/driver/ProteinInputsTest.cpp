@@ -264,10 +264,14 @@ void writeProtein(const ScratchDir& dir, const ProteinFiles& f) {
 TEST(LoadSequenceAndSS, ReadsTheFourFiles) {
     for (int v = 0; v < 2; ++v) {
         ScratchDir dir;
-        const std::string block(80, 'b');
+        std::string profile = "h1\nh2\nh3\n";
+        std::vector<std::string> blocks;
+        for (char c = 'a'; c < 'h'; ++c) {
+            blocks.push_back(std::string(80, c));
+            profile += std::string(71, ' ') + blocks.back() + "\n";
+        }
         writeProtein(dir, {lineEnds(">prot\nacDE\nFGH\n", v), lineEnds(">prot\nCCHH\nEEC\n", v),
-                           lineEnds("Conf: 9876\nPred: CCHH\nConf: 543\n", v),
-                           lineEnds("h1\nh2\nh3\n" + std::string(71, ' ') + block + "\nshort\n", v)});
+                           lineEnds("Conf: 9876\nPred: CCHH\nConf: 543\n", v), lineEnds(profile + "short\n", v)});
         drivertest::OpenThetaTau opt("prot");
         std::ostringstream log;
         opt.loadSequenceAndSS(drivertest::configFrom(configText(dir)), log);
@@ -275,7 +279,7 @@ TEST(LoadSequenceAndSS, ReadsTheFourFiles) {
         EXPECT_EQ(opt.secondaryStructure(), "CCHHEEC");
         EXPECT_EQ(opt.proteinSize(), 7);
         EXPECT_EQ(opt.ssConfidence(), (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
-        EXPECT_EQ(opt.profileLines(), std::vector<std::string>{block});
+        EXPECT_EQ(opt.profileLines(), blocks);
         EXPECT_EQ(log.str(), "sequence=ACDEFGH\nsecondary structure=CCHHEEC\n9876543: Confidence.\nreading psp file: " +
                                  dir.path + "/prot.psp\n")
             << kLineEnds[v];
