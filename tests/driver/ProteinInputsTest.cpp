@@ -169,8 +169,9 @@ TEST(ProteinInputs, PerProteinFilesShortOfTheSequence) {
                 readConfidences(horiz, "p.horiz", 3);
                 ADD_FAILURE() << c.horiz;
             } catch (const FatalError& e) {
-                EXPECT_EQ(std::string(e.what()), "p.horiz: holds " + std::to_string(c.values) +
-                                                     " confidence values (\"Conf: \" lines); the sequence has 3 residues");
+                EXPECT_EQ(std::string(e.what()),
+                          "p.horiz: holds " + std::to_string(c.values) +
+                              " confidence values (\"Conf: \" lines); the sequence has 3 residues");
                 EXPECT_EQ(e.status(), 1);
             }
         } else {

@@ -581,7 +581,8 @@ TEST(Vantrel, DamagedOptionAndTemplateFilesFailTheLoad) {
         {"option.txt", "model=1\norder=x@#\nmodel_file=model.txt\n", ":2: \"order=x@#\": the value is not a number"},
         {"option.txt", "model=1\norder=1\nmodel_file=model.txt\nf_rare_thr",
          ":4: \"f_rare_thr\" ends the file without a line end and sets nothing; the file is cut short"},
-        {"templates.txt", templates.substr(0, templates.find("U04")), ": lacks the feature templates B01, U04, U05 that "},
+        {"templates.txt", templates.substr(0, templates.find("U04")),
+         ": lacks the feature templates B01, U04, U05 that "},
         {"templates.txt", templates.substr(0, templates.find("B01")), ": lacks the feature template B01 that "},
     };
     for (const auto& c : cases) {
