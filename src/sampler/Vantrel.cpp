@@ -83,8 +83,8 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
     optionIn.close();
     // An option file emptied or overwritten sets nothing, and the defaults
     // would load the model as a first-order CRF: a second-order model read
-    // so samples labels it does not hold. It is no option file, as a
-    // missing one is none.
+    // so samples labels it does not hold. Such a file, or one that gives
+    // text for a number or is cut inside a setting, fails as a missing one.
     if (opt->settings_read == 0) {
         const std::string reason = optionPath + ": holds no option setting (a \"key=value\" line such as \"order=2\")";
         return fail(reason, reason);

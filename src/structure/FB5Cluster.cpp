@@ -228,8 +228,8 @@ void FB5Cluster::read(std::istream& input, const std::string& source) {
         mCluster.push_back(node);
     }
     mNumCluster = static_cast<int>(mCluster.size());
-    // A file cut short would leave the labels of the clusters it lost
-    // without angles; the run cannot go on without them, as without the file.
+    // A file cut short holds part of the clusters the labels name: the run
+    // would draw from part of its label set. It ends, as without the file.
     if (!parser.ended)
         failInput(source, "the file ends without </FB5_Emission>, after " + std::to_string(mNumCluster) +
                               " complete FB5 clusters");

@@ -288,7 +288,7 @@ int readNativeConformation(const std::string& pdb_file,
     try {
         protein = readProtein(pdb_file, input.text);
     } catch (const FatalError& e) {
-        log << e.what() << std::endl;
+        log << printableText(e.what()) << std::endl;
         return -1;
     }
     log << "protein data read with " << protein->countChains() << " chains; "
