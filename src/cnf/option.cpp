@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 option::option() { init_default_values(); }
 
@@ -16,6 +17,11 @@ option::option(std::istream& in, const std::string& dir) {
 }
 
 void option::init_default_values() {
+    settings_read = 0;
+    bad_number_line = 0;
+    bad_number_setting.clear();
+    cut_line = 0;
+    cut_text.clear();
     model_dir = "./";
     trndata_file = "train.tagged";
     tstdata_file = "test.tagged";
@@ -57,19 +63,55 @@ void option::init_default_values() {
     nextfixedintlabels.clear();
 }
 
+namespace {
+
+// The keys whose values are numbers, and those whose values are text.
+const std::set<std::string> kNumberKeys = {
+    "order", "model", "num_labels", "num_trnseqs", "num_tstseqs", "num_ulbseqs", "num_cps", "num_features",
+    "f_rare_threshold", "cp_rare_threshold", "multiple_f_rare_thresholds", "highlight_feature", "nbest",
+    "num_iterations", "init_lambda_val", "sigma_square", "eps_for_convergence", "m_for_hessian", "debug_level",
+    "is_scaling", "is_logging", "evaluate_during_training", "chunk_evaluate_during_training"};
+const std::set<std::string> kTextKeys = {
+    "traindata_file", "testdata_file", "unlbldata_file", "model_file", "cnf_label_file", "label_of_first_observation",
+    "trainlog_file", "chunktype", "chunk", "prevfixedlabels", "nextfixedlabels"};
+
+// The whole token as strtod reads it; nan and inf count as numbers.
+bool is_number(const std::string& value) {
+    char* end = nullptr;
+    std::strtod(value.c_str(), &end);
+    return end != value.c_str() && *end == '\0';
+}
+
+}  // namespace
+
 void option::read_and_parse(std::istream& in) {
     std::cerr << std::string(36, '#') << "\n";
     std::string line;
-    while (readLine(in, line)) {
+    for (int line_no = 1; readLine(in, line); ++line_no) {
         const std::string::size_type first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         strtokenizer tok(line, "= \t\r\n");
         // A value followed by anything (a trailing comment included) is not a setting.
-        if (tok.count_tokens() != 2) continue;
+        if (tok.count_tokens() != 2) {
+            // Such a line as the last of the file, without a line end: the
+            // file was cut inside a setting ("order=" of "order=2").
+            if (in.eof()) {
+                cut_line = line_no;
+                cut_text = line;
+            }
+            continue;
+        }
         const std::string key = tok.token(0);
         const std::string value = tok.token(1);
         std::cerr << key << "=" << value << "\n";
         set(key, value);
+        const bool number = kNumberKeys.count(key) != 0;
+        if (!number && kTextKeys.count(key) == 0) continue;
+        ++settings_read;
+        if (number && !is_number(value) && bad_number_line == 0) {
+            bad_number_line = line_no;
+            bad_number_setting = key + "=" + value;
+        }
     }
 }
 

@@ -49,6 +49,18 @@ public:
     std::vector<std::vector<std::string>> nextfixedstrlabels;
     std::vector<std::vector<int>> nextfixedintlabels;
 
+    // What read_and_parse found: the number of lines that set a known key,
+    // and the first whose number value is text (its line from 1 and its
+    // "key=value"; line 0 when none). The C library reads such a value as 0;
+    // a caller that cannot go on with defaults or zeros checks these.
+    int settings_read = 0;
+    int bad_number_line = 0;
+    std::string bad_number_setting;
+    // A last line without a line end that sets nothing (not a comment): the
+    // file cut short inside a setting. Its line from 1 (0 when none) and text.
+    int cut_line = 0;
+    std::string cut_text;
+
     // The defaults alone, for models assembled in code; model_dir is "./".
     option();
     // Defaults, then model_dir, then every line of the option file. The

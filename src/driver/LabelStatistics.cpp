@@ -1,5 +1,6 @@
 #include "driver/LabelStatistics.h"
 
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // At a huge-page boundary, so that the huge pages the reader asks for cover
 // the table from its first entry: unaligned, up to 2 MB of records at its
@@ -89,6 +91,20 @@ public:
         return true;
     }
 
+    // Whether only white space is left.
+    bool atEnd() {
+        skipSpace();
+        return mPos == mEnd;
+    }
+    // The line the next number stands on, from 1.
+    int line() const { return 1 + static_cast<int>(std::count(mText.data(), mPos, '\n')); }
+    // The text of the next token, for a message.
+    std::string token() const {
+        const char* end = mPos;
+        while (end < mEnd && end - mPos < 40 && !std::isspace(static_cast<unsigned char>(*end))) ++end;
+        return std::string(mPos, end);
+    }
+
 private:
     void skipSpace() {
         while (mPos < mEnd && std::isspace(static_cast<unsigned char>(*mPos))) ++mPos;
@@ -111,47 +127,79 @@ void clearLabelStatistics() {
     for (auto& row : Prob2) std::fill(std::begin(row), std::end(row), 0.0);
 }
 
+namespace {
+
+// A record of a table file: its cluster numbers and probability.
+template <int N>
+struct Record {
+    long index[N];
+    double p;
+};
+
+// The records of a table file of N cluster numbers and a probability each,
+// read to the end of the text. A file that is not all records (text where a
+// number belongs, a record the file ends inside, no record at all) is
+// treated as a missing one: no record, one line on log naming the file and
+// the fault. A record with a number outside the table is skipped with a line.
+template <int N>
+std::vector<Record<N>> readRecords(std::istream& in, const std::string& source, std::ostream& log) {
+    NumberScanner numbers(in);
+    std::vector<Record<N>> records;
+    auto damaged = [&](const std::string& fault) {
+        log << source << fault << "; its label statistics stay 0" << std::endl;
+        records.clear();
+        return records;
+    };
+    for (int record = 1;; ++record) {
+        if (numbers.atEnd()) break;
+        Record<N> r{};
+        int fields = 0;
+        while (fields < N && numbers.read(r.index[fields])) ++fields;
+        if (fields == N && numbers.read(r.p)) ++fields;
+        if (fields <= N) {
+            if (numbers.atEnd())
+                return damaged(":" + std::to_string(numbers.line()) + ": the file ends inside record " +
+                               std::to_string(record) + " (" + std::to_string(fields) + " of its " +
+                               std::to_string(N + 1) + " numbers)");
+            return damaged(":" + std::to_string(numbers.line()) + ": \"" + printableText(numbers.token()) +
+                           "\" is not a " + (fields < N ? "cluster number" : "probability") + " (record " +
+                           std::to_string(record) + ")");
+        }
+        bool inRangeAll = true;
+        for (long v : r.index) inRangeAll = inRangeAll && inRange(v);
+        if (!inRangeAll) {
+            log << source << ": record " << record << ": cluster numbers";
+            for (long v : r.index) log << " " << v;
+            log << " outside 0.." << kLabelStatisticsSize - 1 << "; skipped" << std::endl;
+            continue;
+        }
+        records.push_back(r);
+    }
+    if (records.empty()) return damaged(": holds no record");
+    return records;
+}
+
+}  // namespace
+
 int readTripletStatistics(std::istream& in, const std::string& source, std::ostream& log) {
+    const std::vector<Record<3>> records = readRecords<3>(in, source, log);
     // The records of a table file spread over several megabytes of the
     // table: huge pages, where the system has them, save a page fault per
     // 4 kB touched.
-    {
+    if (!records.empty()) {
         const std::uintptr_t huge = std::uintptr_t(1) << 21;
         const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(&ProbT) + huge - 1) & ~(huge - 1);
         const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(&ProbT) + sizeof ProbT) & ~(huge - 1);
         if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-    NumberScanner numbers(in);
-    long a = 0, b = 0, c = 0;
-    double p = 0.0;
-    int stored = 0;
-    for (int record = 1; numbers.read(a) && numbers.read(b) && numbers.read(c) && numbers.read(p); ++record) {
-        if (!inRange(a) || !inRange(b) || !inRange(c)) {
-            log << source << ": record " << record << ": cluster numbers " << a << " " << b << " " << c
-                << " outside 0.." << kLabelStatisticsSize - 1 << "; skipped" << std::endl;
-            continue;
-        }
-        ProbT[a][b][c] = p;
         gPristine = false;
-        ++stored;
     }
-    return stored;
+    for (const Record<3>& r : records) ProbT[r.index[0]][r.index[1]][r.index[2]] = r.p;
+    return static_cast<int>(records.size());
 }
 
 int readPairStatistics(std::istream& in, const std::string& source, std::ostream& log) {
-    NumberScanner numbers(in);
-    long a = 0, b = 0;
-    double p = 0.0;
-    int stored = 0;
-    for (int record = 1; numbers.read(a) && numbers.read(b) && numbers.read(p); ++record) {
-        if (!inRange(a) || !inRange(b)) {
-            log << source << ": record " << record << ": cluster numbers " << a << " " << b << " outside 0.."
-                << kLabelStatisticsSize - 1 << "; skipped" << std::endl;
-            continue;
-        }
-        Prob2[a][b] = p;
-        gPristine = false;
-        ++stored;
-    }
-    return stored;
+    const std::vector<Record<2>> records = readRecords<2>(in, source, log);
+    if (!records.empty()) gPristine = false;
+    for (const Record<2>& r : records) Prob2[r.index[0]][r.index[1]] = r.p;
+    return static_cast<int>(records.size());
 }

@@ -16,8 +16,10 @@ extern double Prob2[kLabelStatisticsSize][kLabelStatisticsSize];
 void clearLabelStatistics();
 
 // Whitespace-separated records "a b c p" (ProbT[a][b][c] = p) or "a b p"
-// (Prob2[a][b] = p) until the first record that does not parse completely.
-// A record with an index outside 0..99 is skipped with one warning on log
-// naming the source. Returns the number of records stored.
+// (Prob2[a][b] = p) to the end of the text. A record with an index outside
+// 0..99 is skipped with one warning on log naming the source. A text that is
+// not all records (text where a number belongs, a record the text ends
+// inside, no record at all) stores nothing, as a missing file, with one line
+// on log naming the source and the fault. Returns the number of records stored.
 int readTripletStatistics(std::istream& in, const std::string& source, std::ostream& log);
 int readPairStatistics(std::istream& in, const std::string& source, std::ostream& log);

@@ -82,6 +82,26 @@ std::vector<int> readConfidences(std::istream& in) {
     return values;
 }
 
+std::vector<int> readConfidences(std::istream& in, const std::string& source, std::size_t residues) {
+    std::vector<int> values = readConfidences(in);
+    if (values.size() < residues)
+        throw FatalError(source + ": holds " + std::to_string(values.size()) +
+                         " confidence values (\"Conf: \" lines); the sequence has " + std::to_string(residues) +
+                         " residues");
+    return values;
+}
+
+std::vector<std::string> readProfileBlocks(std::istream& in, const std::string& source, std::size_t residues,
+                                           std::ostream& log) {
+    std::vector<std::string> blocks = readProfileBlocks(in);
+    if (blocks.size() < residues) {
+        log << source << ": holds " << blocks.size() << " profile lines (150 characters or more); the sequence has "
+            << residues << " residues; the run goes on without the profile" << std::endl;
+        blocks.clear();
+    }
+    return blocks;
+}
+
 std::vector<std::string> readProfileBlocks(std::istream& in) {
     std::vector<std::string> blocks;
     std::string line;
@@ -93,7 +113,8 @@ std::vector<std::string> readProfileBlocks(std::istream& in) {
 }
 
 std::vector<std::vector<std::array<double, 3>>> readFragmentLibrary(std::istream& in, const std::string& source,
-                                                                    int libLen, int fragLen, std::ostream& log) {
+                                                                    int libLen, int fragLen,
+                                                                    [[maybe_unused]] std::ostream& log) {
     const std::size_t nFragments = libLen > 0 ? static_cast<std::size_t>(libLen) : 0;
     const std::size_t nRecords = fragLen > 0 ? static_cast<std::size_t>(fragLen) : 0;
     std::vector<std::vector<std::array<double, 3>>> library(
@@ -116,8 +137,11 @@ std::vector<std::vector<std::array<double, 3>>> readFragmentLibrary(std::istream
         library[read / nRecords][read % nRecords] = {x, y, z};
         ++read;
     }
+    // A library cut short would hand the relabelling fragments of zeros; the
+    // run cannot go on without the records, as without the file.
     if (read < wanted)
-        log << source << ": warning: " << read << " of " << wanted
-            << " fragment records read; the rest are left at 0" << std::endl;
+        throw FatalError(source + ": holds " + std::to_string(read) + " of the " + std::to_string(wanted) +
+                         " fragment records (libLen " + std::to_string(nFragments) + " x fragLen " +
+                         std::to_string(nRecords) + ")");
     return library;
 }

@@ -25,13 +25,23 @@ std::string readProteinSequence(std::istream& in, const std::string& source, std
 // in order; a character that is not a digit counts 0.
 std::vector<int> readConfidences(std::istream& in);
 
+// The same for a protein of `residues` residues: a file that holds fewer
+// values than that ends the run (FatalError naming the file), as a missing
+// one does; the values it lacks would otherwise read as confidence 0.
+std::vector<int> readConfidences(std::istream& in, const std::string& source, std::size_t residues);
+
 // The 80 characters from column 71 of every line of at least 150 characters
 // after the three header lines of a ".psp" file.
 std::vector<std::string> readProfileBlocks(std::istream& in);
+// The same for a protein of `residues` residues: a file that holds fewer
+// blocks than that gives none, as a missing one, with one line on log naming
+// the file and what it lacks; the run goes on without the profile.
+std::vector<std::string> readProfileBlocks(std::istream& in, const std::string& source, std::size_t residues,
+                                           std::ostream& log);
 
 // libLen fragments of fragLen (x, y, z) records after a 20-line header;
 // separator lines (first character '*' or fourth character '-') are skipped.
-// A record line without three numbers ends the run (file and line named); a
-// file that ends early leaves the missing records at 0 with one warning.
+// A record line without three numbers ends the run (file and line named), and
+// so does a file that ends before the last record (the file named).
 std::vector<std::vector<std::array<double, 3>>> readFragmentLibrary(std::istream& in, const std::string& source,
                                                                     int libLen, int fragLen, std::ostream& log);

@@ -12,6 +12,7 @@
 #include "cnf/sectionreader.h"
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 Vantrel::Vantrel() = default;
@@ -79,6 +81,25 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
         return fail("cannot open the option file for reading", optionPath + ": cannot open the option file for reading");
     auto opt = std::make_unique<option>(optionIn, modelDir);
     optionIn.close();
+    // An option file emptied or overwritten sets nothing, and the defaults
+    // would load the model as a first-order CRF: a second-order model read
+    // so samples labels it does not hold. Such a file, or one that gives
+    // text for a number or is cut inside a setting, fails as a missing one.
+    if (opt->settings_read == 0) {
+        const std::string reason = optionPath + ": holds no option setting (a \"key=value\" line such as \"order=2\")";
+        return fail(reason, reason);
+    }
+    if (opt->bad_number_line != 0) {
+        const std::string reason = optionPath + ":" + std::to_string(opt->bad_number_line) + ": \"" +
+                                   printableText(opt->bad_number_setting) + "\": the value is not a number";
+        return fail(reason, reason);
+    }
+    if (opt->cut_line != 0) {
+        const std::string reason = optionPath + ":" + std::to_string(opt->cut_line) + ": \"" +
+                                   printableText(opt->cut_text) +
+                                   "\" ends the file without a line end and sets nothing; the file is cut short";
+        return fail(reason, reason);
+    }
     if (opt->model == 2) {
         m_pOpt = std::move(opt);
         return 0;
@@ -118,6 +139,29 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
         // Without templates no position yields a predicate: there is no chain to sample.
         unload();
         const std::string reason = templatePath + ": no feature template in the file";
+        return fail(reason, reason);
+    }
+    // A template file cut short lacks templates whose predicates the model
+    // weighs: they would never fire, and the labels would come from part of
+    // the model. A predicate's name begins with its template's id ("#" first
+    // for a B template).
+    std::set<std::string> ids;
+    for (const FEATURE_RV& t : m_rvtd.m_featureTemplates) ids.insert(t.id);
+    std::set<std::string> lacking;
+    for (const auto& entry : *m_pDt->pcps2i) {
+        const std::string& name = entry.first;
+        const std::size_t from = !name.empty() && name[0] == '#' ? 1 : 0;
+        const std::size_t colon = name.find(':', from);
+        if (colon == std::string::npos) continue;
+        const std::string id = name.substr(from, colon - from);
+        if (!ids.count(id)) lacking.insert(id);
+    }
+    if (!lacking.empty()) {
+        unload();
+        std::string names;
+        for (const std::string& id : lacking) names += (names.empty() ? "" : ", ") + id;
+        const std::string reason = templatePath + ": lacks the feature template" + (lacking.size() > 1 ? "s " : " ") +
+                                   names + " that " + modelPath + " uses";
         return fail(reason, reason);
     }
     return 0;

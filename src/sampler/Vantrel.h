@@ -51,8 +51,10 @@ public:
     // Loads the option file modelDir/optionFile and, outside the gated
     // model, the CRF model file it names and the feature templates of
     // modelDir/templateFile. 0, or -1 after one line on standard error when
-    // a file cannot be opened or the template file holds no template; the
-    // facade then holds no model and loadError() says why.
+    // a file cannot be opened, the option file sets no option or gives text
+    // for a number, or the template file holds no template or lacks one whose
+    // predicates the model file holds; the facade then holds no model and
+    // loadError() says why, naming the file.
     int InitSampler(std::string modelDir, std::string optionFile, std::string templateFile);
     // Prepares sampling for one protein from its pretag file (gated model:
     // numeric layout; CRF path: tagged layout, one chain per interval).

@@ -80,7 +80,13 @@ bool ParseFB5::parseNode(std::istream& input) {
     // A parameter the distributions are built from: a non-finite one would
     // make every draw of its cluster NaN.
     auto parameter = [&](const std::string& name, const std::string& token) {
-        const double value = leadingReal(token);
+        const char* begin = token.c_str();
+        char* end = nullptr;
+        const double value = std::strtod(begin, &end);
+        // Text where a parameter belongs (a file overwritten): not a cluster
+        // file at all. Text after the number (a closing tag) is allowed.
+        if (end == begin)
+            failInput(mSource + ":" + std::to_string(mLineNo), name + " '" + token + "' is not a number");
         if (!std::isfinite(value))
             failInput(mSource + ":" + std::to_string(mLineNo), name + " '" + token + "' is not a finite number");
         return value;
@@ -90,6 +96,7 @@ bool ParseFB5::parseNode(std::istream& input) {
         // Only blanks separate the tag: a tab belongs to it, so an indented tag is not one.
         if (!scan.next(kBlank, tag)) continue;
         if (tag == "<H") {
+            if (!openNodeLine) openNodeLine = mLineNo;
             if (scan.next(kNodeAttr, tok))
                 node = leadingInt(tok);
             else
@@ -128,8 +135,10 @@ bool ParseFB5::parseNode(std::istream& input) {
             theta = leadingReal(t0);
             tau = leadingReal(t1);
         } else if (tag == "</H>") {
+            openNodeLine = 0;
             return true;
         } else if (tag == "</FB5_Emission>") {
+            ended = true;
             return false;
         }
     }
@@ -219,10 +228,18 @@ void FB5Cluster::read(std::istream& input, const std::string& source) {
         mCluster.push_back(node);
     }
     mNumCluster = static_cast<int>(mCluster.size());
-    std::cerr << "Read in " << mNumCluster << " FB clusters" << std::endl;
+    // A file cut short holds part of the clusters the labels name: the run
+    // would draw from part of its label set. It ends, as without the file.
+    if (!parser.ended)
+        failInput(source, "the file ends without </FB5_Emission>, after " + std::to_string(mNumCluster) +
+                              " complete FB5 clusters");
+    if (parser.openNodeLine)
+        failInput(source + ":" + std::to_string(parser.openNodeLine),
+                  "the FB5 cluster begun here is not closed by </H>");
     if (parser.declaredNodes > mNumCluster)
-        std::cerr << source << ": warning: the file declares " << parser.declaredNodes << " FB5 clusters (num_nodes) but holds "
-                  << mNumCluster << "; the run uses " << mNumCluster << std::endl;
+        failInput(source, "the file declares " + std::to_string(parser.declaredNodes) +
+                              " FB5 clusters (num_nodes) but holds " + std::to_string(mNumCluster));
+    std::cerr << "Read in " << mNumCluster << " FB clusters" << std::endl;
 
     mDens.reserve(mCluster.size());
     mSampler.reserve(mCluster.size());

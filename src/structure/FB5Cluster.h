@@ -47,6 +47,10 @@ public:
     double tau = 0;
     // num_nodes of the header's "<FB5_Emission" line; -1 when it declares none.
     int declaredNodes = -1;
+    // Whether "</FB5_Emission>" was read, and the line of a node begun and
+    // not closed by "</H>" (0 when none).
+    bool ended = false;
+    int openNodeLine = 0;
 
 private:
     bool readLine(std::istream& input, std::string& line);
@@ -61,7 +65,10 @@ int toInt(char in);
 
 class FB5Cluster {
 public:
-    // Reads the file; one that cannot be opened ends the run with status 1.
+    // Reads the file; one that cannot be opened ends the run with status 1,
+    // and so does one that is not whole (FatalError naming the file): it
+    // ends without "</FB5_Emission>", a node is not closed by "</H>", it
+    // holds fewer nodes than its header declares, or a parameter is text.
     explicit FB5Cluster(const char* aFileName);
     FB5Cluster(std::istream& input, const std::string& source);
 

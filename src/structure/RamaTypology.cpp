@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -28,6 +30,93 @@ double signedFraction(double x) { return x - std::trunc(x); }
 bool inside(double angle, double corner, double length) {
     const double reduced = corner + 360.0 * signedFraction((angle - corner) / 360.0);
     return corner <= reduced && reduced <= corner + length;
+}
+
+// The whole value of a key as strtod reads it (leading blanks skipped);
+// nan and inf count as numbers, trailing text does not.
+bool isReal(const std::string& value) {
+    const char* begin = value.c_str();
+    char* end = nullptr;
+    std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0';
+}
+
+bool isInteger(const std::string& value) {
+    const char* begin = value.c_str();
+    char* end = nullptr;
+    std::strtol(begin, &end, 10);
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0';
+}
+
+// Why the text is not a whole typology, or "" when it is: every basin
+// section and its box closed, a code and a box of four keys per basin, and
+// numbers where the keys want them. The reader itself takes whatever it
+// finds, which for a file cut short or overwritten is a few basins with
+// boxes of zero width.
+std::string typologyDamage(std::istream& in) {
+    enum class Level { Top, Typology, Basin, Box };
+    static const char* const kBoxKeys[] = {"Length[phi]", "Length[psi]", "Center[phi]", "Center[psi]"};
+    Level level = Level::Top;
+    std::string line, key, value;
+    int lineNo = 0, basins = 0, basinLine = 0;
+    bool code = false, box = false, boxKeys[4] = {false, false, false, false};
+    auto at = [&](int n) { return ":" + std::to_string(n) + ": "; };
+    while (readLine(in, line)) {
+        ++lineNo;
+        switch (level) {
+            case Level::Top:
+                if (line == "Start typology section") level = Level::Typology;
+                break;
+            case Level::Typology:
+                if (line == "Start basin section") {
+                    level = Level::Basin;
+                    ++basins;
+                    basinLine = lineNo;
+                    code = box = false;
+                }
+                break;
+            case Level::Basin:
+                if (line == kEndSection) {
+                    if (!code) return at(basinLine) + "basin section " + std::to_string(basins) + " has no Code";
+                    if (!box) return at(basinLine) + "basin section " + std::to_string(basins) + " has no bounding box";
+                    level = Level::Typology;
+                } else if (line == "Start bounding-box section") {
+                    level = Level::Box;
+                    box = true;
+                    for (bool& k : boxKeys) k = false;
+                } else if (!line.empty() && keyValue(line, key, value) && key == "Code") {
+                    if (!isInteger(value)) return at(lineNo) + "Code \"" + printableText(value) + "\" is not a number";
+                    code = true;
+                }
+                break;
+            case Level::Box:
+                if (line == kEndSection) {
+                    for (int k = 0; k < 4; ++k)
+                        if (!boxKeys[k])
+                            return at(lineNo) + "the bounding box of basin section " + std::to_string(basins) +
+                                   " lacks " + kBoxKeys[k];
+                    level = Level::Basin;
+                } else if (!line.empty() && keyValue(line, key, value)) {
+                    for (int k = 0; k < 4; ++k) {
+                        if (key != kBoxKeys[k]) continue;
+                        if (!isReal(value))
+                            return at(lineNo) + key + " \"" + printableText(value) + "\" is not a number";
+                        boxKeys[k] = true;
+                    }
+                }
+                break;
+        }
+    }
+    if (level == Level::Top) return ": holds no typology section";
+    if (level != Level::Typology)
+        return at(lineNo) + "the file ends inside basin section " + std::to_string(basins) + " (line " +
+               std::to_string(basinLine) + ")";
+    if (basins == 0) return ": holds no basin section";
+    return "";
 }
 
 }  // namespace
@@ -89,9 +178,20 @@ int RamaTypology::LoadFromFile(const std::string& FileName) {
                   << std::endl;
         return 0;
     }
+    // Checked before it is read: a typology that is not whole is no
+    // typology, as if the file were missing (a few boxes of a file cut short
+    // would type some residues and not others).
+    std::istringstream text(readAll(in));
+    const std::string damage = typologyDamage(text);
+    if (!damage.empty()) {
+        std::cerr << FileName << damage << "; every residue gets basin 3" << std::endl;
+        return 0;
+    }
+    text.clear();
+    text.seekg(0);
     std::string line;
-    while (readLine(in, line))
-        if (line == "Start typology section") LoadFromStream(in);
+    while (readLine(text, line))
+        if (line == "Start typology section") LoadFromStream(text);
     return 0;
 }
 

@@ -32,7 +32,10 @@ public:
 
     // Announces the file on standard error and reads every typology section
     // of it. Always 0; a file that cannot be opened leaves the table empty
-    // (every angle pair then gets code 3) and says so.
+    // (every angle pair then gets code 3) and says so. So does a file that is
+    // not a whole typology (no typology section or basin, a section the file
+    // ends inside, a basin without its Code or a box without its four keys,
+    // text where a number belongs), in one line naming the file and the fault.
     int LoadFromFile(const std::string& FileName);
     // Reads the typology section that follows a "Start typology section"
     // line, to the end of the stream. Always 0.

@@ -4,46 +4,85 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
 namespace {
 
-float parseCoordinate(const std::string& token, const std::string& where) {
+// The residue types whose side chain the table places; glycine has none.
+const char* const kSideChainTypes[] = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "HIS", "ILE", "LEU",
+                                       "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
+
+// The token as a coordinate; false for text that is not a number. A number
+// strtod reads but that is not finite (nan, inf) ends the run: it would put
+// the centre nowhere.
+bool parseCoordinate(const std::string& token, const std::string& where, float& value) {
     char* end = nullptr;
     const double v = std::strtod(token.c_str(), &end);
-    // atof would read a damaged number as 0 and put the centre on the Cα.
-    if (token.empty() || *end != '\0' || !std::isfinite(v))
-        failInput(where, "'" + token + "' is not a number");
-    return static_cast<float>(v);
+    if (token.empty() || *end != '\0') return false;
+    if (!std::isfinite(v)) failInput(where, "'" + token + "' is not a number");
+    value = static_cast<float>(v);
+    return true;
 }
 
-}  // namespace
-
-bool ReadSideChainComm(std::istream& in, const std::string& source, mapSideChainCenter& centers) {
+// The entries of the table, or why it is not a whole table ("" when it is).
+std::string readEntries(std::istream& in, const std::string& source, mapSideChainCenter& centers) {
     std::string name, numbers;
     int lineNo = 0;
     while (in.good()) {
         if (!readLine(in, name)) break;
         ++lineNo;
-        if (in.eof()) break;  // a name line with no number line after it
-        if (!readLine(in, numbers)) break;
+        const bool named = name.find_first_not_of(" \t") != std::string::npos;
+        // A name line with no number line after it: a file cut short, unless
+        // the line is blank (the end of a file may hold blank lines).
+        if (in.eof() || !readLine(in, numbers)) {
+            if (named)
+                return ":" + std::to_string(lineNo) + ": the file ends after the name '" + printableText(name) + "'";
+            break;
+        }
         ++lineNo;
         strtokenizer tokens(numbers, " ");
+        if (!named && tokens.count_tokens() == 0) continue;  // blank lines, as at the end of a file
         const std::string where = source + ":" + std::to_string(lineNo);
-        if (tokens.count_tokens() <= 5) {
-            std::cerr << where << ": expected six numbers for '" << name << "', found "
-                      << tokens.count_tokens() << "; entry skipped" << std::endl;
-            continue;
-        }
+        if (tokens.count_tokens() <= 5)
+            return ":" + std::to_string(lineNo) + ": expected six numbers for '" + printableText(name) + "', found " +
+                   std::to_string(tokens.count_tokens());
         float v[6];
-        for (int i = 0; i < 6; ++i) v[i] = parseCoordinate(tokens.token(i), where);
-        centers.emplace(name, std::make_pair(BALL::Vector3(v[0], v[1], v[2]),
-                                             BALL::Vector3(v[3], v[4], v[5])));
+        for (int i = 0; i < 6; ++i)
+            if (!parseCoordinate(tokens.token(i), where, v[i]))
+                return ":" + std::to_string(lineNo) + ": '" + printableText(tokens.token(i)) + "' is not a number";
+        centers.emplace(name, std::make_pair(BALL::Vector3(v[0], v[1], v[2]), BALL::Vector3(v[3], v[4], v[5])));
     }
+    if (centers.empty()) return ": holds no side-chain centre";
+    std::string lacking;
+    int held = 0;
+    for (const char* type : kSideChainTypes) {
+        if (centers.count(type)) ++held;
+        else lacking += (lacking.empty() ? "" : ", ") + std::string(type);
+    }
+    if (!lacking.empty())
+        return ": lacks the centres of " + lacking + " (holds " + std::to_string(held) + " of the " +
+               std::to_string(std::size(kSideChainTypes)) + " residue types with a side chain)";
+    return "";
+}
+
+}  // namespace
+
+bool ReadSideChainComm(std::istream& in, const std::string& source, mapSideChainCenter& centers) {
+    // A table that is not whole is no table: a file cut short would give
+    // some residues a centre and others none.
+    mapSideChainCenter read;
+    const std::string damage = readEntries(in, source, read);
+    if (!damage.empty()) {
+        std::cerr << source << damage << "; no side-chain centres" << std::endl;
+        return true;
+    }
+    for (const auto& entry : read) centers.insert(entry);
     return true;
 }
 

@@ -19,7 +19,10 @@ typedef std::map<std::string, std::pair<BALL::Vector3, BALL::Vector3>> mapSideCh
 bool ReadSideChainComm(const std::string& fname, mapSideChainCenter& centers);
 
 // Pairs of lines: a residue name taken whole, then six numbers (open x y z,
-// closed x y z). The first entry of a name wins; a number line of five
-// tokens or fewer is skipped with a warning; a token that is not a finite
-// number ends the run (FatalError naming source and line). Always true.
+// closed x y z). The first entry of a name wins. A table that is not whole
+// (a number line of five tokens or fewer, text where a number belongs, a
+// name the file ends after, no centres for one of the 19 residue types with
+// a side chain) adds nothing, as a missing file, with one line on standard
+// error naming source and fault. A number that strtod reads but that is not
+// finite ends the run (FatalError naming source and line). Always true.
 bool ReadSideChainComm(std::istream& in, const std::string& source, mapSideChainCenter& centers);

@@ -99,6 +99,22 @@ TEST(option, ValuesConvertLikeTheCLibrary) {
     EXPECT_EQ(p.opt.model_file, "my#model.txt");
     EXPECT_EQ(p.opt.lfostr, "d0");
     EXPECT_EQ(p.opt.lfo, -1);  // resolved only by the label-map reader
+    // What a caller checks: every line set a known key, and the first number
+    // given as text (a number with text after it is text too).
+    EXPECT_EQ(p.opt.settings_read, 7);
+    EXPECT_EQ(p.opt.bad_number_line, 1);
+    EXPECT_EQ(p.opt.bad_number_setting, "sigma_square=abc");
+    const Parsed unknown = parse("unknown 3\n# order 2\norder 2 # comment\nnum_iterations 12x\n");
+    EXPECT_EQ(unknown.opt.settings_read, 1);
+    EXPECT_EQ(unknown.opt.bad_number_line, 4);
+    EXPECT_EQ(unknown.opt.bad_number_setting, "num_iterations=12x");
+    EXPECT_EQ(unknown.opt.cut_line, 0);
+    // A last line without a line end that sets nothing: the file cut short.
+    const Parsed cut = parse("order=2\nmodel_file=model.txt\nsigma_squ");
+    EXPECT_EQ(cut.opt.cut_line, 3);
+    EXPECT_EQ(cut.opt.cut_text, "sigma_squ");
+    EXPECT_EQ(parse("order=2\nmodel_file=model.txt").opt.cut_line, 0);
+    EXPECT_EQ(parse("order=2\n# a comment").opt.cut_line, 0);
 }
 
 TEST(option, ChunkTypes) {

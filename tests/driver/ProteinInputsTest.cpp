@@ -141,6 +141,55 @@ TEST(ProteinInputs, ProfileBlocks) {
     EXPECT_EQ(readProfileBlocks(in), std::vector<std::string>{line150.substr(71, 79)});
 }
 
+// For a protein of N residues, a confidence file short of N values ends the
+// run as a missing one does, and a profile short of N blocks is dropped with
+// a line, as a missing one is; more than N is read as before.
+TEST(ProteinInputs, PerProteinFilesShortOfTheSequence) {
+    const std::string block(80, '7');
+    auto profile = [&](int lines) {
+        std::string text = "h1\nh2\nh3\n";
+        for (int i = 0; i < lines; ++i) text += std::string(71, ' ') + block + "\n";
+        return text;
+    };
+    const struct {
+        std::string horiz, psp;
+        std::size_t values, blocks;
+    } cases[] = {
+        {"", "", 0, 0},
+        {"Conf: 98\n", profile(2), 2, 2},
+        {std::string("\x9c\x01" "Conf: 1\xff\n", 11), "\x9c\x01\xff\n", 0, 0},
+        {"Conf: 987\n", profile(3), 3, 3},
+        {"Conf: 9876\n", profile(4), 4, 4},
+    };
+    for (const auto& c : cases) {
+        std::istringstream horiz(c.horiz), psp(c.psp);
+        std::ostringstream log;
+        if (c.values < 3) {
+            try {
+                readConfidences(horiz, "p.horiz", 3);
+                ADD_FAILURE() << c.horiz;
+            } catch (const FatalError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "p.horiz: holds " + std::to_string(c.values) +
+                              " confidence values (\"Conf: \" lines); the sequence has 3 residues");
+                EXPECT_EQ(e.status(), 1);
+            }
+        } else {
+            EXPECT_EQ(readConfidences(horiz, "p.horiz", 3).size(), c.values);
+        }
+        const std::vector<std::string> blocks = readProfileBlocks(psp, "p.psp", 3, log);
+        if (c.blocks < 3) {
+            EXPECT_TRUE(blocks.empty()) << c.psp;
+            EXPECT_EQ(log.str(), "p.psp: holds " + std::to_string(c.blocks) +
+                                     " profile lines (150 characters or more); the sequence has 3 residues; the run "
+                                     "goes on without the profile\n");
+        } else {
+            EXPECT_EQ(blocks, std::vector<std::string>(c.blocks, block));
+            EXPECT_EQ(log.str(), "");
+        }
+    }
+}
+
 std::string fragmentHeader() {
     std::string h;
     for (int i = 0; i < 20; ++i) h += "header line " + std::to_string(i) + "\n";
@@ -166,40 +215,36 @@ TEST(ProteinInputs, FragmentLibrarySeparatorsReadAsAbsent) {
         }
 }
 
+// A library that is not whole ends the run, as the missing one does.
 TEST(ProteinInputs, FragmentLibraryShortAndDamagedFiles) {
-    {
-        std::istringstream in(fragmentHeader() + "1 2 3\n");
-        std::ostringstream log;
-        const auto lib = readFragmentLibrary(in, "lib.txt", 2, 2, log);
-        EXPECT_EQ(lib[0][0], (std::array<double, 3>{1, 2, 3}));
-        EXPECT_EQ(lib[1][1], (std::array<double, 3>{0, 0, 0}));
-        EXPECT_EQ(log.str(), "lib.txt: warning: 1 of 4 fragment records read; the rest are left at 0\n");
-    }
-    {
-        std::istringstream in("only three\nheader\nlines\n");
-        std::ostringstream log;
-        EXPECT_EQ(readFragmentLibrary(in, "lib.txt", 1, 3, log).at(0).size(), 3u);
-        EXPECT_EQ(countLines(log.str()), 1);
-    }
     struct Case {
-        const char* body;
+        std::string text;
         const char* message;
     };
     const Case damaged[] = {
-        {"1 2 3\n1 2\n", "lib.txt:22: expected three coordinates"},
-        {"1 2 x\n", "lib.txt:21: expected three coordinates"},
-        {"nan 2 3\n", "lib.txt:21: expected three coordinates"},
+        {fragmentHeader() + "1 2 3\n", "lib.txt: holds 1 of the 4 fragment records (libLen 2 x fragLen 2)"},
+        {"only three\nheader\nlines\n", "lib.txt: holds 0 of the 4 fragment records (libLen 2 x fragLen 2)"},
+        {"", "lib.txt: holds 0 of the 4 fragment records (libLen 2 x fragLen 2)"},
+        {fragmentHeader() + "1 2 3\n1 2\n", "lib.txt:22: expected three coordinates"},
+        {fragmentHeader() + "1 2 x\n", "lib.txt:21: expected three coordinates"},
+        {fragmentHeader() + "nan 2 3\n", "lib.txt:21: expected three coordinates"},
     };
     for (const Case& c : damaged) {
-        std::istringstream in(fragmentHeader() + c.body);
+        std::istringstream in(c.text);
         std::ostringstream log;
         try {
             readFragmentLibrary(in, "lib.txt", 2, 2, log);
-            ADD_FAILURE() << "accepted " << c.body;
+            ADD_FAILURE() << "accepted " << c.text;
         } catch (const FatalError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.status(), 1);
         }
+        EXPECT_EQ(log.str(), "");
     }
+    // Records beyond libLen x fragLen are not read.
+    std::istringstream more(fragmentHeader() + "1 2 3\n4 5 6\nnot a record\n");
+    std::ostringstream log;
+    EXPECT_EQ(readFragmentLibrary(more, "lib.txt", 1, 2, log).at(0).at(1), (std::array<double, 3>{4, 5, 6}));
 }
 
 // ---- loadSequenceAndSS and the file-level readers of the optimizer ----
@@ -220,10 +265,14 @@ void writeProtein(const ScratchDir& dir, const ProteinFiles& f) {
 TEST(LoadSequenceAndSS, ReadsTheFourFiles) {
     for (int v = 0; v < 2; ++v) {
         ScratchDir dir;
-        const std::string block(80, 'b');
+        std::string profile = "h1\nh2\nh3\n";
+        std::vector<std::string> blocks;
+        for (char c = 'a'; c < 'h'; ++c) {
+            blocks.push_back(std::string(80, c));
+            profile += std::string(71, ' ') + blocks.back() + "\n";
+        }
         writeProtein(dir, {lineEnds(">prot\nacDE\nFGH\n", v), lineEnds(">prot\nCCHH\nEEC\n", v),
-                           lineEnds("Conf: 9876\nPred: CCHH\nConf: 543\n", v),
-                           lineEnds("h1\nh2\nh3\n" + std::string(71, ' ') + block + "\nshort\n", v)});
+                           lineEnds("Conf: 9876\nPred: CCHH\nConf: 543\n", v), lineEnds(profile + "short\n", v)});
         drivertest::OpenThetaTau opt("prot");
         std::ostringstream log;
         opt.loadSequenceAndSS(drivertest::configFrom(configText(dir)), log);
@@ -231,7 +280,7 @@ TEST(LoadSequenceAndSS, ReadsTheFourFiles) {
         EXPECT_EQ(opt.secondaryStructure(), "CCHHEEC");
         EXPECT_EQ(opt.proteinSize(), 7);
         EXPECT_EQ(opt.ssConfidence(), (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
-        EXPECT_EQ(opt.profileLines(), std::vector<std::string>{block});
+        EXPECT_EQ(opt.profileLines(), blocks);
         EXPECT_EQ(log.str(), "sequence=ACDEFGH\nsecondary structure=CCHHEEC\n9876543: Confidence.\nreading psp file: " +
                                  dir.path + "/prot.psp\n")
             << kLineEnds[v];

@@ -124,13 +124,13 @@ TEST(Setup, RefusesWhatItCannotFold) {
 
 TEST(Setup, LabelStatisticsTables) {
     clearLabelStatistics();
-    std::istringstream triplets("1 2 3 0.5\n4 5\n6 0.25  7 8 9 0.125\n100 0 0 1.0\n9 9 9 x\n1 1 1 1.0\n");
+    std::istringstream triplets("1 2 3 0.5\n4 5\n6 0.25  7 8 9 0.125\n100 0 0 1.0\n1 1 1 1.0\n\n");
     std::ostringstream log;
-    EXPECT_EQ(readTripletStatistics(triplets, "probT.txt", log), 3);
+    EXPECT_EQ(readTripletStatistics(triplets, "probT.txt", log), 4);
     EXPECT_EQ(ProbT[1][2][3], 0.5);
     EXPECT_EQ(ProbT[4][5][6], 0.25);  // line breaks carry no meaning
     EXPECT_EQ(ProbT[7][8][9], 0.125);
-    EXPECT_EQ(ProbT[1][1][1], 0.0);  // after the record that does not parse
+    EXPECT_EQ(ProbT[1][1][1], 1.0);  // after the record outside the table
     EXPECT_EQ(log.str(), "probT.txt: record 4: cluster numbers 100 0 0 outside 0..99; skipped\n");
 
     std::istringstream pairs("0 99 0.75\n-1 3 0.5\n2 2 0.5");
@@ -145,8 +145,40 @@ TEST(Setup, LabelStatisticsTables) {
     EXPECT_EQ(Prob2[0][99], 0.0);
 }
 
+// A file that is not all records stores nothing, as a missing file, and
+// says so in one line: a few records of a file cut short or overwritten
+// would score some label runs and not others.
+TEST(Setup, DamagedLabelStatisticsStoreNothing) {
+    const struct {
+        std::string text, fault;
+    } cases[] = {
+        {"", ": holds no record"},
+        {" \n\n", ": holds no record"},
+        {"1 2 3 0.5\n4 5 6 0.25\n7 8", ":3: the file ends inside record 3 (2 of its 4 numbers)"},
+        {"1 2 3 0.5\n4 5 6", ":2: the file ends inside record 2 (3 of its 4 numbers)"},
+        {"1 2 3 0.5\n9 9 9 x@#\n1 1 1 1.0\n", ":2: \"x@#\" is not a probability (record 2)"},
+        {std::string("1 2 3 0.5\n\x9c\x01\xff 7\n", 16), ":2: \"\\x9c\\x01\\xff\" is not a cluster number (record 2)"},
+    };
+    for (const auto& c : cases) {
+        clearLabelStatistics();
+        std::istringstream in(c.text);
+        std::ostringstream log;
+        EXPECT_EQ(readTripletStatistics(in, "probT.txt", log), 0) << c.fault;
+        EXPECT_EQ(ProbT[1][2][3], 0.0) << c.fault;
+        EXPECT_EQ(log.str(), "probT.txt" + c.fault + "; its label statistics stay 0\n");
+    }
+    clearLabelStatistics();
+    std::istringstream pairs("1 2 0.5\n3 x 0.25\n");
+    std::ostringstream log;
+    EXPECT_EQ(readPairStatistics(pairs, "2probT.txt", log), 0);
+    EXPECT_EQ(Prob2[1][2], 0.0);
+    EXPECT_EQ(log.str(), "2probT.txt:2: \"x\" is not a cluster number (record 2); its label statistics stay 0\n");
+    clearLabelStatistics();
+}
+
 // The readers take numbers as `in >> long >> long >> double` does: the same
-// records, the same values, the same stop, on numbers of every form.
+// records, the same values, on numbers of every form; a text the stream
+// does not read to its end stores nothing.
 TEST(Setup, LabelStatisticsReadNumbersAsTheStreamDoes) {
     const char* texts[] = {
         "1 2 1e5x 3 4 5",                       // a number ends where its form does
@@ -154,8 +186,10 @@ TEST(Setup, LabelStatisticsReadNumbersAsTheStreamDoes) {
         "1 2 1e 3 4 5",                         // an exponent without digits fails
         "+1 +2 +0.5 3 4 0.30000000000000004",   // signs; the nearest double
         "1 2 1e-400 3 4 0x10 5 6 7",            // underflow reads as 0; hex stops at x
+        "1 2 1e-400 3 4 1e-310",                // underflow: 0 or a subnormal
         "1 2 1e999 3 4 5",                      // overflow fails
         "1 2 0.1\r\n3 4 0.2\t5 6 inf",       // CR and tabs are blanks; no inf
+        "1 2 0.1\r\n3 4 0.2\t5 6 7\r\n",     // CR and tabs are blanks
         "1 2 3 4",                              // an unfinished record
         "99999999999999999999 1 1",             // an index beyond long
         "12a 3 4",
@@ -163,18 +197,28 @@ TEST(Setup, LabelStatisticsReadNumbersAsTheStreamDoes) {
     };
     for (const char* text : texts) {
         std::vector<std::pair<std::pair<long, long>, double>> expected;
+        bool whole = false;
         {
             std::istringstream in(text);
             long a = 0, b = 0;
             double p = 0.0;
-            while (in >> a >> b >> p) expected.push_back({{a, b}, p});
+            std::streampos start = in.tellg();
+            while (in >> a >> b >> p) {
+                expected.push_back({{a, b}, p});
+                start = in.tellg();
+            }
+            // Whole when nothing but blanks follows the last record (a
+            // record that ends the text leaves no position to tell).
+            in.clear();
+            whole = !expected.empty() && (start == std::streampos(-1) || (in.seekg(start) >> std::ws).eof());
         }
         clearLabelStatistics();
         std::istringstream in(text);
         std::ostringstream log;
-        EXPECT_EQ(readPairStatistics(in, "2probT.txt", log), static_cast<int>(expected.size())) << text;
+        EXPECT_EQ(readPairStatistics(in, "2probT.txt", log), whole ? static_cast<int>(expected.size()) : 0) << text;
         for (const auto& record : expected)
-            EXPECT_EQ(Prob2[record.first.first][record.first.second], record.second) << text;
+            EXPECT_EQ(Prob2[record.first.first][record.first.second], whole ? record.second : 0.0) << text;
+        EXPECT_EQ(log.str().empty(), whole) << text << ": " << log.str();
     }
     clearLabelStatistics();
 }

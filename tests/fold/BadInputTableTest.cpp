@@ -455,8 +455,10 @@ void check(const Row& row, Column column) {
 // A run goes on without the label statistics, the profile, the side-chain
 // centres, the basin typology and the native structure, and an energy table
 // that cannot be read gives no records (one warning): those rows expect the
-// run without the file. Numbers that are not finite in a table read as 0
-// (the Tavik tables) run on; in a settings field they are refused.
+// run without the file, and a file of them that is not whole (emptied, cut
+// short, overwritten) reads as missing, with a line naming it. Numbers that
+// are not finite in a table read as 0 (the Tavik tables) run on; in a
+// settings field they are refused.
 //                                                          missing, empty, cut, random, CRLF, long, NaN, inf, -, huge
 const Row kRows[] = {
     // The number is MAXIMUM_ITERATION: not finite, refused before the set-up;
@@ -477,18 +479,20 @@ const Row kRows[] = {
     {"m/templates.txt", Run::Crf, "RRRRSS....", "", 0},
     {"m/BBQ.dat", Run::Gated, "RRRRSSRRWW", "1.113", 0},
     {"m/config/sidechain.comm", Run::Gated, "DDDDSSRRWW", "0.124", 0},
-    // A file that ends early leaves fewer clusters (one warning).
-    {"fb5.txt", Run::Gated, "RRWRSSRRWW", "150.0", 0},
-    // Records the file lacks stay 0 (one warning).
-    {"frag.lib", Run::Gated, "RWWWSSRRWW", "-1.425", 0},
-    {"config/RamaTypology.par", Run::Gated, "DDDDSSDDDD", "140", 0},
+    // A file that ends before "</FB5_Emission>" ends the run, as the missing one does.
+    {"fb5.txt", Run::Gated, "RRRRSSRRWW", "150.0", 0},
+    // A library short of libLen x fragLen records ends the run, as the missing one does.
+    {"frag.lib", Run::Gated, "RRRRSSRRWW", "-1.425", 0},
+    // The fixture's fold meets no basin a number column changes.
+    {"config/RamaTypology.par", Run::Gated, "DDDDSSSSSS", "140", 0},
     {"probT.txt", Run::Refine, "DDDDSSDDDD", "0.444882", 0},
     {"2probT.txt", Run::Refine, "DDDDSSDDDD", "0.0296876", 0},
     // A line of any length reads: BALL is given the 80 columns of a record.
     {"model.pdb", Run::Refine, "RRRRSSRRWR", "-1.425", 0},
     // Text without a '-' marks no segment.
     {"seg.pir", Run::Refine, "RRRWSS....", "", 0},
-    {"native.pdb", Run::Native, "DDDDSSDDDD", "-1.425", 0},
+    // The native trace changes no decoy (nothing reads it but the log).
+    {"native.pdb", Run::Native, "DDDDSSSSSS", "-1.425", 0},
     // A weight that is not a number leaves its term off (one warning); one
     // that makes the total energy not finite ends the run. (Cut in half,
     // this configuration names the fragment library "fr": the first row

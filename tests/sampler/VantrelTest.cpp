@@ -563,6 +563,58 @@ TEST(Vantrel, TemplateFileWithoutTemplatesFailsTheLoad) {
     }
 }
 
+// An option or template file that opens but is not whole fails the load as
+// a missing one does, with one line naming the file and the fault: an option
+// file that sets nothing (the defaults would read a second-order model as a
+// first-order one), a number given as text, a template file that lacks
+// templates the model's predicates come from.
+TEST(Vantrel, DamagedOptionAndTemplateFilesFailTheLoad) {
+    const std::string templates = readFile(modelDir("crf-phipsi") + "/templates.txt");
+    const struct {
+        const char* file;
+        std::string text;
+        std::string fault;  // after the file's path
+    } cases[] = {
+        {"option.txt", "", ": holds no option setting (a \"key=value\" line such as \"order=2\")"},
+        {"option.txt", "# a comment\nmodel=1 order=1\nunknown=3\n\x9c\x01\xff\n",
+         ": holds no option setting (a \"key=value\" line such as \"order=2\")"},
+        {"option.txt", "model=1\norder=x@#\nmodel_file=model.txt\n", ":2: \"order=x@#\": the value is not a number"},
+        {"option.txt", "model=1\norder=1\nmodel_file=model.txt\nf_rare_thr",
+         ":4: \"f_rare_thr\" ends the file without a line end and sets nothing; the file is cut short"},
+        {"templates.txt", templates.substr(0, templates.find("U04")),
+         ": lacks the feature templates B01, U04, U05 that "},
+        {"templates.txt", templates.substr(0, templates.find("B01")), ": lacks the feature template B01 that "},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string folder = copyFolder(dir, "crf-phipsi");
+        dir.write(std::string("crf-phipsi/") + c.file, c.text);
+        Vantrel v;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(v.InitSampler(folder, "option.txt", "templates.txt"), -1) << c.fault;
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::string reason = folder + "/" + c.file + c.fault;
+        if (std::string(c.file) == "templates.txt") reason += folder + "/model.txt uses";
+        EXPECT_EQ(v.loadError(), reason);
+        EXPECT_EQ(err.substr(err.rfind('\n', err.size() - 2) + 1), reason + "\n");
+        EXPECT_FALSE(v.hasModel());
+    }
+    // Numbers strtod reads are numbers, a last setting needs no line end,
+    // and more templates than the model uses load.
+    TempDir dir;
+    const std::string folder = copyFolder(dir, "crf-phipsi");
+    dir.write("crf-phipsi/option.txt", "model=1\norder=1\nsigma_square=nan\nmodel_file=model.txt");
+    dir.write("crf-phipsi/templates.txt", templates + "U99:(1,0)\n");
+    Vantrel v;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(v.InitSampler(folder, "option.txt", "templates.txt"), 0) << v.loadError();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
 TEST(Vantrel, OperationsBeforeInitializeRefuse) {
     for (const Folder& f : {kFolders[0], kFolders[2]}) {
         Vantrel v;
@@ -634,8 +686,9 @@ TEST(Vantrel, PretagMismatches) {
 TEST(Vantrel, APositionWithoutPredicatesWouldSplitTheChain) {
     TempDir dir;
     const std::string folder = copyFolder(dir, "crf-phipsi");
-    // A numeric template alone gives nothing where its column holds 0.
-    dir.write("crf-phipsi/templates.txt", "ColumnDef:(2,numeric)\nU05:(0,2)\n");
+    // Numeric templates alone give nothing where their column holds 0.
+    dir.write("crf-phipsi/templates.txt",
+              "ColumnDef:(2,numeric)\nU01:(0,2)\nU02:(0,2)\nU03:(0,2)\nU04:(0,2)\nU05:(0,2)\nB01:(0,2)\n");
     const std::string pretag = dir.write("p.pretag", "M C 0.5 x\nK C 0 x\nV C 0.5 x\n");
     Vantrel v;
     testing::internal::CaptureStderr();

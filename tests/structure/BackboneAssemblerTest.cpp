@@ -3,6 +3,7 @@
 // and basins of a real helix and strand rebuilt from their Cα traces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -60,31 +61,72 @@ typedef std::vector<std::string> Names;
 
 }  // namespace
 
+namespace {
+
+// Entries "NAME\n1 2 3 4 5 6\n" for the side-chain residue types, but those skipped.
+std::string sideChainEntries(const Names& skipped) {
+    std::string text;
+    for (const char* type : {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "HIS", "ILE", "LEU", "LYS", "MET",
+                             "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"})
+        if (std::find(skipped.begin(), skipped.end(), type) == skipped.end())
+            text += std::string(type) + "\n1 2 3 4 5 6\n";
+    return text;
+}
+
+}  // namespace
+
 TEST(SideChainComm, ReadsPairsOfLinesAndKeepsTheFirstEntryOfAName) {
     std::istringstream in(
-        "ALA\n0.1 -0.7 1.3 0.2 -1.1 0.9\nALA\n9 9 9 9 9 9\r\nARG\r\n1 2 3 4 5 6 7\r\n"
-        "LYS\n1 2 3 4 5\nTRP\n1  2   3 4 5 6");
+        "ALA\n0.1 -0.7 1.3 0.2 -1.1 0.9\nALA\n9 9 9 9 9 9\r\nARG\r\n1 2 3 4 5 6 7\r\nMSE\n0 0 1 0 0 2\n" +
+        sideChainEntries({"ALA", "ARG", "TRP"}) + "TRP\n1  2   3 4 5 6");
     mapSideChainCenter centers;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ReadSideChainComm(in, "sc.comm", centers));
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(centers.size(), 3u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(centers.size(), 20u);
     EXPECT_FLOAT_EQ(centers["ALA"].first.y, -0.7f);
     EXPECT_FLOAT_EQ(centers["ALA"].second.z, 0.9f);
     EXPECT_FLOAT_EQ(centers["ARG"].second.z, 6.0f);  // a seventh number is ignored
     EXPECT_FLOAT_EQ(centers["TRP"].second.x, 4.0f);  // last line without a line end
-    EXPECT_EQ(centers.count("LYS"), 0u);
-    EXPECT_NE(err.find("sc.comm:8: expected six numbers for 'LYS', found 5"), std::string::npos) << err;
+    EXPECT_FLOAT_EQ(centers["MSE"].second.z, 2.0f);  // names beyond the standard ones
+    // Blank lines after the last entry end the table.
+    std::istringstream blankEnd(sideChainEntries({}) + "\n\n");
+    mapSideChainCenter all;
+    EXPECT_TRUE(ReadSideChainComm(blankEnd, "sc.comm", all));
+    EXPECT_EQ(all.size(), 19u);
 }
 
-TEST(SideChainComm, ADamagedNumberEndsTheRunAndAMissingFileDoesNot) {
-    std::istringstream bad("ALA\n0.1 -0.7 1.3\nGLU\n1 2 x 4 5 6\n");
+// A table that is not whole adds nothing, as a missing file, and one line
+// names the file and the fault; a number that is not finite ends the run.
+TEST(SideChainComm, ADamagedTableAddsNothingAndSaysSo) {
+    const std::string upToMet = sideChainEntries({"MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"});
+    const struct {
+        std::string text, fault;
+    } cases[] = {
+        {"", ": holds no side-chain centre"},
+        {upToMet + "MET\n0.1 0.2", ":24: expected six numbers for 'MET', found 2"},
+        {upToMet + "MET\n", ":23: the file ends after the name 'MET'"},
+        {"ALA\n1 2 x@# 4 5 6\n" + sideChainEntries({"ALA"}), ":2: 'x@#' is not a number"},
+        {std::string("\x9c\x01\xff\n\x80\x00 \x7f\n", 9), ":2: expected six numbers for '\\x9c\\x01\\xff', found 2"},
+        {sideChainEntries({"MET", "PHE"}),
+         ": lacks the centres of MET, PHE (holds 17 of the 19 residue types with a side chain)"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        mapSideChainCenter centers;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ReadSideChainComm(in, "sc.comm", centers));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "sc.comm" + c.fault + "; no side-chain centres\n");
+        EXPECT_TRUE(centers.empty()) << c.fault;
+    }
+
+    std::istringstream bad("ALA\n0.1 -0.7 1.3 0.2 -1.1 0.9\nGLU\n1 2 nan 4 5 6\n");
     mapSideChainCenter centers;
     try {
         ReadSideChainComm(bad, "sc.comm", centers);
-        ADD_FAILURE() << "no error for a damaged number";
+        ADD_FAILURE() << "no error for a number that is not finite";
     } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), "sc.comm:4: 'x' is not a number");
+        EXPECT_EQ(std::string(e.what()), "sc.comm:4: 'nan' is not a number");
         EXPECT_EQ(e.status(), 1);
     }
 
@@ -92,7 +134,8 @@ TEST(SideChainComm, ADamagedNumberEndsTheRunAndAMissingFileDoesNot) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ReadSideChainComm("/nonexistent/sidechain.comm", none));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("Reading SideChain commFile file /nonexistent/sidechain.comm\n"), 0u) << err;
+    EXPECT_EQ(err, "Reading SideChain commFile file /nonexistent/sidechain.comm\n"
+                   "/nonexistent/sidechain.comm: cannot open the side-chain centre table; no side-chain centres\n");
     EXPECT_TRUE(none.empty());
 }
 

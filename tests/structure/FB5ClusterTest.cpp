@@ -17,6 +17,7 @@ using namespace geomtest;
 namespace {
 
 const std::string kHeader = "<?xml version=\"1.0\"?>\n<FB5_Emission>\n";
+const std::string kEnd = "</FB5_Emission>\n";
 
 std::string node(int h, const std::string& body) {
     return "<H h=\"" + std::to_string(h) + "\">\n" + body + "</H>\n";
@@ -124,22 +125,18 @@ TEST(FB5Cluster, ReaderEdgeCases) {
          [](const FB5Cluster& s) { EXPECT_EQ(s.mCluster[1].beta, 2); }, "src:8: <Beta> without a value"},
         {"Gamma short of values", kHeader + node(1, "<Kappa> 9\n" + kAxes + "<Gamma n=\"1\"> 5 5\n"), 1,
          [](const FB5Cluster& s) { EXPECT_EQ(s.mCluster[0].gamma2[1], 1); }, "<Gamma without an index"},
-        {"unparsable number reads 0", kHeader + node(1, "<Kappa> 9\n<Beta> abc\n"), 1,
-         [](const FB5Cluster& s) { EXPECT_EQ(s.mCluster[0].beta, 0); }, ""},
         {"long lines are read whole", kHeader + "<!-- " + longLine + " -->\n" + node(1, "<Kappa> 9\n"), 1,
          [](const FB5Cluster& s) { EXPECT_EQ(s.mCluster[0].kappa, 9); }, ""},
-        {"unclosed node is dropped", kHeader + node(1, "<Kappa> 9\n") + "<H h=\"2\">\n<Kappa> 5\n", 1, nullptr, ""},
         {"text after the end tag is not read", kHeader + node(1, "<Kappa> 9\n") + "</FB5_Emission>\n" + node(2, ""),
          1, nullptr, ""},
         {"no nodes", kHeader + "</FB5_Emission>\n", 0, nullptr, "Read in 0 FB clusters"},
         {"header lines are skipped whatever they hold", "<H h=\"1\">\n</H>\n" + node(2, "<Kappa> 9\n"), 1,
          [](const FB5Cluster& s) { EXPECT_EQ(s.mCluster[0].index, 2); }, ""},
-        {"fewer clusters than declared", "<?xml?>\n<FB5_Emission num_nodes=\"70\">\n" + node(1, "<Kappa> 9\n"), 1,
-         nullptr, "src: warning: the file declares 70 FB5 clusters (num_nodes) but holds 1; the run uses 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::istringstream in(c.text);
+        // Every file ends with its end tag, but where the case places one.
+        std::istringstream in(c.text.find(kEnd) == std::string::npos ? c.text + kEnd : c.text);
         testing::internal::CaptureStderr();
         FB5Cluster set(in, "src");
         const std::string err = testing::internal::GetCapturedStderr();
@@ -150,6 +147,39 @@ TEST(FB5Cluster, ReaderEdgeCases) {
         if (*c.err == '\0') {
             EXPECT_EQ(err.find("line ignored"), std::string::npos) << err;
         }
+    }
+}
+
+// A file that is not a whole cluster file ends the run, as the missing one
+// does: a file cut short would leave labels without their clusters.
+TEST(FB5Cluster, AFileThatIsNotWholeEndsTheRunAsAMissingOneDoes) {
+    const std::string two = kHeader + node(1, "<Kappa> 9\n") + node(2, "<Kappa> 5\n");
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"", "src: the file ends without </FB5_Emission>, after 0 complete FB5 clusters"},
+        {std::string("\x9c<H\x01\n\xff\x00\n<H h=1>\n", 16),
+         "src: the file ends without </FB5_Emission>, after 0 complete FB5 clusters"},
+        {two.substr(0, two.rfind("</H>")), "src: the file ends without </FB5_Emission>, after 1 complete FB5 clusters"},
+        {kHeader + node(1, "<Kappa> 9\n") + "<H h=\"2\">\n<Kappa> 5\n" + kEnd,
+         "src:6: the FB5 cluster begun here is not closed by </H>"},
+        {"<?xml?>\n<FB5_Emission num_nodes=\"70\">\n" + node(1, "<Kappa> 9\n") + kEnd,
+         "src: the file declares 70 FB5 clusters (num_nodes) but holds 1"},
+        {kHeader + node(1, "<Kappa> 9\n<Beta> x@#\n") + kEnd, "src:5: <Beta> 'x@#' is not a number"},
+        {kHeader + node(1, "<Kappa> 9\n<Gamma n=\"1\"> 0 abc 1\n") + kEnd, "src:5: <Gamma 'abc' is not a number"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        testing::internal::CaptureStderr();
+        try {
+            FB5Cluster set(in, "src");
+            ADD_FAILURE() << "read: " << c.message;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.status(), 1);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.message;
     }
 }
 
@@ -236,7 +266,7 @@ TEST(FB5Cluster, WrittenClustersReadBackEqual) {
 
 TEST(FB5Cluster, SampleDrawsFromTheNamedClusterOnly) {
     std::istringstream in(kHeader + node(0, "<Kappa> 500\n<Beta> 0\n" + kAxes) +
-                          node(1, "<Kappa> 500\n<Beta> 0\n<Gamma n=\"0\"> 0 0 -1\n"));
+                          node(1, "<Kappa> 500\n<Beta> 0\n<Gamma n=\"0\"> 0 0 -1\n") + kEnd);
     testing::internal::CaptureStderr();
     FB5Cluster set(in, "clusters.fb5");
     testing::internal::GetCapturedStderr();
@@ -261,7 +291,7 @@ TEST(FB5Cluster, SampleDrawsFromTheNamedClusterOnly) {
 // above 0 the rejection sampler accepts no attempt, and the draw used to
 // spin forever (a fuzzed cluster file found it).
 TEST(FB5Cluster, ParametersNoDrawAcceptsEndTheRunInsteadOfHanging) {
-    std::istringstream in(kHeader + node(0, "<Beta> 93.45\nz <Kappa> 741.15\n" + kAxes));
+    std::istringstream in(kHeader + node(0, "<Beta> 93.45\nz <Kappa> 741.15\n" + kAxes) + kEnd);
     testing::internal::CaptureStderr();
     FB5Cluster set(in, "clusters.fb5");
     testing::internal::GetCapturedStderr();

@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -560,28 +562,81 @@ TEST(NativeConformation, MissingFileKeepsTheStart) {
     EXPECT_EQ(log.str(), "Can not find protein file " + path + "\n");
 }
 
+// BALL refuses an ATOM record cut off before its insertion code: the model
+// reader ends the run naming the file; the native one, whose file the run
+// may go without, reports it and gives -1 as for a missing file.
 TEST(PdbModelReaders, OtherBallFailuresEndTheRunNamingTheFile) {
-    // BALL refuses an ATOM record cut off before its insertion code.
     const FixtureVariant cut("cut", [](std::string& line) {
         if (line.rfind("ATOM      7  N   GLY", 0) == 0) line = line.substr(0, 26);
         return true;
     });
     std::vector<RESIDUE> residues;
     std::vector<Vector2> angles;
-    std::vector<Vector3> native;
-    int start = 0;
     std::ostringstream log;
-    for (int reader = 0; reader < 2; ++reader) {
-        try {
-            if (reader == 0) GetConformation(cut.path(), residues, angles, log);
-            else readNativeConformation(cut.path(), native, start, log);
-            ADD_FAILURE() << "expected a FatalError from reader " << reader;
-        } catch (const FatalError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind(cut.path() + ": BALL InvalidArgument: ", 0), 0u) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos);
-            EXPECT_EQ(e.status(), 1);
-        }
+    try {
+        GetConformation(cut.path(), residues, angles, log);
+        ADD_FAILURE() << "expected a FatalError from the model reader";
+    } catch (const FatalError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(cut.path() + ": BALL InvalidArgument: ", 0), 0u) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos);
+        EXPECT_EQ(e.status(), 1);
     }
     EXPECT_EQ(log.str(), "");
+    std::vector<Vector3> native(2);
+    int start = 12;
+    EXPECT_EQ(readNativeConformation(cut.path(), native, start, log), -1);
+    EXPECT_TRUE(native.empty());
+    EXPECT_EQ(start, 12);
+    const std::string reported = log.str();
+    EXPECT_EQ(reported.rfind(cut.path() + ": BALL InvalidArgument: ", 0), 0u) << reported;
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+}
+
+// A native file cut short would give part of the trace: one that ends inside
+// an atom record (no line end after it), or whose last ATOM residue lacks a
+// backbone atom, reads as a missing one, with a line naming it. A file that
+// ends after a whole residue, or whose last line is no atom record, reads.
+TEST(NativeConformation, AFileCutShortReadsAsMissing) {
+    std::ifstream in(kFixture);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The text up to and with line n (from 1), and the start of line n.
+    auto through = [&](int n) {
+        std::size_t end = 0;
+        for (int k = 0; k < n; ++k) end = text.find('\n', end) + 1;
+        return text.substr(0, end);
+    };
+    ASSERT_EQ(through(41).substr(through(40).size(), 26), "ATOM     36  CA  GLU B   3");
+    const std::string path = std::string(TESSARIN_BINARY_DIR) + "/native_cut_" + std::to_string(getpid()) + ".pdb";
+    struct Case {
+        std::string text;
+        std::string fault;  // after the path; "" when the file reads
+    };
+    const std::string inside = ": line 41: the file ends inside an atom record (no line end after it); it is cut short";
+    const Case cases[] = {
+        {through(40) + "ATOM     36  CA  GLU B   3       2.1", inside},
+        {through(41).substr(0, through(41).size() - 1), inside},
+        {through(40), ": the last residue (GLU B   3) lacks its CA, C and O atoms; the file is cut short"},
+        {through(42), ": the last residue (GLU B   3) lacks its O atom; the file is cut short"},
+        {through(38), ""},
+        {text.substr(0, text.size() - 1), ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::vector<Vector3> native(2);
+        int start = 12;
+        std::ostringstream log;
+        const int result = readNativeConformation(path, native, start, log);
+        if (!c.fault.empty()) {
+            EXPECT_EQ(result, -1) << c.fault;
+            EXPECT_TRUE(native.empty());
+            EXPECT_EQ(start, 12);
+            EXPECT_EQ(log.str(), path + c.fault + "\n");
+        } else {
+            EXPECT_EQ(result, 1) << c.text.size();
+            EXPECT_FALSE(native.empty());
+            EXPECT_EQ(log.str().find("cut short"), std::string::npos) << log.str();
+        }
+    }
+    std::remove(path.c_str());
 }

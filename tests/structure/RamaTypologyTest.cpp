@@ -2,6 +2,8 @@
 // edges, and the shipped "RamaTypology.par".
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -106,6 +108,52 @@ TEST(RamaTypology, MissingFileLeavesEveryResidueInBasinThree) {
     EXPECT_NE(err.find("cannot open"), std::string::npos);
     EXPECT_TRUE(t.BasinsList.empty());
     EXPECT_EQ(t.PhiPsiToRBasin(-120, 130), 3);
+}
+
+// A file that is not a whole typology is no typology: the table stays empty,
+// as for a missing file, and one line names the file and the fault.
+TEST(RamaTypology, DamagedFileTypesEveryResidueAsTheMissingOneDoes) {
+    const std::string head = "Start typology section\n";
+    const std::string helix = basin("Code=4", 140, 150, -95, -30);
+    const std::string two = head + helix + basin("Code=1", 80, 90, -145, 140);
+    const std::string noCenter = "Start basin section\nCode=4\nStart bounding-box section\nLength[phi]=20\n"
+                                 "Length[psi]=20\nCenter[phi]=-60\nEnd section\nEnd section\n";
+    std::string text = helix;
+    text.replace(text.find("Length[phi]=140"), 15, "Length[phi]=x@#");
+    struct Case {
+        std::string body, fault;
+    } cases[] = {
+        {"", ": holds no typology section"},
+        {std::string("\x9c\x01\xff\nStart basin\x00\n", 17), ": holds no typology section"},
+        {two.substr(0, two.find("Center[phi]=-145")), ":17: the file ends inside basin section 2 (line 12)"},
+        {head, ": holds no basin section"},
+        {head + noCenter, ":8: the bounding box of basin section 1 lacks Center[psi]"},
+        {head + basin("Name=x", 20, 20, 0, 0), ":2: basin section 1 has no Code"},
+        {head + basin("Code=four", 20, 20, 0, 0), ":3: Code \"four\" is not a number"},
+        {head + text, ":6: Length[phi] \"x@#\" is not a number"},
+    };
+    const std::string path = testing::TempDir() + "/damaged-rama.par";
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.body;
+        RamaTypology t;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(t.LoadFromFile(path), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "RamaTypology::LoadFromFile(" + path + ")\n" + path +
+                                                               c.fault + "; every residue gets basin 3\n")
+            << c.fault;
+        EXPECT_TRUE(t.BasinsList.empty()) << c.fault;
+        EXPECT_EQ(t.PhiPsiToRBasin(-60, -40), 3) << c.fault;
+    }
+    // Numbers strtod reads, and text after the last section, still read.
+    for (const std::string& body : {head + basin("Code=4", 20, 20, -60, -40) + "trailing words\n",
+                                    head + basin("Code=4", 20, 20, -60, -40) + basin("Code=5", NAN, 20, 0, 0)}) {
+        std::ofstream(path, std::ios::binary) << body;
+        RamaTypology t;
+        testing::internal::CaptureStderr();
+        t.LoadFromFile(path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "RamaTypology::LoadFromFile(" + path + ")\n");
+        EXPECT_EQ(t.PhiPsiToRBasin(-60, -40), 4);
+    }
 }
 
 TEST(RamaTypology, ShippedRegionsCarryThePotentialsCodes) {
