@@ -328,6 +328,8 @@ TEST(LoadSequenceAndSS, Failures) {
         {"no sequence file", "", {"", ss, horiz, ""}, "failed to open sequence file @/prot.seq for read!"},
         {"no ss file", "", {seq, "", horiz, ""}, "failed to open secondary structure file @/prot.newss for read!"},
         {"no confidence file", "", {seq, ss, "", ""}, "failed to open secondary structure file @/prot.horiz for read!"},
+        {"confidences short of the sequence", "", {seq, ss, "Conf: 123\n", ""},
+         "@/prot.horiz: holds 3 confidence values (\"Conf: \" lines); the sequence has 7 residues"},
         {"lengths differ", "", {seq, "CCHHEE\n", horiz, ""},
          "FATAL: the protein sequence and its secondary structure seq do not have the same size!\n"
          "@/prot.seq: 7 residues; @/prot.newss: 6"},

@@ -467,8 +467,8 @@ const Row kRows[] = {
     {"run.conf", Run::Gated, "RRRRSSRRWW", "40", 0},
     {"in/2drp1.seq", Run::Gated, "RRRRSS....", "", 0},
     {"in/2drp1.newss", Run::Gated, "RRRRSS....", "", 0},
-    // Confidences the file lacks count 0.
-    {"in/2drp1.horiz", Run::Gated, "RWWWSS....", "", 2},
+    // Confidences short of the sequence end the run, as the missing file does.
+    {"in/2drp1.horiz", Run::Gated, "RRRRSS....", "", 2},
     {"in/2drp1.psp", Run::Gated, "DDDDSS....", "", 0},
     {"in/2drp1.pretag", Run::Gated, "RRRRSSRRWW", "0.10", 1},
     {"in/2drp1.pretag", Run::Crf, "RRRRSSWWWR", "0.10", 1},
@@ -577,9 +577,10 @@ const Row kRows[] = {
     // need, the network term scores 0; a number the layout cannot take (here
     // num_params:) is refused.
     {"config/new_esp.cfg", Run::EspNew, "DDDDSSRRRR", "4050", 5},
-    // The profile block (columns 72 to 151) feeds the network term: a block
-    // that does not begin with 20 whole numbers is refused.
-    {"in/2drp1.psp", Run::EspNew, "DDWRSSRRWR", "47", 4},
+    // The profile block (columns 72 to 151) feeds the network term: a file
+    // short of the sequence runs as the missing one (one line), a block that
+    // does not begin with 20 whole numbers is refused.
+    {"in/2drp1.psp", Run::EspNew, "DDDDSSRRWR", "47", 4},
     // A torsion grid needs at least one bin.
     {"config/tsp1-3A.cfg", Run::Tsp, "DDDDSSRRRW", "36", 0},
     {"config/tsp1-mode1.par", Run::Tsp, "DDDDSSDDWW", "1.572", 1},
