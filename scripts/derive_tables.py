@@ -28,6 +28,7 @@ import sys
 import tempfile
 
 import search_decoys
+from chains import StructureError
 from corpus import distinct_chains, dssp_three_state, fitting_files, unbroken_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -395,4 +396,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("derive_tables: %s" % e)

@@ -26,6 +26,7 @@ import math
 import os
 import sys
 
+from chains import StructureError
 from corpus import THREE_TO_ONE, distinct_chains
 from derive_tables import corpus_files
 
@@ -122,4 +123,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("derive_templates: %s" % e)

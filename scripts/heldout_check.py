@@ -30,6 +30,7 @@ import sys
 import tempfile
 
 import search_decoys
+from chains import StructureError
 from corpus import held_out_chains, pdb_text, sequence_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -149,4 +150,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("heldout_check: %s" % e)

@@ -5,7 +5,7 @@ the decoys read back in a fixed order, and a model's energy read from a
 refinement run.
 
 Imported by derive_tables.py (the full energy's weights), heldout_check.py
-and model_energy.py; standard library only.
+and model_energy.py; reads decoys through gemmi (scripts/chains.py).
 """
 
 import concurrent.futures
@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 
+from chains import PROTEIN, polymer_chains
 from prepare_protein import horiz_text, pretag_text
 
 # What a run folder links from the data folder (examples/ or a scratch copy).
@@ -96,12 +97,8 @@ def run_all(jobs, calls):
 
 def ca_trace(path):
     """The Cα coordinates of a decoy or native PDB file, in order."""
-    trace = []
-    with open(path) as f:
-        for line in f:
-            if line.startswith("ATOM  ") and line[12:16].strip() == "CA":
-                trace.append((float(line[30:38]), float(line[38:46]), float(line[46:54])))
-    return trace
+    return [r.atoms["CA"][0] for chain in polymer_chains(path) if chain.kind == PROTEIN
+            for r in chain.residues if "CA" in r.atoms]
 
 
 def decoy_record(name, sequence, ss, trace):
