@@ -118,16 +118,11 @@ def model_energy(tessarin, folder, name, conf, model):
     with open(os.path.join(folder, "protein", name + ".seq")) as f:
         sequence = "".join(l.strip() for l in f if not l.startswith(">"))
     with tempfile.TemporaryDirectory() as tmp:
-        # The atoms alone: the program's PDB reader stops at a decoy's long
-        # REMARK lines of sampled labels.
-        atoms = os.path.join(tmp, "model.pdb")
-        with open(model, errors="replace") as f, open(atoms, "w") as out:
-            out.writelines(l for l in f if l.startswith(("ATOM  ", "HETATM", "TER", "END")))
         segments = os.path.join(tmp, "first.pir")
         with open(segments, "w") as f:
             f.write(">P1;model\nsequence:model::::::::\n-%s*\n>P1;target\nsequence:target::::::::\n%s*\n"
                     % (sequence[1:], sequence))
-        process = subprocess.Popen([tessarin, "-R", atoms, "-S", segments, "-r", "1", *SEARCH,
+        process = subprocess.Popen([tessarin, "-R", os.path.abspath(model), "-S", segments, "-r", "1", *SEARCH,
                                     "-f", os.path.abspath(conf), "-o", tmp, name],
                                    cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                    errors="replace")
