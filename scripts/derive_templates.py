@@ -27,7 +27,7 @@ import os
 import sys
 
 from chains import StructureError
-from corpus import THREE_TO_ONE, distinct_chains
+from corpus import distinct_chains
 from derive_tables import corpus_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
