@@ -14,21 +14,30 @@ build=${1:-$root/build}
 cnftrain="$build/tools/cnftrain/cnftrain"
 tables="$build/tools/tables/tables"
 tessarin="$build/src/driver/tessarin"
-if [ ! -x "$cnftrain" ] || [ ! -x "$tables" ] || [ ! -x "$tessarin" ]; then
-  cmake --build "$build" --target cnftrain tables tessarin
+# Built (or brought up to date) every time: the scripts call subcommands of the tables tool.
+cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target cnftrain tables tessarin >/dev/null
+# The scripts need Debian's gemmi and scipy, under Debian's own python3 even
+# where a version manager puts another python3 first on the PATH.
+python=${PYTHON:-}
+for candidate in /usr/bin/python3 python3; do
+  if [ -z "$python" ] && "$candidate" -c 'import gemmi, scipy.stats' 2>/dev/null; then python=$candidate; fi
+done
+if [ -z "$python" ]; then
+  echo "check_example_data: no python3 imports gemmi and scipy (Debian packages python3-gemmi, python3-scipy)" >&2
+  exit 1
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-python3 "$root/scripts/derive_bbq_tables.py" --out "$scratch/config"
-python3 "$root/scripts/derive_example_data.py" --cnftrain "$cnftrain" --out "$scratch"
+"$python" "$root/scripts/derive_bbq_tables.py" --out "$scratch/config"
+"$python" "$root/scripts/derive_example_data.py" --cnftrain "$cnftrain" --out "$scratch"
 # The energy tables are derived on chains assembled with the regenerated BBQ
 # table and the hand-written basins.
 cp "$root/examples/config/RamaTypology.par" "$scratch/config/"
-python3 "$root/scripts/derive_tables.py" --tables "$tables" --tessarin "$tessarin" --assembly "$scratch/config" \
+"$python" "$root/scripts/derive_tables.py" --tables "$tables" --tessarin "$tessarin" --assembly "$scratch/config" \
   --out "$scratch/config"
-python3 "$root/scripts/derive_templates.py" --out "$scratch/data/template.pdb"
-python3 "$root/scripts/heldout_check.py" --tessarin "$tessarin" --data "$scratch" >"$scratch/heldout-check.txt"
+"$python" "$root/scripts/derive_templates.py" --out "$scratch/data/template.pdb"
+"$python" "$root/scripts/heldout_check.py" --tessarin "$tessarin" --data "$scratch" >"$scratch/heldout-check.txt"
 cat "$scratch/heldout-check.txt"
 
 status=0

@@ -34,8 +34,9 @@ atoms (Cβ onward) of complete side chains, in the frame X = unit(Cα i+1 -
 Cα i-1), Y = unit((Cα i - Cα i-1) x (Cα i+1 - Cα i)), Z = X x Y, averaged
 separately for a Cα angle above 105 degrees (open) and at or below it (closed).
 
-Python 3 standard library only; the output is a function of the input files
-and their order alone, so a rerun regenerates it bit for bit.
+Structures are read through gemmi (Debian's python3-gemmi, scripts/chains.py);
+the output is a function of the input files and their order alone, so a rerun
+regenerates it bit for bit.
 
 Default input: the lactate dehydrogenase and trypsin families of Debian's
 theseus-examples (the cytochromes and mustang-testdata's zinc fingers are kept
@@ -49,7 +50,8 @@ import math
 import os
 import sys
 
-from corpus import first_model_atoms, heavy_atom
+from chains import PROTEIN, StructureError, polymer_chains
+from corpus import THREE_TO_ONE
 
 THESEUS = "/usr/share/doc/theseus/examples"
 DEFAULT_FAMILIES = ["ldh", "trypsins"]
@@ -114,27 +116,15 @@ def unit(a):
     return (a[0] / n, a[1] / n, a[2] / n)
 
 
-# --- PDB reading -------------------------------------------------------------
+# --- structure reading ---------------------------------------------------------
 
 def read_chains(path):
-    """Chains of the first model as lists of (residue name, {atom: xyz})."""
-    chains = {}
-    order = []
-    for line in first_model_atoms(path):
-        atom = heavy_atom(line)
-        if atom is None:
-            continue
-        name, xyz = atom
-        chain_id = line[21]
-        res_key = (line[22:27], line[17:20].strip())
-        if chain_id not in chains:
-            chains[chain_id] = []
-            order.append(chain_id)
-        residues = chains[chain_id]
-        if not residues or residues[-1][0] != res_key:
-            residues.append((res_key, {}))
-        residues[-1][1].setdefault(name, xyz)
-    return [[(key[1], atoms) for key, atoms in chains[c]] for c in order]
+    """Protein chains of the first model as lists of (residue name, {atom:
+    xyz}): heavy atoms, first alternate locations, the 20 amino acids only (a
+    modified residue breaks the chain, as a missing one does)."""
+    return [[(r.name, {name: atom[0] for name, atom in r.atoms.items()}) for r in chain.residues
+             if r.name in THREE_TO_ONE]
+            for chain in polymer_chains(path) if chain.kind == PROTEIN]
 
 
 def pieces(chain):
@@ -550,4 +540,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("derive_bbq_tables: %s" % e)

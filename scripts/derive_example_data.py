@@ -62,6 +62,7 @@ import subprocess
 import sys
 import tempfile
 
+from chains import StructureError
 from corpus import THESEUS, distinct_chains, dssp_three_state, pdb_text, read_first_chain, \
     sequence_of, unbroken_runs
 
@@ -564,4 +565,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("derive_example_data: %s" % e)

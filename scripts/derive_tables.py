@@ -28,6 +28,7 @@ import sys
 import tempfile
 
 import search_decoys
+from chains import StructureError
 from corpus import distinct_chains, dssp_three_state, fitting_files, unbroken_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -113,7 +114,9 @@ def run_family(tables, family, corpus, assembly, out):
     if result.returncode != 0:
         sys.stderr.write(result.stderr[-2000:])
         sys.exit("derive_tables: tables %s failed (status %d)" % (family, result.returncode))
-    print("\n".join(l for l in result.stderr.splitlines() if l.startswith(family + ":")), file=sys.stderr)
+    for line in result.stderr.splitlines():
+        if line.startswith(family + ":"):
+            print(line, file=sys.stderr)
     return result.stdout
 
 
@@ -245,24 +248,18 @@ def derive_propwash(tables, corpus, assembly, out):
 # weights of the round before, and the seeds of each kind of search.
 FIT_ROUNDS = 2
 RADIUS_SEEDS = (1, 2)
-FIT_NATIVE = 40  # the runs full-weights scores (kSeparationNative)
 
 
-def fitted_runs(corpus):
-    """The runs of a corpus file that full-weights scores, as (name, sequence,
-    ss): at least FIT_NATIVE residues, with two threading decoys or more (runs
-    of other structures at least as long)."""
-    runs = []
+def fitted_runs(tables, corpus, assembly, out):
+    """The runs of a corpus file that full-weights fits on, as (name,
+    sequence, ss), in corpus order; the tool holds the rule (at least 40
+    residues, two threading decoys or more) and names them."""
+    listed = run_family(tables, "fitted-runs", corpus, assembly, out).split()
+    records = {}
     for name, record in corpus_records(corpus):
         rows = [l.split() for l in record[1:]]
-        runs.append((name, "".join(r[0] for r in rows), "".join(r[1] for r in rows)))
-    fitted = []
-    for name, sequence, ss in runs:
-        source = name.split("/")[0]
-        longer = sum(1 for other, seq, _ in runs if len(seq) >= len(sequence) and other.split("/")[0] != source)
-        if len(sequence) >= FIT_NATIVE and longer >= 2:
-            fitted.append((name, sequence, ss))
-    return fitted
+        records[name] = (name, "".join(r[0] for r in rows), "".join(r[1] for r in rows))
+    return [records[name] for name in listed]
 
 
 def full_weights(tables, corpus, assembly, out, decoys, folds, conf):
@@ -315,7 +312,7 @@ def derive_full(tables, corpus, assembly, out, search, folds):
             f.write("fold %s\n" % scored_with[k])
             f.writelines(run + "\n" for run in runs)
 
-    runs = fitted_runs(corpus)
+    runs = fitted_runs(tables, corpus, assembly, out)
     folders = os.path.join(workdir, "fit")
     shutil.rmtree(folders, ignore_errors=True)
     for name, sequence, ss in runs:
@@ -395,4 +392,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("derive_tables: %s" % e)

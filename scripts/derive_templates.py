@@ -26,7 +26,8 @@ import math
 import os
 import sys
 
-from corpus import THREE_TO_ONE, distinct_chains
+from chains import StructureError
+from corpus import distinct_chains
 from derive_tables import corpus_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -122,4 +123,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("derive_templates: %s" % e)

@@ -29,7 +29,10 @@ import subprocess
 import sys
 import tempfile
 
+from scipy import stats
+
 import search_decoys
+from chains import StructureError
 from corpus import held_out_chains, pdb_text, sequence_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,29 +49,12 @@ def tm_score(decoy, native):
     raise RuntimeError("TMscore gave no TM-score for %s against %s" % (decoy, native))
 
 
-def ranks(values):
-    """Ranks from 1, ties given the mean of the ranks they span."""
-    order = sorted(range(len(values)), key=lambda i: values[i])
-    rank = [0.0] * len(values)
-    i = 0
-    while i < len(order):
-        j = i
-        while j + 1 < len(order) and values[order[j + 1]] == values[order[i]]:
-            j += 1
-        for k in range(i, j + 1):
-            rank[order[k]] = (i + j) / 2.0 + 1
-        i = j + 1
-    return rank
-
-
 def spearman(x, y):
-    """Spearman's rho: Pearson's correlation of the ranks; None without spread."""
-    rx, ry = ranks(x), ranks(y)
-    mx, my = statistics.fmean(rx), statistics.fmean(ry)
-    sxy = sum((a - mx) * (b - my) for a, b in zip(rx, ry))
-    sxx = sum((a - mx) ** 2 for a in rx)
-    syy = sum((b - my) ** 2 for b in ry)
-    return sxy / (sxx * syy) ** 0.5 if sxx > 0 and syy > 0 else None
+    """Spearman's rho (ties ranked by their mean rank); None where either
+    side has no spread, which leaves rho undefined."""
+    if len(set(x)) < 2 or len(set(y)) < 2:
+        return None
+    return float(stats.spearmanr(x, y)[0])
 
 
 def check_chain(args, work, name, residues, ss, conf):
@@ -149,4 +135,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except StructureError as e:
+        sys.exit("heldout_check: %s" % e)

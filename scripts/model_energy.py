@@ -49,7 +49,8 @@ def main():
     status = 0
     for model in args.models:
         if not os.path.isfile(model):
-            print("model_energy: %s: no such file" % model, file=sys.stderr)
+            print("model_energy: %s: %s" % (model, "not a regular file" if os.path.exists(model) else "no such file"),
+                  file=sys.stderr)
             status = 1
             continue
         try:

@@ -8,13 +8,15 @@ The sequence is the one record of a FASTA file (or a bare sequence), in the
 20 amino-acid letters the label model and the energy tables know; any other
 letter is refused. The secondary structure is either a three-state string
 (H helix, E strand, C coil; one letter per residue), typically a
-prediction, or a PDB file whose mkdssp assignment stands in for a
-prediction (for benchmarking on a known structure): its first chain (or the
-one --chain names; the script says which it took and which it left) must be
-the sequence or an unbroken part of it, and is also written as the native
-structure decoys can be compared with, with each atom's element (taken from
-the atom name where the file's columns 77-78 hold none, as in the older
-layout).
+prediction, or a PDB or mmCIF file (read through gemmi: first model, first
+alternate locations) whose mkdssp assignment stands in for a prediction
+(for benchmarking on a known structure). Its first protein chain, or the
+one --chain names (the script says which it took and which it left), must
+be the sequence or an unbroken part of it, or the sequence a part of the
+chain; a chain with a break (Cα more than 4.2 Å apart, or residues of the
+file's own sequence missing) is refused unless the sequence is that of one
+unbroken piece. What is taken is also written as the native structure
+decoys can be compared with, each atom with the element gemmi gives it.
 
 The run folder (default runs/NAME, refused when it already exists) gets
   protein/NAME.seq, NAME.newss, NAME.horiz, NAME.pretag   the per-protein inputs
@@ -30,17 +32,19 @@ doubted); an mkdssp assignment of the native gets 9, and residues the PDB
 chain lacks are coil with confidence 0. No profile (NAME.psp) is written:
 the terms that read one score 0.
 
-Standard library only, plus Debian's mkdssp (package dssp) for --pdb.
+Needs Debian's python3-gemmi, and mkdssp (package dssp) for --pdb.
 """
 
 import argparse
 import os
 import re
 import shutil
+import stat
 import sys
 import tempfile
 
-from corpus import chain_ids, dssp_three_state, pdb_text, read_first_chain, sequence_of
+from chains import PROTEIN, StructureError, model_chains
+from corpus import THREE_TO_ONE, dssp_three_state, pdb_text, sequence_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -55,38 +59,91 @@ NAME_PATTERN = re.compile(r"^[A-Za-z0-9_][A-Za-z0-9_.-]*$")
 DEFAULT_CONFIDENCE = 5
 NATIVE_CONFIDENCE = 9
 HORIZ_WIDTH = 60
+# The shortest piece of a broken chain that is matched against the sequence.
+MIN_PIECE = 3
+# Far longer than any chain the tables were derived from: a larger file is
+# not a protein sequence, and is not read on.
+MAX_RESIDUES = 10000
+# Lines are read in pieces of this many bytes, so no line length fills memory.
+LINE_PIECE = 1 << 16
 
 
 class InputError(Exception):
     """A problem with the user's input: one line, status 1."""
 
 
-def read_fasta(path):
-    """(header line without its '>', sequence) of the one record of a FASTA file or a bare sequence."""
+def open_regular(path):
+    """path opened for reading in binary; only a regular file is (a FIFO
+    would block the opening itself, a device never end)."""
     try:
-        with open(path, errors="replace") as f:
-            lines = f.read().splitlines()
+        # O_NONBLOCK: opening a FIFO with no writer returns at once.
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
     except OSError as e:
         raise InputError("%s: cannot be read (%s)" % (path, e.strerror))
-    titles = [l[1:].strip() for l in lines if l.startswith(">")]
-    if len(titles) > 1:
-        raise InputError("%s: holds %d sequences; give one" % (path, len(titles)))
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        os.close(fd)
+        raise InputError("%s: not a regular file" % path)
+    os.set_blocking(fd, True)
+    return os.fdopen(fd, "rb")
+
+
+def lines_of(f):
+    """(line number, text, whether it continues the line before) of a binary
+    file, each line read in pieces of at most LINE_PIECE bytes."""
+    number = 0
+    continued = False
+    while True:
+        piece = f.readline(LINE_PIECE)
+        if not piece:
+            return
+        if not continued:
+            number += 1
+        yield number, piece.decode("utf-8", errors="replace"), continued
+        continued = not piece.endswith(b"\n")
+
+
+def read_fasta(path):
+    """(header line without its '>', sequence) of the one record of a FASTA file or a bare sequence."""
+    title = ""
+    records = 0
     sequence = []
-    for number, line in enumerate(lines, 1):
-        line = line.strip()
-        if not line or line[0] in ">#;":
-            continue
-        for column, letter in enumerate(line, 1):
-            if letter.isspace() or (letter == "*" and column == len(line)):
+    stop = None  # the line of the '*' that ended the sequence
+    kind = None  # of the line being read: ">" a title, "#" a comment, "" sequence
+    with open_regular(path) as f:
+        for number, text, continued in lines_of(f):
+            if not continued:
+                text = text.lstrip()
+                kind = ">" if text.startswith(">") else "#" if text[:1] in ("#", ";") else ""
+                if kind == ">":
+                    records += 1
+                    title = text[1:] if records == 1 else title
+                    continue
+            if kind == ">" and records == 1:
+                raise InputError("%s:%d: a title line of more than %d characters" % (path, number, LINE_PIECE))
+            if kind or records > 1:
                 continue
-            upper = letter.upper()
-            if upper not in AMINO_ACIDS:
-                raise InputError("%s:%d: residue %d is %r, not one of the 20 amino-acid letters the models read"
-                                 % (path, number, len(sequence) + 1, letter))
-            sequence.append(upper)
+            for letter in text:
+                if letter.isspace():
+                    continue
+                if stop is not None:
+                    raise InputError("%s:%d: %r after the '*' that ends the sequence (line %d)"
+                                     % (path, number, letter, stop))
+                if letter == "*":
+                    stop = number
+                    continue
+                upper = letter.upper()
+                if upper not in AMINO_ACIDS:
+                    raise InputError("%s:%d: residue %d is %r, not one of the 20 amino-acid letters the models read"
+                                     % (path, number, len(sequence) + 1, letter))
+                sequence.append(upper)
+                if len(sequence) > MAX_RESIDUES:
+                    raise InputError("%s: more than %d residues, longer than any protein the tables know"
+                                     % (path, MAX_RESIDUES))
+    if records > 1:
+        raise InputError("%s: holds %d sequences; give one" % (path, records))
     if not sequence:
         raise InputError("%s: no sequence" % path)
-    return (titles[0] if titles else ""), "".join(sequence)
+    return title.strip(), "".join(sequence)
 
 
 def three_state(text, length):
@@ -101,40 +158,115 @@ def three_state(text, length):
 
 
 def shown(chain):
-    return chain if chain.strip() else "' ' (blank)"
+    """A chain's name as messages give it, with its kind where that is not protein."""
+    name = chain.name if chain.name.strip() else "' ' (blank)"
+    if chain.kind == PROTEIN:
+        return name
+    return "%s (%s)" % (name, chain.kind or "ligands only")
+
+
+def residue(r):
+    return "%s %s" % (r.name, r.key.strip())
+
+
+def listed(chains):
+    return "; its chains: %s" % ", ".join(map(shown, chains)) if chains else ""
 
 
 def native_chain(pdb, wanted):
-    """(chain id, its residues, the other chains' ids) of the first model of pdb:
-    the chain wanted, or the first one."""
-    if not os.path.isfile(pdb):
-        raise InputError("%s: no such file" % pdb)
+    """(the chain wanted, or the first protein chain, of the first model of
+    pdb; the other chains that hold a polymer)."""
     try:
-        chains = chain_ids(pdb)
-        if not chains:
-            raise InputError("%s: no ATOM records" % pdb)
-        if wanted is not None and wanted not in chains:
-            raise InputError("%s: no chain %s; its chains: %s" % (pdb, shown(wanted), ", ".join(map(shown, chains))))
-        chain = chains[0] if wanted is None else wanted
-        return chain, read_first_chain(pdb, chain), [c for c in chains if c != chain]
-    except (OSError, EOFError) as e:
-        raise InputError("%s: cannot be read (%s)" % (pdb, e))
+        found = model_chains(pdb)
+    except StructureError as e:
+        raise InputError(str(e))
+    chains = [c for c in found if c.kind is not None]
+    if wanted is not None:
+        named = [c for c in found if c.name.strip() == wanted.strip()]
+        if not named:
+            raise InputError("%s: no chain %s%s" % (pdb, wanted if wanted.strip() else "' ' (blank)", listed(chains)))
+        chain = named[0]
+        if chain.kind != PROTEIN:
+            raise InputError("%s: chain %s is not a protein" % (pdb, shown(chain)))
+    else:
+        proteins = [c for c in chains if c.kind == PROTEIN]
+        if not proteins:
+            raise InputError("%s: no protein chain%s" % (pdb, listed(chains)))
+        chain = proteins[0]
+    return chain, [c for c in chains if c is not chain]
 
 
-def native_states(residues, chain, pdb, sequence, workdir):
-    """(states, confidences, native PDB text) from a chain of pdb, placed
-    where its sequence occurs in the given one."""
-    letters = sequence_of(residues)
-    offset = sequence.find(letters)
-    if offset < 0 or sequence.find(letters, offset + 1) >= 0:
-        raise InputError("%s: chain %s (%d residues, %s) is not one unbroken part of the sequence"
-                         % (pdb, shown(chain), len(letters), letters if len(letters) <= 20 else letters[:17] + "..."))
+def break_text(chain, at):
+    """The break before chain.residues[at], in words."""
+    before, after = chain.residues[at - 1], chain.residues[at]
+    b = next(b for b in chain.breaks if b.at == at)
+    if b.distance is None:
+        lacking = before if "CA" not in before.atoms else after
+        why = "%s has no CA" % residue(lacking)
+    else:
+        why = "their CA %.2f A apart" % b.distance
+        if b.missing:
+            why += ", %d residue%s of the file's sequence missing" % (b.missing, "" if b.missing == 1 else "s")
+    return "breaks between %s and %s (%s)" % (residue(before), residue(after), why)
+
+
+def unique_find(text, part):
+    """Where part occurs in text, or -1 unless it occurs exactly once."""
+    at = text.find(part)
+    return at if at >= 0 and text.find(part, at + 1) < 0 else -1
+
+
+def place_chain(chain, pdb, sequence):
+    """(offset in the sequence, the residues of chain the native takes): the
+    part of the chain that the sequence is, or the one unbroken piece of the
+    chain that lies in the sequence (its residues missing from the structure
+    around it)."""
+    letters = sequence_of(chain.residues)
+    where = unique_find(letters, sequence)
+    if where >= 0:
+        spanned = [b.at for b in chain.breaks if where < b.at < where + len(sequence)]
+        if not spanned:
+            return 0, chain.residues[where:where + len(sequence)]
+        raise InputError(break_refusal(chain, pdb, spanned[0]))
+    pieces = chain.pieces()
+    if len(pieces) > 1:
+        # A piece of a residue or two (one without a Cα) occurs in most sequences by chance.
+        pieces = [(first, end) for first, end in pieces if end - first >= MIN_PIECE]
+    found = [(unique_find(sequence, letters[first:end]), first, end) for first, end in pieces]
+    found = [f for f in found if f[0] >= 0]
+    if len(found) > 1:
+        # The sequence holds residues on both sides of a break.
+        raise InputError(break_refusal(chain, pdb, found[1][1]))
+    if not found:
+        odd = [residue(r) for r in chain.residues if r.name not in THREE_TO_ONE]
+        raise InputError("%s: chain %s (%d residues, %s) is not one unbroken part of the sequence%s"
+                         % (pdb, shown(chain), len(letters), letters if len(letters) <= 20 else letters[:17] + "...",
+                            "; %s: none of the 20 amino acids" % ", ".join(odd[:3] + ["..."] * (len(odd) > 3))
+                            if odd else ""))
+    offset, first, end = found[0]
+    return offset, chain.residues[first:end]
+
+
+def break_refusal(chain, pdb, at):
+    return ("%s: chain %s (%d residues) %s; give the sequence of one unbroken piece (residues %s)"
+            % (pdb, shown(chain), len(chain.residues), break_text(chain, at), piece_ranges(chain)))
+
+
+def piece_ranges(chain):
+    return ", ".join("%s-%s" % (chain.residues[first].key.strip(), chain.residues[end - 1].key.strip())
+                     for first, end in chain.pieces())
+
+
+def native_states(chain, pdb, sequence, workdir):
+    """(states, confidences, native PDB text, residues taken) from a chain of
+    pdb, placed where its residues occur in the given sequence."""
+    offset, residues = place_chain(chain, pdb, sequence)
     ss = dssp_three_state(residues, "USER PROTEIN", workdir)
     if ss is None:
         raise InputError("%s: mkdssp could not assign its secondary structure" % pdb)
     states = "C" * offset + ss + "C" * (len(sequence) - offset - len(ss))
     confidences = [0] * offset + [NATIVE_CONFIDENCE] * len(ss) + [0] * (len(sequence) - offset - len(ss))
-    return states, confidences, pdb_text(residues, "USER PROTEIN NATIVE", first=offset + 1)
+    return states, confidences, pdb_text(residues, "USER PROTEIN NATIVE", first=offset + 1), residues
 
 
 def end_mark(i, n):
@@ -187,15 +319,20 @@ def prepare(args):
     if args.pdb:
         if shutil.which("mkdssp") is None:
             raise InputError("mkdssp not found (Debian package dssp; bash scripts/setup.sh installs it)")
-        chain, residues, others = native_chain(args.pdb, args.chain)
+        chain, others = native_chain(args.pdb, args.chain)
         with tempfile.TemporaryDirectory() as workdir:
-            states, confidences, native = native_states(residues, chain, args.pdb, sequence, workdir)
+            states, confidences, native, residues = native_states(chain, args.pdb, sequence, workdir)
         ss_note = "mkdssp assignment of %s (three states), confidence %d; standing in for a prediction" % (
             os.path.basename(args.pdb), NATIVE_CONFIDENCE)
         confidence_note = "confidence %d where the native assigns a state" % NATIVE_CONFIDENCE
-        chain_note = "chain %s of %s (%d residues) taken" % (shown(chain), os.path.basename(args.pdb), len(residues))
+        if len(residues) == len(chain.residues):
+            size = "%d residues" % len(residues)
+        else:
+            size = "residues %s-%s, %d of its %d" % (residues[0].key.strip(), residues[-1].key.strip(), len(residues),
+                                                      len(chain.residues))
+        chain_note = "chain %s of %s (%s) taken" % (shown(chain), os.path.basename(args.pdb), size)
         if others:
-            chain_note += "; left out: %s (--chain takes another)" % ", ".join(map(shown, others))
+            chain_note += "; left out: %s; --chain takes another" % ", ".join(map(shown, others))
     else:
         if args.chain is not None:
             raise InputError("--chain picks a chain of --pdb; with --ss there is none")
@@ -205,18 +342,8 @@ def prepare(args):
         confidence_note = ("confidence %d at every residue, as stated (a three-state string carries none; "
                            "--confidence sets it)" % args.confidence)
 
-    parent = os.path.dirname(folder)
-    os.makedirs(parent, exist_ok=True)
-    # Built beside its final place and renamed, so a failure leaves no half folder.
-    staging = tempfile.mkdtemp(prefix=".prepare-", dir=parent)
-    try:
-        populate(staging, args.name, title or "%s (from %s)" % (args.name, os.path.basename(args.fasta)), sequence, states,
-                 confidences, ss_note, native)
-        os.chmod(staging, 0o777 & ~current_umask())
-        os.rename(staging, folder)
-    except BaseException:
-        shutil.rmtree(staging, ignore_errors=True)
-        raise
+    create(folder, lambda staging: populate(staging, args.name, title or "%s (from %s)" % (
+        args.name, os.path.basename(args.fasta)), sequence, states, confidences, ss_note, native))
     print("%s: %d residues, secondary structure %s" % (folder, len(sequence), states))
     if native is not None:
         print("  %s" % chain_note)
@@ -228,6 +355,33 @@ def prepare(args):
     print("  FOLDER=%s PROTEIN=%s %s" % (folder, args.name, os.path.join(EXAMPLES, "run.sh")))
 
 
+def create(folder, fill):
+    """Creates folder, filled by fill(path), whole or not at all: it is built
+    beside its final place and renamed, and folders made above it for it go
+    again when that fails."""
+    parent = os.path.dirname(folder)
+    made = None  # the uppermost of the folders above that did not exist
+    above = parent
+    while not os.path.lexists(above):
+        made = above
+        above = os.path.dirname(above)
+    staging = None
+    try:
+        os.makedirs(parent, exist_ok=True)
+        staging = tempfile.mkdtemp(prefix=".prepare-", dir=parent)
+        fill(staging)
+        os.chmod(staging, 0o777 & ~current_umask())
+        os.rename(staging, folder)
+    except BaseException as e:
+        if staging is not None:
+            shutil.rmtree(staging, ignore_errors=True)
+        if made is not None:
+            shutil.rmtree(made, ignore_errors=True)
+        if isinstance(e, OSError):
+            raise InputError("%s: cannot be created (%s)" % (folder, e.strerror or e))
+        raise
+
+
 def current_umask():
     mask = os.umask(0)
     os.umask(mask)
@@ -235,8 +389,9 @@ def current_umask():
 
 
 def chain_id(text):
-    if len(text) != 1:
-        raise argparse.ArgumentTypeError("a chain identifier is one character, not %r" % text)
+    # One character in a PDB file; an mmCIF file's author names may be longer ("AA").
+    if not text or len(text) > 4:
+        raise argparse.ArgumentTypeError("a chain identifier is one to four characters, not %r" % text)
     return text
 
 
@@ -246,9 +401,9 @@ def main(argv=None):
     parser.add_argument("--fasta", required=True, help="sequence: one FASTA record or a bare sequence")
     given = parser.add_mutually_exclusive_group(required=True)
     given.add_argument("--ss", help="three-state secondary structure string (H, E, C), one letter per residue")
-    given.add_argument("--pdb", help="PDB file (may be gzipped) whose mkdssp assignment stands in")
+    given.add_argument("--pdb", help="PDB or mmCIF file (may be gzipped) whose mkdssp assignment stands in")
     parser.add_argument("--chain", type=chain_id, metavar="C",
-                        help="the chain of --pdb to take (default: its first)")
+                        help="the chain of --pdb to take, by its author name (default: its first protein chain)")
     parser.add_argument("--confidence", type=int, choices=range(10), default=DEFAULT_CONFIDENCE, metavar="D",
                         help="confidence digit written for a three-state string (default %d)" % DEFAULT_CONFIDENCE)
     parser.add_argument("--out", help="run folder to create (default runs/NAME)")

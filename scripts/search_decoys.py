@@ -5,7 +5,7 @@ the decoys read back in a fixed order, and a model's energy read from a
 refinement run.
 
 Imported by derive_tables.py (the full energy's weights), heldout_check.py
-and model_energy.py; standard library only.
+and model_energy.py; reads decoys through gemmi (scripts/chains.py).
 """
 
 import concurrent.futures
@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 
+from chains import PROTEIN, polymer_chains
 from prepare_protein import horiz_text, pretag_text
 
 # What a run folder links from the data folder (examples/ or a scratch copy).
@@ -96,12 +97,8 @@ def run_all(jobs, calls):
 
 def ca_trace(path):
     """The Cα coordinates of a decoy or native PDB file, in order."""
-    trace = []
-    with open(path) as f:
-        for line in f:
-            if line.startswith("ATOM  ") and line[12:16].strip() == "CA":
-                trace.append((float(line[30:38]), float(line[38:46]), float(line[46:54])))
-    return trace
+    return [r.atoms["CA"][0] for chain in polymer_chains(path) if chain.kind == PROTEIN
+            for r in chain.residues if "CA" in r.atoms]
 
 
 def decoy_record(name, sequence, ss, trace):
@@ -121,16 +118,11 @@ def model_energy(tessarin, folder, name, conf, model):
     with open(os.path.join(folder, "protein", name + ".seq")) as f:
         sequence = "".join(l.strip() for l in f if not l.startswith(">"))
     with tempfile.TemporaryDirectory() as tmp:
-        # The atoms alone: the program's PDB reader stops at a decoy's long
-        # REMARK lines of sampled labels.
-        atoms = os.path.join(tmp, "model.pdb")
-        with open(model, errors="replace") as f, open(atoms, "w") as out:
-            out.writelines(l for l in f if l.startswith(("ATOM  ", "HETATM", "TER", "END")))
         segments = os.path.join(tmp, "first.pir")
         with open(segments, "w") as f:
             f.write(">P1;model\nsequence:model::::::::\n-%s*\n>P1;target\nsequence:target::::::::\n%s*\n"
                     % (sequence[1:], sequence))
-        process = subprocess.Popen([tessarin, "-R", atoms, "-S", segments, "-r", "1", *SEARCH,
+        process = subprocess.Popen([tessarin, "-R", os.path.abspath(model), "-S", segments, "-r", "1", *SEARCH,
                                     "-f", os.path.abspath(conf), "-o", tmp, name],
                                    cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                    errors="replace")

@@ -1,6 +1,8 @@
 """scripts/prepare_protein.py run as a user runs it: from another working
-directory, on a FASTA file with a three-state string or with a PDB file
-(1adz of theseus-examples, the protein the README folds this way)."""
+directory, on a FASTA file with a three-state string or with a PDB or mmCIF
+file (1adz of theseus-examples, the protein the README folds this way, and
+structures of python-biopython-doc and pymol-data that hold DNA, several
+chains, missing residues or the older PDB layout)."""
 
 import gzip
 import os
@@ -15,6 +17,12 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 SCRIPT = os.path.join(REPO, "scripts", "prepare_protein.py")
 PDB_1ADZ = "/usr/share/doc/theseus/examples/1adz.pdb.gz"
 SEQ_1ADZ = "DYKDDDDKLKPDFCFLEEDPGICRGYITRYFYNNQTKQCERFKYGGCLGNMNNFETLEECKNICEDGPNGF"
+BIOPYTHON = "/usr/share/doc/python-biopython-doc/Tests/PDB"
+# HIV-1 protease, chains A and B alike; the older layout: columns 73-80 hold
+# the entry id and a serial number, no element.
+PDB_1HPV = "/usr/share/pymol/data/tut/1hpv.pdb"
+SEQ_1HPV = "PQITLWQRPLVTIKIGGQLKEALLDTGADDTVLEEMSLPGRWKPKMIGGIGGFIKVRQYDQILIEICGHKAIGTVLVGPTPVNIIGRNLLTQIGCTLNF"
+TIMEOUT = 60  # a script that hangs fails its test instead
 
 
 class Prepared(unittest.TestCase):
@@ -31,7 +39,14 @@ class Prepared(unittest.TestCase):
     def run_script(self, *args):
         # From a working folder of its own, with the run folder given relatively.
         return subprocess.run([sys.executable, SCRIPT] + list(args), cwd=self.work,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=TIMEOUT)
+
+    def assert_refused(self, r, said, what=""):
+        """One line naming the problem, status 1."""
+        self.assertEqual(r.returncode, 1, what + r.stderr)
+        self.assertEqual(len(r.stderr.splitlines()), 1, what + r.stderr)
+        self.assertTrue(r.stderr.startswith("prepare_protein: "), what + r.stderr)
+        self.assertIn(said, r.stderr, what)
 
     def read(self, *parts):
         with open(os.path.join(self.work, *parts)) as f:
@@ -62,6 +77,8 @@ class StringTest(Prepared):
     def test_refusals(self):
         good = self.file("good.fasta", ">g\nACDEFGHIKL\n")
         os.makedirs(os.path.join(self.work, "taken"))
+        fifo = os.path.join(self.work, "fifo")
+        os.mkfifo(fifo)
         cases = [
             ("letter B", ["p", "--fasta", self.file("b.fasta", ">b\nACDBFG\n"), "--ss", "CCCCCC"], "'B'"),
             ("letter X", ["p", "--fasta", self.file("x.fasta", "ACDXFG\n"), "--ss", "CCCCCC"], "'X'"),
@@ -73,15 +90,25 @@ class StringTest(Prepared):
             ("state letter", ["p", "--fasta", good, "--ss", "CCCCCGGGCC"], "'G'"),
             ("name", ["../p", "--fasta", good, "--ss", "C" * 10], "a protein name"),
             ("folder exists", ["p", "--fasta", good, "--ss", "C" * 10, "--out", "taken"], "exists already"),
+            # A '*' ends the record; what follows it is no residue of it.
+            ("residues after '*'", ["p", "--fasta", self.file("s.fasta", ">x\nACDE*\nFGHIK\n"), "--ss", "C" * 9],
+             "s.fasta:3: 'F' after the '*' that ends the sequence (line 2)"),
+            ("two '*'", ["p", "--fasta", self.file("s2.fasta", ">x\nACDE**\n"), "--ss", "C" * 4], "'*' after"),
+            ("longer than any protein", ["p", "--fasta", self.file("long.fasta", ">l\n" + "ACDEFGHIKL" * 1001 + "\n"),
+                                         "--ss", "C"], "more than 10000 residues"),
+            ("a device", ["p", "--fasta", "/dev/zero", "--ss", "C"], "/dev/zero: not a regular file"),
+            ("a FIFO", ["p", "--fasta", fifo, "--ss", "C"], "fifo: not a regular file"),
+            ("a folder", ["p", "--fasta", self.work, "--ss", "C"], "not a regular file"),
+            ("out under a file", ["p", "--fasta", good, "--ss", "C" * 10, "--out", "good.fasta/sub"],
+             "good.fasta/sub: cannot be created"),
+            ("out under /proc", ["p", "--fasta", good, "--ss", "C" * 10, "--out", "/proc/tessarin/run"],
+             "/proc/tessarin/run: cannot be created"),
         ]
+        before = sorted(os.listdir(self.work))
         for what, args, said in cases:
             with self.subTest(what):
-                r = self.run_script(*args)
-                self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
-                self.assertTrue(r.stderr.startswith("prepare_protein: "), r.stderr)
-                self.assertIn(said, r.stderr)
-                self.assertFalse(os.path.exists(os.path.join(self.work, "runs")), what)
+                self.assert_refused(self.run_script(*args), said)
+                self.assertEqual(sorted(os.listdir(self.work)), before, what)
         self.assertEqual(os.listdir(os.path.join(self.work, "taken")), [])
 
 
@@ -133,13 +160,13 @@ class PdbTest(Prepared):
         fasta = self.file("1adz.fasta", ">1adz\n%s\n" % SEQ_1ADZ)
         r = self.run_script("1adz", "--fasta", fasta, "--pdb", pdb, "--out", "first")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("\n  chain B of legacy.pdb (22 residues) taken; left out: A (--chain takes another)\n", r.stdout)
+        self.assertIn("\n  chain B of legacy.pdb (22 residues) taken; left out: A; --chain takes another\n", r.stdout)
         conf = "".join(l[6:] for l in self.read("first/protein/1adz.horiz").splitlines() if l.startswith("Conf: "))
         self.assertEqual(conf, "0" * 8 + "9" * 22 + "0" * (len(SEQ_1ADZ) - 30))
 
         r = self.run_script("1adz", "--fasta", fasta, "--pdb", pdb, "--chain", "A", "--out", "a")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("\n  chain A of legacy.pdb (71 residues) taken; left out: B (--chain takes another)\n", r.stdout)
+        self.assertIn("\n  chain A of legacy.pdb (71 residues) taken; left out: B; --chain takes another\n", r.stdout)
         atoms = [l for l in self.read("a/native/1adz.pdb").splitlines() if l.startswith("ATOM")]
         self.assertEqual(int(atoms[-1][22:26]), len(SEQ_1ADZ))
         # Each element from its atom name, none from the serial numbers in columns 77-80.
@@ -150,6 +177,111 @@ class PdbTest(Prepared):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, "prepare_protein: %s: no chain Z; its chains: B, A\n" % pdb)
         self.assertFalse(os.path.exists(os.path.join(self.work, "z")))
+
+    def fasta_of(self, name, sequence):
+        return self.file(name, ">%s\n%s\n" % (name, sequence))
+
+    def without_residues(self, first, last):
+        """1hpv with residues first to last of chain A taken out, as a chain
+        whose residues went missing in the experiment."""
+        with open(PDB_1HPV) as f:
+            kept = [l for l in f if not (l.startswith(("ATOM", "HETATM", "ANISOU")) and l[21] == "A"
+                                         and first <= int(l[22:26]) <= last)]
+        return self.file("1hpv-gap.pdb", "".join(kept))
+
+    @unittest.skipUnless(os.path.exists(os.path.join(BIOPYTHON, "2XHE.cif.gz")) and os.path.exists(PDB_1HPV),
+                         "needs python-biopython-doc and pymol-data")
+    def test_chain_taken(self):
+        """The chain named, or the first protein chain, in mmCIF and PDB files
+        alike; a break refused unless the sequence is that of one piece."""
+        xhe = {kind: os.path.join(BIOPYTHON, "2XHE." + kind) for kind in ("cif.gz", "pdb.gz")}
+        lcd = os.path.join(BIOPYTHON, "1LCD.cif.gz")
+        a7g = os.path.join(BIOPYTHON, "1A7G.cif.gz")
+        gap = self.without_residues(79, 82)
+        b_39_192 = self.chain_letters(xhe["cif.gz"], "B", 39, 192)
+        cases = [
+            # (what, --pdb, --chain, sequence, status, what the script says)
+            ("2XHE chain B", xhe["cif.gz"], "B", self.chain_letters(xhe["cif.gz"], "B"), 1,
+             "chain B (220 residues) breaks between GLN 15 and PRO 39 (their CA 28.45 A apart, 23 residues of the file's sequence "
+             "missing); give the sequence of one unbroken piece (residues 2-15, 39-192, 210-261)"),
+            ("a piece of 2XHE chain B", xhe["cif.gz"], "B", b_39_192, 0,
+             "chain B of 2XHE.cif.gz (residues 39-192, 154 of its 220) taken; left out: A; --chain takes another"),
+            ("the same in PDB", xhe["pdb.gz"], "B", b_39_192, 0,
+             "chain B of 2XHE.pdb.gz (residues 39-192, 154 of its 220) taken; left out: A; --chain takes another"),
+            ("2XHE's first chain", xhe["cif.gz"], None, b_39_192, 1,
+             "chain A (567 residues, HMSLKSAVKTVLTNSLR...) is not one unbroken part of the sequence"),
+            ("protein after DNA", lcd, None, "MKPVTLYDVAEYAGVSYQTVSRVVNQASHVSAKTREKVEAAMAELNYIPNR", 0,
+             "chain A of 1LCD.cif.gz (51 residues) taken; left out: B (DNA), C (DNA); --chain takes another"),
+            ("a DNA strand named", lcd, "C", "MKPV", 1, "1LCD.cif.gz: chain C (DNA) is not a protein"),
+            ("1A7G's one chain", a7g, None, self.chain_letters(a7g, "E"), 0, "chain E of 1A7G.cif.gz (82 residues) taken\n"),
+            ("a chain 1A7G lacks", a7g, "O", "ATTP", 1, "1A7G.cif.gz: no chain O; its chains: E"),
+            ("older layout, first chain", PDB_1HPV, None, SEQ_1HPV, 0,
+             "chain A of 1hpv.pdb (99 residues) taken; left out: B; --chain takes another"),
+            ("older layout, chain named", PDB_1HPV, "B", SEQ_1HPV, 0,
+             "chain B of 1hpv.pdb (99 residues) taken; left out: A; --chain takes another"),
+            # GLY 78 (-0.581, 15.107, -1.067) to ASN 83 (2.072, 22.820, 3.969): 9.59 A.
+            ("residues missing, those present given", gap, None, SEQ_1HPV[:78] + SEQ_1HPV[82:], 1,
+             "1hpv-gap.pdb: chain A (95 residues) breaks between GLY 78 and ASN 83 (their CA 9.59 A apart); give "
+             "the sequence of one unbroken piece (residues 1-78, 83-99)"),
+            ("residues missing, the full sequence given", gap, None, SEQ_1HPV, 1,
+             "chain A (95 residues) breaks between GLY 78 and ASN 83"),
+            ("residues missing, one piece given", gap, None, SEQ_1HPV[:78], 0,
+             "chain A of 1hpv-gap.pdb (residues 1-78, 78 of its 95) taken"),
+        ]
+        for k, (what, pdb, chain, sequence, status, said) in enumerate(cases):
+            with self.subTest(what):
+                out = "r%d" % k
+                r = self.run_script("p", "--fasta", self.fasta_of("%d.fasta" % k, sequence), "--pdb", pdb,
+                                    "--out", out, *(["--chain", chain] if chain else []))
+                if status:
+                    self.assert_refused(r, said, what)
+                    self.assertFalse(os.path.exists(os.path.join(self.work, out)))
+                    continue
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("\n  " + said, r.stdout)
+                atoms = [l for l in self.read(out, "native", "p.pdb").splitlines() if l.startswith("ATOM")]
+                self.assertEqual(int(atoms[-1][22:26]), len(sequence))
+                # Every element one of the protein's, none from the older layout's id or serial number.
+                self.assertLessEqual(set(l[76:78] for l in atoms), {" C", " N", " O", " S"})
+                self.assertEqual([l[76:78] for l in atoms], [" " + l[12:16].strip()[0] for l in atoms])
+
+    def chain_letters(self, path, chain, first=None, last=None):
+        """The one-letter codes of a chain's polymer residues (numbered first to last), by gemmi directly."""
+        import gemmi
+        structure = gemmi.read_structure(path)
+        structure.setup_entities()
+        residues = [r for r in structure[0][chain].get_polymer()
+                    if (first is None or r.seqid.num >= first) and (last is None or r.seqid.num <= last)]
+        return gemmi.one_letter_code([r.name for r in residues])
+
+    def test_bad_structure_files(self):
+        fasta = self.fasta_of("1adz.fasta", SEQ_1ADZ)
+        with open(PDB_1ADZ, "rb") as f:
+            packed = f.read()
+        fifo = os.path.join(self.work, "fifo.pdb")
+        os.mkfifo(fifo)
+        damaged = bytearray(packed)
+        damaged[500:520] = b"x" * 20
+        cases = [
+            ("truncated", self.binary("cut.pdb.gz", packed[:len(packed) // 2]), "cut.pdb.gz: corrupt or truncated gzip"),
+            ("corrupt", self.binary("bad.pdb.gz", bytes(damaged)), "bad.pdb.gz: corrupt or truncated gzip"),
+            ("a FIFO", fifo, "fifo.pdb: not a regular file"),
+            ("a device", "/dev/zero", "/dev/zero: not a regular file"),
+            ("empty", self.file("empty.cif", ""), "empty.cif: empty file"),
+            ("no protein", self.file("water.pdb", "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00"
+                                                  "           O\nEND\n"), "water.pdb: no protein chain"),
+        ]
+        before = sorted(os.listdir(self.work))
+        for what, pdb, said in cases:
+            with self.subTest(what):
+                self.assert_refused(self.run_script("1adz", "--fasta", fasta, "--pdb", pdb, "--out", "r"), said, what)
+                self.assertEqual(sorted(os.listdir(self.work)), before, what)
+
+    def binary(self, name, data):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
 
     def test_chain_not_in_the_sequence(self):
         fasta = self.file("other.fasta", ">x\n%s\n" % SEQ_1ADZ[:40].replace("C", "A"))

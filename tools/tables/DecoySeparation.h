@@ -16,7 +16,9 @@
 
 #include "Corpus.h"
 
+#include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,20 @@ struct ScoredDecoys {
     std::vector<ChainEnergies> chains;
 };
 
-// Scores the natives of at least kSeparationNative residues that have two
-// threading decoys or more, and that scoreNative accepts (all by default),
+// The corpus runs whose central pieces are native's threading decoys, in the
+// order they are taken (the walk described above, at most 20).
+std::vector<std::size_t> threadingSources(const std::vector<CorpusChain>& corpus, std::size_t native);
+
+// Whether a corpus run is a native the separation scores: at least
+// kSeparationNative residues and two threading decoys or more. The one rule:
+// scripts/derive_tables.py asks the "fitted-runs" subcommand for it.
+bool separationNative(const std::vector<CorpusChain>& corpus, std::size_t run);
+
+// The names of the runs separationNative accepts, one a line, on standard
+// output: the runs the full energy's weights are fitted on.
+void listFittedRuns(const std::vector<CorpusChain>& corpus, std::ostream& out);
+
+// Scores the natives separationNative accepts that scoreNative accepts too (all by default),
 // those decoys, and the named decoys of each (searchDecoys, assembled here
 // with the native's sequence and secondary structure; the named decoys of
 // runs not scored are passed by). A named decoy that names no corpus run, or

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -97,6 +98,26 @@ TEST(DecoySeparation, DecoysAreCentralPiecesOfLongerRunsOnly) {
     EXPECT_NEAR(terms[0].gapPerResidue, (250.0 + offset) / 40, 1e-4);
     EXPECT_NEAR(terms[0].spread, std::sqrt(5000.0), 1e-3);
     EXPECT_NEAR(terms[0].z, (250.0 + offset) / std::sqrt(5000.0), 1e-4);
+}
+
+TEST(DecoySeparation, FittedRunsAreLongRunsWithTwoDecoysFromOtherStructures) {
+    // a/0 (40) meets b/0 and c/0 (a/1 is its own structure, d/0 too short);
+    // a/1 (60) finds no other structure as long; b/0 and c/0 (50) each find
+    // a/1 and the other; d/0 (39) is too short to be a native.
+    std::vector<CorpusChain> corpus;
+    for (const auto& [name, n] : std::vector<std::pair<std::string, int>>{
+             {"a/0", 40}, {"a/1", 60}, {"b/0", 50}, {"c/0", 50}, {"d/0", 39}}) {
+        CorpusChain c;
+        c.name = name;
+        c.trace = trace(n, 0.0);
+        corpus.push_back(c);
+    }
+    EXPECT_EQ(threadingSources(corpus, 0), (std::vector<std::size_t>{2, 3}));
+    EXPECT_TRUE(threadingSources(corpus, 1).empty());
+    EXPECT_EQ(threadingSources(corpus, 4).size(), 4u);  // decoys enough, but too short itself
+    std::ostringstream listed;
+    listFittedRuns(corpus, listed);
+    EXPECT_EQ(listed.str(), "a/0\nb/0\nc/0\n");
 }
 
 TEST(DecoySeparation, WeightIsZOverSpreadAndNothingForAWrongWayTerm) {

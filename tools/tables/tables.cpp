@@ -1,6 +1,8 @@
 // tables: derives the example's energy tables from a corpus of native chains.
 //   tables <family> --corpus FILE --assembly DIR --out DIR
 // One subcommand per table family; scripts/derive_tables.py calls them.
+#include "Corpus.h"
+#include "DecoySeparation.h"
 #include "TableFamily.h"
 
 #include "common/FatalError.h"
@@ -12,6 +14,12 @@
 #include <string>
 
 namespace {
+
+// The runs full-weights fits its weights on, for scripts/derive_tables.py,
+// which searches decoys of exactly these.
+void listFittedRunsOf(const TableOptions& options, std::ostream&) {
+    listFittedRuns(readCorpusFile(options.corpus), std::cout);
+}
 
 const TableFamily kFamilies[] = {
     {"dope", "dope.par, dope-CB.par, dope-CB-analysis.cfg", deriveDopeTables},
@@ -26,6 +34,8 @@ const TableFamily kFamilies[] = {
     {"tsp", "tsp1-3A.cfg, tsp1-mode1.par", deriveTspTables},
     {"propwash", "dope-PW-RAMA.cfg, dope-PW-RAMA-*.par", derivePropWashTables},
     {"full-weights", "weight lines of every term, on standard output (reads every table)", deriveFullWeights},
+    {"fitted-runs", "the names of the runs full-weights fits on, on standard output (reads the corpus alone)",
+     listFittedRunsOf},
 };
 
 int usage() {

@@ -1,0 +1,164 @@
+"""Polymer chains of a PDB or mmCIF file (gzipped or not), read through gemmi.
+
+Only the first model, the first alternate location of each atom and the heavy
+atoms are kept; chains go by their author names; a chain is its polymer
+residues (water and ligands are never part of it), and its kind says whether
+it is a protein. Elements are gemmi's, which also reads them from the atom
+name in files of the older layout (columns 73-80 an entry id, no element).
+
+Imported by corpus.py, prepare_protein.py and search_decoys.py; needs
+Debian's python3-gemmi.
+"""
+
+import collections
+import gzip
+import math
+import os
+import re
+import stat
+import zlib
+
+import gemmi
+
+# Consecutive Cα further apart than this are not joined by a peptide bond.
+MAX_CA_STEP = 4.2
+
+PROTEIN = "protein"
+_KINDS = {
+    gemmi.PolymerType.PeptideL: PROTEIN,
+    gemmi.PolymerType.PeptideD: PROTEIN,
+    gemmi.PolymerType.Dna: "DNA",
+    gemmi.PolymerType.Rna: "RNA",
+    gemmi.PolymerType.DnaRnaHybrid: "DNA/RNA",
+}
+
+# key: residue number and insertion code ("  12 ", "  12A"), as the corpus
+# names residues; atoms: {atom name: (xyz, element, name as PDB columns 13-16)}.
+Residue = collections.namedtuple("Residue", "key name atoms")
+
+# Where a chain is not one piece: between residues[at - 1] and residues[at];
+# distance is that of their Cα (None where one lacks it), missing the number
+# of residues the file's own sequence has between them (an mmCIF file numbers
+# its residues in that sequence, label_seq_id; SEQRES records of a PDB file
+# are not trusted for it, gemmi only guesses where its residues fall).
+Break = collections.namedtuple("Break", "at distance missing")
+
+
+class Chain(collections.namedtuple("Chain", "name kind residues breaks")):
+    def pieces(self):
+        """(first, end) index ranges of the unbroken pieces, in order."""
+        starts = [0] + [b.at for b in self.breaks]
+        ends = [b.at for b in self.breaks] + [len(self.residues)]
+        return list(zip(starts, ends))
+
+
+class StructureError(Exception):
+    """A structure file that cannot be used, in one line naming it."""
+
+
+def regular_file(path):
+    """Refuses what is not a regular file: a FIFO would block the reader, a device never end."""
+    try:
+        status = os.stat(path)
+    except OSError as e:
+        raise StructureError("%s: cannot be read (%s)" % (path, e.strerror))
+    if not stat.S_ISREG(status.st_mode):
+        raise StructureError("%s: not a regular file" % path)
+    if status.st_size == 0:
+        raise StructureError("%s: empty file" % path)
+
+
+def first_line(error):
+    text = str(error).strip()
+    return text.splitlines()[0] if text else type(error).__name__
+
+
+def check_gzip(path):
+    """Refuses gzipped data that is corrupt or cut short, which gemmi would
+    read as far as it goes without a word."""
+    with open(path, "rb") as f:
+        if f.read(2) != b"\x1f\x8b":
+            return
+    try:
+        with gzip.open(path) as f:
+            while f.read(1 << 20):
+                pass
+    except (OSError, EOFError, zlib.error) as e:
+        raise StructureError("%s: corrupt or truncated gzip data (%s)" % (path, first_line(e)))
+
+
+def read_model(path):
+    """The first model of a PDB or mmCIF file, its first alternate locations
+    and heavy atoms only, with entities (polymer or not) set up."""
+    regular_file(path)
+    check_gzip(path)
+    try:
+        if re.search(r"\.(cif|mmcif)(\.gz)?$", path, re.IGNORECASE):
+            structure = gemmi.read_structure(path, format=gemmi.CoorFormat.Mmcif)
+        else:
+            # Columns 73-80 are left unread: files of the older layout hold an
+            # entry id and a serial number there (theseus-examples'
+            # cytochromes, pymol-data's 1hpv), which gemmi would take for an
+            # element and a charge and refuse ("1C00" of 1TRN). gemmi then
+            # gives each atom the element of its name, which for polymer
+            # residues is the one columns 77-78 hold.
+            structure = gemmi.read_pdb(path, max_line_length=72)
+    except Exception as e:  # gemmi's parse errors come as several types; each is one line here
+        raise StructureError("%s: cannot be read (%s)" % (path, first_line(e)))
+    if len(structure) == 0:
+        raise StructureError("%s: no atoms" % path)
+    while len(structure) > 1:
+        del structure[len(structure) - 1]
+    structure.remove_alternative_conformations()
+    structure.remove_hydrogens()
+    structure.remove_waters()
+    for chain in structure[0]:
+        # TER records and mmCIF entities tell gemmi which residues form the
+        # polymer. Without them gemmi guesses from the chain's start and stops
+        # at a leading cap (ACE); there, the residues gemmi's table knows as
+        # amino acids or nucleotides are the polymer.
+        if all(r.entity_type == gemmi.EntityType.Unknown for r in chain):
+            for r in chain:
+                info = gemmi.find_tabulated_residue(r.name)
+                if info is not None and (info.is_amino_acid() or info.is_nucleic_acid()):
+                    r.entity_type = gemmi.EntityType.Polymer
+    structure.setup_entities()
+    return structure[0]
+
+
+def chain_of(gemmi_chain):
+    polymer = gemmi_chain.get_polymer()
+    if len(polymer) == 0:
+        return Chain(gemmi_chain.name, None, [], [])
+    kind = _KINDS.get(polymer.check_polymer_type(), "polymer of unknown kind")
+    residues = []
+    cas = []
+    numbers = []
+    for r in polymer:
+        atoms = {}
+        for a in r:
+            atoms.setdefault(a.name, ((a.pos.x, a.pos.y, a.pos.z), a.element.name.upper(), "%-4s" % a.padded_name()))
+        residues.append(Residue("%4d%s" % (r.seqid.num, r.seqid.icode), r.name, atoms))
+        cas.append(atoms.get("CA"))
+        numbers.append(r.label_seq)
+    breaks = []
+    for at in range(1, len(residues) if kind == PROTEIN else 0):
+        before, after = cas[at - 1], cas[at]
+        distance = None if before is None or after is None else math.dist(before[0], after[0])
+        missing = 0
+        if numbers[at - 1] is not None and numbers[at] is not None:
+            missing = max(0, numbers[at] - numbers[at - 1] - 1)
+        if distance is None or distance > MAX_CA_STEP or missing:
+            breaks.append(Break(at, distance, missing))
+    return Chain(gemmi_chain.name, kind, residues, breaks)
+
+
+def model_chains(path):
+    """The chains of the first model that hold more than water, in file
+    order; the kind of one without polymer (ligands only) is None."""
+    return [chain_of(c) for c in read_model(path) if len(c) > 0]
+
+
+def polymer_chains(path):
+    """The chains of the first model that hold a polymer (protein, DNA, RNA), in file order."""
+    return [c for c in model_chains(path) if c.kind is not None]
