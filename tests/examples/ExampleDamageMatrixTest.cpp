@@ -4,8 +4,8 @@
 // random bytes, cut in half or holding a 2 MB line. A damaged file ends the
 // run exactly as the missing file does (the same status and decoys, and a
 // line naming the file wherever the missing one gets one), or it ends the run
-// with a non-zero status, a line naming the file and no decoy: never a
-// changed result without a word.
+// with a non-zero status, a line naming the file and no decoy, or it folds
+// exactly as the intact file: never a changed result without a word.
 //
 // The whole matrix is about 700 runs: DAMAGE_MATRIX=all runs it. Otherwise
 // each file gets two of its damages, in turn over the files, so every damage
@@ -239,6 +239,10 @@ void check(const Target& target, Damage damage, const Outcome& missing) {
             << what << ": status " << o.status << " and no line names the file\n" << tail(o.log);
         return;
     }
+    // Cut at a line end, a file may still hold all a run reads (tessarin2's
+    // option file keeps its model lines and loses training settings): the
+    // run is the intact file's, nothing changed to be told.
+    if (o.decoys == plainRun(target.program).decoys) return;
     ASSERT_EQ(missing.status, 0) << what << ": runs to the end where the missing file stops the run\n" << tail(o.log);
     EXPECT_FALSE(o.decoys.empty()) << what;
     EXPECT_TRUE(o.decoys == missing.decoys) << what << ": the decoys differ from the run without the file\n"
