@@ -10,6 +10,8 @@
 // The whole matrix is about 700 runs: DAMAGE_MATRIX=all runs it. Otherwise
 // each file gets two of its damages, in turn over the files, so every damage
 // is tried on a third of them.
+#include "fold/DamagedRun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -29,6 +31,8 @@
 namespace damagematrix {
 
 namespace fs = std::filesystem;
+using damagedrun::baseName;
+using damagedrun::tail;
 
 const fs::path kExamples = fs::path(TESSARIN_TEST_DATA) / ".." / ".." / "examples";
 
@@ -105,17 +109,6 @@ void mirror(const fs::path& from, const fs::path& to) {
     }
 }
 
-// 4 kB of bytes from a fixed linear congruential sequence.
-std::string randomBytes() {
-    std::string bytes(4096, '\0');
-    std::uint32_t x = 2024;
-    for (char& c : bytes) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 16);
-    }
-    return bytes;
-}
-
 struct Outcome {
     int status = -1;
     std::string log;                  // standard output and error
@@ -152,7 +145,7 @@ public:
             case Device: fs::create_symlink("/dev/zero", at); break;
             case Fifo: EXPECT_EQ(mkfifo(at.c_str(), 0644), 0) << file; break;
             case Empty: std::ofstream(at, std::ios::binary).flush(); break;
-            case Random: std::ofstream(at, std::ios::binary) << randomBytes(); break;
+            case Random: std::ofstream(at, std::ios::binary) << damagedrun::randomBytes(2024); break;
             case Cut: std::ofstream(at, std::ios::binary) << intact.substr(0, intact.size() / 2); break;
             case LongLine: {
                 // Blanks at the end of the first line: 2 MB, more than any line a file may hold.
@@ -203,32 +196,15 @@ const Outcome& plainRun(Program program) {
     return it->second;
 }
 
-std::string baseName(const std::string& path) { return fs::path(path).filename().string(); }
-
-std::vector<std::string> linesNaming(const std::string& text, const std::string& name) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(name) != std::string::npos) lines.push_back(line);
-    return lines;
-}
-
-// Whether a run says something of the file that the plain run does not: a
-// warning, not the announcement every reading prints.
+// Whether a run says something of the file that the plain run does not.
 bool warnsOf(const Outcome& o, const Target& target) {
-    const std::vector<std::string> plain = linesNaming(plainRun(target.program).log, baseName(target.file));
-    for (const std::string& line : linesNaming(o.log, baseName(target.file)))
-        if (std::find(plain.begin(), plain.end(), line) == plain.end()) return true;
-    return false;
+    return damagedrun::warnsOf(o.log, plainRun(target.program).log, target.file);
 }
-
-std::string tail(const std::string& text) { return text.substr(text.size() > 1500 ? text.size() - 1500 : 0); }
 
 void check(const Target& target, Damage damage, const Outcome& missing) {
     const std::string what = target.file + ", " + kDamageNames[damage];
     const Outcome o = runWith(target, damage);
-    EXPECT_EQ(o.log.find("runtime error:"), std::string::npos) << what << "\n" << tail(o.log);
-    EXPECT_EQ(o.log.find("Sanitizer"), std::string::npos) << what << "\n" << tail(o.log);
+    EXPECT_FALSE(damagedrun::sanitizerReport(o.log)) << what << "\n" << tail(o.log);
     for (const std::string& name : o.names)
         EXPECT_NE(name.rfind(".tessarin-", 0), 0u) << what << ": a temporary file is left: " << name;
     if (o.status != 0) {

@@ -7,6 +7,7 @@
 // A folder or a device in place of a file is the file missing, and a line
 // longer than any file holds is refused before it is stored.
 // Runs: the run goes to its end and writes complete decoys.
+#include "fold/DamagedRun.h"
 #include "fold/FoldRunUtil.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,11 @@
 
 namespace badinput {
 
+using damagedrun::baseName;
+using damagedrun::linesNaming;
+using damagedrun::randomBytes;
+using damagedrun::sanitizerReport;
+using damagedrun::tail;
 using foldrun::slurp;
 using foldrun::Work;
 
@@ -301,17 +307,6 @@ std::string withLongLine(const std::string& text, int line, std::size_t blanks) 
     return text.substr(0, end) + std::string(blanks, ' ') + text.substr(end);
 }
 
-// 4 kB of bytes from a fixed linear congruential sequence.
-std::string randomBytes() {
-    std::string bytes(4096, '\0');
-    std::uint32_t x = 12345;
-    for (char& c : bytes) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 16);
-    }
-    return bytes;
-}
-
 // Whether the line holding position at is a comment ('#' its first non-blank).
 bool inComment(const std::string& text, std::size_t at) {
     const std::size_t start = text.rfind('\n', at);
@@ -358,36 +353,11 @@ std::optional<std::string> damaged(const Row& row, Column column) {
     }
 }
 
-bool sanitizerReport(const std::string& text) {
-    return text.find("Sanitizer") != std::string::npos || text.find("runtime error:") != std::string::npos;
-}
-
-std::string tail(const std::string& text) { return text.substr(text.size() > 1500 ? text.size() - 1500 : 0); }
-
-// The lines of a run's output that name file.
-std::vector<std::string> linesNaming(const std::string& text, const std::string& file) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(file) != std::string::npos) lines.push_back(line);
-    return lines;
-}
-
-// The file name without its folders.
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const Outcome& plainRun(Run run);
 
-// Whether a run has a line naming the file that the plain run has not: a
-// warning, not the announcement every reading of the file prints.
+// Whether a run says something of the file that the plain run does not.
 bool warnsOf(const Outcome& o, Run run, const std::string& file) {
-    const std::vector<std::string> plain = linesNaming(plainRun(run).err, baseName(file));
-    for (const std::string& line : linesNaming(o.err, baseName(file)))
-        if (std::find(plain.begin(), plain.end(), line) == plain.end()) return true;
-    return false;
+    return damagedrun::warnsOf(o.err, plainRun(run).err, file);
 }
 
 void check(const Row& row, Column column) {
