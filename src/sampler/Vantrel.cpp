@@ -49,7 +49,8 @@ void Vantrel::unload() {
 }
 
 int Vantrel::fail(const std::string& message, const std::string& reason) {
-    std::cerr << message << std::endl;
+    // The reason reaches the user through loadError(): said once, not twice.
+    if (message != reason) std::cerr << message << std::endl;
     m_loadError = reason;
     return -1;
 }

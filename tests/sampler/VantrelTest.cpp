@@ -548,7 +548,9 @@ TEST(Vantrel, TemplateFileWithoutTemplatesFailsTheLoad) {
     EXPECT_EQ(v.InitSampler(folder, "option.txt", "templates.txt"), -1);
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(folder + "/templates.txt: no feature template in the file\n"), std::string::npos) << err;
+    // Said once, by whoever reports loadError(): not on the way as well.
+    EXPECT_EQ(v.loadError(), folder + "/templates.txt: no feature template in the file");
+    EXPECT_EQ(err.find("no feature template"), std::string::npos) << err;
     EXPECT_FALSE(v.hasModel());
     // Nothing is left half loaded: every later operation refuses.
     for (auto op : std::vector<std::function<void()>>{
@@ -598,7 +600,7 @@ TEST(Vantrel, DamagedOptionAndTemplateFilesFailTheLoad) {
         std::string reason = folder + "/" + c.file + c.fault;
         if (std::string(c.file) == "templates.txt") reason += folder + "/model.txt uses";
         EXPECT_EQ(v.loadError(), reason);
-        EXPECT_EQ(err.substr(err.rfind('\n', err.size() - 2) + 1), reason + "\n");
+        EXPECT_EQ(err.find(reason), std::string::npos) << err;
         EXPECT_FALSE(v.hasModel());
     }
     // Numbers strtod reads are numbers, a last setting needs no line end,
