@@ -12,13 +12,31 @@ Debian's python3-gemmi.
 
 import collections
 import gzip
+import importlib
 import math
 import os
 import re
 import stat
+import sys
 import zlib
 
-import gemmi
+
+def require_debian_module(name, package):
+    """Imports a module of Debian's python3, or ends the script in one line.
+
+    A Python version manager earlier on the PATH hides Debian's modules: the
+    line says which interpreter has them, rather than a traceback.
+    """
+    try:
+        return importlib.import_module(name)
+    except ImportError:
+        script = os.path.splitext(os.path.basename(sys.argv[0]))[0] if sys.argv and sys.argv[0] else "python3"
+        sys.stderr.write(f"{script}: needs {name} (Debian's {package}), which {sys.executable} lacks; "
+                         f"install {package} and run it with /usr/bin/python3\n")
+        sys.exit(1)
+
+
+gemmi = require_debian_module("gemmi", "python3-gemmi")
 
 # Consecutive Cα further apart than this are not joined by a peptide bond.
 MAX_CA_STEP = 4.2

@@ -29,12 +29,11 @@ import subprocess
 import sys
 import tempfile
 
-from scipy import stats
-
 import search_decoys
-from chains import StructureError
+from chains import StructureError, require_debian_module
 from corpus import held_out_chains, pdb_text, sequence_of
 
+stats = require_debian_module("scipy.stats", "python3-scipy")
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 # A chain passes when its native lies below at least this share of its decoys.

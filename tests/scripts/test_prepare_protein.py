@@ -112,6 +112,17 @@ class StringTest(Prepared):
         self.assertEqual(os.listdir(os.path.join(self.work, "taken")), [])
 
 
+    def test_a_python3_without_gemmi(self):
+        # As a python3 earlier on the PATH (pyenv, conda) runs it: one line
+        # saying which interpreter has the module, not a traceback.
+        hide = ("import os, runpy, sys; sys.modules['gemmi'] = None; sys.argv = sys.argv[1:]; "
+                "sys.path.insert(0, os.path.dirname(sys.argv[0])); runpy.run_path(sys.argv[0], run_name='__main__')")
+        r = subprocess.run([sys.executable, "-c", hide, SCRIPT, "p", "--fasta", "x.fasta", "--ss", "C"], cwd=self.work,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=TIMEOUT)
+        self.assert_refused(r, "needs gemmi (Debian's python3-gemmi), which " + sys.executable + " lacks; "
+                               "install python3-gemmi and run it with /usr/bin/python3")
+
+
 @unittest.skipUnless(os.path.exists(PDB_1ADZ) and shutil.which("mkdssp"), "needs theseus-examples and dssp")
 class PdbTest(Prepared):
     def test_assignment_placed_where_the_chain_lies_in_the_sequence(self):
