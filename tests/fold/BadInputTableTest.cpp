@@ -812,6 +812,13 @@ TEST(RunBoundaries, AnInterruptLeavesOnlyCompleteDecoys) {
         {SIGINT, FirstSearch}, {SIGTERM, FirstSearch}, {SIGINT, Writing},  {SIGTERM, SecondSearch},
         {SIGHUP, Writing},     {SIGQUIT, FirstSearch}, {SIGPIPE, Writing}};
     for (const auto& [signal, moment] : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitized search runs ten times slower and each case that waits
+        // for a decoy costs minutes there: the other signals share the
+        // handler of SIGINT and SIGTERM (the decoy output tests send each
+        // one), and the plain build runs them end to end.
+        if (signal != SIGINT && signal != SIGTERM) continue;
+#endif
         const char* const names[] = {" in the first search", " while a decoy is written", " in the second search"};
         const std::string what = std::string(strsignal(signal)) + names[moment];
         const std::unique_ptr<Work> work = prepare(Run::Gated, {});
