@@ -1,6 +1,7 @@
 #include "common/OutputFile.h"
 
 #include "common/FatalError.h"
+#include "common/InterruptCleanup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,17 +38,28 @@ std::string createFileBeside(const std::string& intendedPath, const std::string&
 }
 
 OutputFile::OutputFile(std::string path) : mPath(std::move(path)) {
-    mTemporary = createFileBeside(mPath, ".tessarin-output-");
-    if (mTemporary.empty()) throw FatalError(mPath + ": cannot create the file (" + std::strerror(errno) + ")");
+    {
+        // A signal between creating the file and registering it would leave it behind.
+        const InterruptsHeld held;
+        mTemporary = createFileBeside(mPath, ".tessarin-output-");
+        if (mTemporary.empty()) throw FatalError(mPath + ": cannot create the file (" + std::strerror(errno) + ")");
+        registerTemporaryFile(mTemporary.c_str());
+    }
     mOut.open(mTemporary, std::ios::binary | std::ios::trunc);
     if (!mOut) {
-        std::remove(mTemporary.c_str());
+        discard();
         throw FatalError(mPath + ": cannot create the file");
     }
 }
 
 OutputFile::~OutputFile() {
-    if (!mCommitted) std::remove(mTemporary.c_str());
+    if (!mCommitted) discard();
+}
+
+void OutputFile::discard() {
+    // Removed before it is forgotten: a signal in between removes it once more, harmlessly.
+    std::remove(mTemporary.c_str());
+    forgetTemporaryFile(mTemporary.c_str());
 }
 
 void OutputFile::commit() {
@@ -55,5 +67,6 @@ void OutputFile::commit() {
     if (!mOut) throw FatalError(mPath + ": cannot write the file");
     if (std::rename(mTemporary.c_str(), mPath.c_str()) != 0)
         throw FatalError(mPath + ": cannot create the file (" + std::strerror(errno) + ")");
+    forgetTemporaryFile(mTemporary.c_str());
     mCommitted = true;
 }

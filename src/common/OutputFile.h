@@ -1,6 +1,8 @@
 // OutputFile: a file that is either complete or absent. It is written under
 // a temporary name in the target's folder and renamed onto the target only
-// when complete, so a run that stops half-way leaves no partial file.
+// when complete, so a run that stops half-way leaves no partial file; the
+// temporary file is registered for removal should a signal end the run
+// (removeTemporaryFilesOnInterrupt, which the program's main installs).
 #pragma once
 
 #include <fstream>
@@ -27,6 +29,8 @@ public:
     void commit();
 
 private:
+    void discard();
+
     std::string mPath;
     std::string mTemporary;
     std::ofstream mOut;

@@ -1,7 +1,8 @@
 // Whole-line reading shared by every text reader: a line of any length, with
 // one trailing carriage return removed so CRLF files read like LF files. And
 // the rest of a stream in one string, for readers of large tables; and the
-// sign of a file cut short where its format has no size to check.
+// sign of a file cut short where its format has no size to check; and the
+// lines of a text whose NUL bytes are damage.
 #pragma once
 
 #include <istream>
@@ -76,3 +77,34 @@ inline std::string unendedLastLine(std::istream& in) {
     tail = lineEnd == std::string::npos ? tail.substr(tail.size() > 40 ? 1 : 0) : tail.substr(lineEnd + 1);
     return tail.empty() ? std::string(1, ' ') : tail;
 }
+
+// Lines of a text, read as readLine reads them, for a reader that keeps or
+// copies them: no text file holds a NUL byte (one marks a file overwritten
+// or cut by binary data), so the first line holding one ends the reading as
+// the end of the text does, and nulLine() says where it was.
+class TextLines {
+public:
+    explicit TextLines(std::istream& in) : mIn(in) {}
+
+    // The next line; false at the end and at a line holding a NUL byte.
+    bool next(std::string& line) {
+        if (mNulLine != 0 || !readLine(mIn, line)) return false;
+        ++mLineNo;
+        if (line.find('\0') == std::string::npos) return true;
+        mNulLine = mLineNo;
+        return false;
+    }
+    // The number of lines read, the one holding a NUL byte included.
+    long lineNo() const { return mLineNo; }
+    // The line (from 1) that held a NUL byte; 0 when none did.
+    long nulLine() const { return mNulLine; }
+    // "<source>:<line>: a NUL byte, which no text file holds", for that line.
+    std::string nulProblem(const std::string& source) const {
+        return source + ":" + std::to_string(mNulLine) + ": a NUL byte, which no text file holds";
+    }
+
+private:
+    std::istream& mIn;
+    long mLineNo = 0;
+    long mNulLine = 0;
+};

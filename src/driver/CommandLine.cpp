@@ -1,10 +1,10 @@
 #include "driver/CommandLine.h"
 
 #include "common/FatalError.h"
+#include "common/InterruptCleanup.h"
 #include "common/RandomDevice.h"
 #include "common/StringTokenizer.h"
 #include "driver/DecoyOutput.h"
-#include "driver/InterruptCleanup.h"
 
 #include <getopt.h>
 #include <strings.h>

@@ -1,9 +1,9 @@
 #include "driver/DecoyOutput.h"
 
 #include "common/FatalError.h"
+#include "common/InterruptCleanup.h"
 #include "common/OutputFile.h"
 #include "common/RandomDevice.h"
-#include "driver/InterruptCleanup.h"
 #include "scoring/ScoringFunction.h"
 
 #include <cctype>
@@ -135,14 +135,14 @@ DecoyFile::DecoyFile(const std::string& intendedPath) : mIntended(intendedPath) 
     mTemporary = createFileBeside(intendedPath, ".tessarin-decoy-");
     if (mTemporary.empty())
         throw FatalError(intendedPath + ": cannot create the decoy file (" + std::strerror(errno) + ")");
-    setTemporaryDecoy(mTemporary.c_str());
+    registerTemporaryFile(mTemporary.c_str());
 }
 
 DecoyFile::~DecoyFile() {
     // Removed before it is forgotten: a signal in between removes it once more, harmlessly.
     if (!mPublished && !mTemporary.empty()) {
         unlink(mTemporary.c_str());
-        setTemporaryDecoy(nullptr);
+        forgetTemporaryFile(mTemporary.c_str());
     }
 }
 
@@ -173,14 +173,14 @@ bool DecoyFile::publish(const std::string& path) {
     // appears only once it is complete.
     if (link(mTemporary.c_str(), path.c_str()) == 0) {
         unlink(mTemporary.c_str());
-        setTemporaryDecoy(nullptr);
+        forgetTemporaryFile(mTemporary.c_str());
         mPublished = true;
         return true;
     }
     if (errno == EEXIST) return false;
     // File systems without hard links: an atomic rename that refuses to replace.
     if (renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-        setTemporaryDecoy(nullptr);
+        forgetTemporaryFile(mTemporary.c_str());
         mPublished = true;
         return true;
     }

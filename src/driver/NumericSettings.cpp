@@ -105,7 +105,8 @@ void checkNumericSettings(const Config& config, const RunSettings& settings, std
     for (const EnergyTermRow& row : defaultEnergyTermRegistry().rows) checker.check(row.key, Kind::Weight);
 
     // The fragment library is held whole in memory, libLen fragments of
-    // fragLen records, whatever the file holds (records it lacks are 0).
+    // fragLen records, whatever the file holds (a file that lacks records
+    // ends the run when it is read).
     int fragLen = 0, libLen = 0;
     const bool haveFragLen = config.getValue(STR_FRAGLEN, &fragLen) != 0;
     const bool haveLibLen = config.getValue(STR_LIBLEN, &libLen) != 0;

@@ -113,8 +113,7 @@ std::vector<std::string> readProfileBlocks(std::istream& in) {
 }
 
 std::vector<std::vector<std::array<double, 3>>> readFragmentLibrary(std::istream& in, const std::string& source,
-                                                                    int libLen, int fragLen,
-                                                                    [[maybe_unused]] std::ostream& log) {
+                                                                    int libLen, int fragLen) {
     const std::size_t nFragments = libLen > 0 ? static_cast<std::size_t>(libLen) : 0;
     const std::size_t nRecords = fragLen > 0 ? static_cast<std::size_t>(fragLen) : 0;
     std::vector<std::vector<std::array<double, 3>>> library(

@@ -44,4 +44,4 @@ std::vector<std::string> readProfileBlocks(std::istream& in, const std::string& 
 // A record line without three numbers ends the run (file and line named), and
 // so does a file that ends before the last record (the file named).
 std::vector<std::vector<std::array<double, 3>>> readFragmentLibrary(std::istream& in, const std::string& source,
-                                                                    int libLen, int fragLen, std::ostream& log);
+                                                                    int libLen, int fragLen);

@@ -3,10 +3,10 @@
 #include "common/BufferedStandardError.h"
 #include "common/FatalError.h"
 #include "common/HugePageHeap.h"
+#include "common/InterruptCleanup.h"
 #include "common/LineStartTracker.h"
 #include "common/PrintableText.h"
 #include "driver/Edition.h"
-#include "driver/InterruptCleanup.h"
 #include "driver/TessarinRun.h"
 #include "structure/BallDataPath.h"
 #include "structure/GslErrorHandler.h"
@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
         tracked.startLine();
         (stream == ErrorStream::Stdout ? std::cout : std::cerr) << printableText(message) << std::endl;
     };
-    removeTemporaryDecoyOnInterrupt();
+    removeTemporaryFilesOnInterrupt();
     // Outlives the handlers below: the message comes before the destructors' output.
     RunObjects objects;
     try {

@@ -53,11 +53,7 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
         if (k == line.size()) continue;
         const char c = line[k];
         if (c == '#' || c == '[' || c == '<') continue;
-        std::string key, value;
-        if (parseLine(line.c_str(), key, value) == 2) {
-            configs[key] = value;
-            continue;
-        }
+        if (ProcessOneLine(line.c_str())) continue;
         // Ignored as ever, but not in silence: "ENERGY_WEIGHT_BMK =" left a
         // term off and "KEY = 1 # note" a setting at its default unnoticed.
         strtokenizer tok(line.c_str(), " =\t\r\n");
@@ -82,9 +78,11 @@ int Config::parseLine(const char* line, std::string& paramName, std::string& par
     return 2;
 }
 
-void Config::ProcessOneLine(const char* line) {
+bool Config::ProcessOneLine(const char* line) {
     std::string name, value;
-    if (parseLine(line, name, value) == 2) configs[name] = value;
+    if (parseLine(line, name, value) != 2) return false;
+    configs[name] = value;
+    return true;
 }
 
 const std::string* Config::find(const std::string& key) const {

@@ -3,6 +3,7 @@
 #include "common/InputFile.h"
 
 #include "common/FatalError.h"
+#include "common/TextInput.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,30 @@ TEST(InputFile, ALineLongerThanTheLimitEndsTheRunNamingFileAndLine) {
     const std::string mebi(std::size_t(1) << 20, 'x');
     EXPECT_TRUE(openInputFile(f.write("m.txt", "a\n" + mebi + "\n")).is_open());
     EXPECT_THROW(openInputFile(f.write("m.txt", "a\n" + mebi + "x\n")), FatalError);
+}
+
+// A NUL byte ends the lines as the end of the text does, and is reported
+// with its line; lines before it read as readLine reads them.
+TEST(TextLines, ANulByteEndsTheLinesAndIsReported) {
+    std::istringstream in(std::string("one\r\ntwo\nth\0ree\nfour\n", 21));
+    TextLines lines(in);
+    std::string line;
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, "one");
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, "two");
+    EXPECT_FALSE(lines.next(line));
+    EXPECT_FALSE(lines.next(line));  // "four" is not handed out
+    EXPECT_EQ(lines.lineNo(), 3);
+    EXPECT_EQ(lines.nulLine(), 3);
+    EXPECT_EQ(lines.nulProblem("f.txt"), "f.txt:3: a NUL byte, which no text file holds");
+
+    std::istringstream clean("a\nb");
+    TextLines plain(clean);
+    while (plain.next(line)) {
+    }
+    EXPECT_EQ(plain.lineNo(), 2);
+    EXPECT_EQ(plain.nulLine(), 0);
 }
 
 }  // namespace

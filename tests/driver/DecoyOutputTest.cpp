@@ -2,10 +2,10 @@
 // reading back through BALL, values the columns cannot hold, decoy numbers
 // and names, and files that appear complete or not at all.
 #include "driver/DecoyOutput.h"
-#include "driver/InterruptCleanup.h"
 
 #include "DriverTestUtil.h"
 #include "common/FatalError.h"
+#include "common/InterruptCleanup.h"
 #include "scoring/ScoringByRadius.h"
 
 #include <BALL/FORMAT/PDBFile.h>
@@ -255,18 +255,17 @@ TEST(DecoyFile, FolderThatCannotHoldTheDecoy) {
 
 TEST(DecoyFile, AnInterruptRemovesTheTemporaryFileOnly) {
     // In a child process: the handlers, a decoy being written (or one
-    // published), then the signal; the child must end by that signal. A
-    // closed terminal (SIGHUP), Ctrl-\ (SIGQUIT) and a reader gone (SIGPIPE)
-    // are signals like Ctrl-C and SIGTERM.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
+    // published), then the signal; the child must end by that signal. Every
+    // signal that ends a run from outside is handled alike.
+    for (int signal : kEndingSignals)
         for (bool published : {false, true}) {
             ScratchDir dir;
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                const rlimit noCore = {0, 0};  // SIGQUIT and SIGXFSZ would dump one
+                const rlimit noCore = {0, 0};  // SIGQUIT, SIGXCPU and SIGXFSZ would dump one
                 setrlimit(RLIMIT_CORE, &noCore);
-                removeTemporaryDecoyOnInterrupt();
+                removeTemporaryFilesOnInterrupt();
                 DecoyFile file(dir.path + "/p1.pdb");
                 std::ofstream(file.temporaryPath()) << "decoy\n";
                 if (published && !file.publish(dir.path + "/p1.pdb")) _exit(3);
@@ -289,7 +288,7 @@ TEST(DecoyFile, AnIgnoredSignalStaysIgnored) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGHUP, SIG_IGN);
-        removeTemporaryDecoyOnInterrupt();
+        removeTemporaryFilesOnInterrupt();
         DecoyFile file(dir.path + "/p1.pdb");
         raise(SIGHUP);
         _exit(5);  // still running: the signal was ignored

@@ -203,15 +203,13 @@ TEST(ProteinInputs, FragmentLibrarySeparatorsReadAsAbsent) {
     for (int v = 0; v < 2; ++v)
         for (const std::string& body : {records, separated}) {
             std::istringstream in(lineEnds(fragmentHeader() + body, v));
-            std::ostringstream log;
-            const auto lib = readFragmentLibrary(in, "lib.txt", 2, 2, log);
+            const auto lib = readFragmentLibrary(in, "lib.txt", 2, 2);
             ASSERT_EQ(lib.size(), 2u);
             ASSERT_EQ(lib[0].size(), 2u);
             EXPECT_EQ(lib[0][0], (std::array<double, 3>{1, 2, 3}));
             EXPECT_EQ(lib[0][1], (std::array<double, 3>{4, 5, 6}));
             EXPECT_EQ(lib[1][0], (std::array<double, 3>{-7.5, 8.25, -9}));
-            EXPECT_EQ(lib[1][1], (std::array<double, 3>{10, 11, 12}));
-            EXPECT_EQ(log.str(), "") << kLineEnds[v];
+            EXPECT_EQ(lib[1][1], (std::array<double, 3>{10, 11, 12})) << kLineEnds[v];
         }
 }
 
@@ -231,20 +229,17 @@ TEST(ProteinInputs, FragmentLibraryShortAndDamagedFiles) {
     };
     for (const Case& c : damaged) {
         std::istringstream in(c.text);
-        std::ostringstream log;
         try {
-            readFragmentLibrary(in, "lib.txt", 2, 2, log);
+            readFragmentLibrary(in, "lib.txt", 2, 2);
             ADD_FAILURE() << "accepted " << c.text;
         } catch (const FatalError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
             EXPECT_EQ(e.status(), 1);
         }
-        EXPECT_EQ(log.str(), "");
     }
     // Records beyond libLen x fragLen are not read.
     std::istringstream more(fragmentHeader() + "1 2 3\n4 5 6\nnot a record\n");
-    std::ostringstream log;
-    EXPECT_EQ(readFragmentLibrary(more, "lib.txt", 1, 2, log).at(0).at(1), (std::array<double, 3>{4, 5, 6}));
+    EXPECT_EQ(readFragmentLibrary(more, "lib.txt", 1, 2).at(0).at(1), (std::array<double, 3>{4, 5, 6}));
 }
 
 // ---- loadSequenceAndSS and the file-level readers of the optimizer ----

@@ -188,9 +188,8 @@ TEST(ExampleData, FragmentLibraryReadsWholeAndEachFragmentLiesInItsCluster) {
     ASSERT_EQ(fragLen, 5);
 
     std::ifstream in(examples() + keys["fragLibFile"], std::ios::binary);
-    std::ostringstream log;
-    const auto fragments = readFragmentLibrary(in, "fragments.lib", libLen, fragLen, log);
-    EXPECT_EQ(log.str(), "");  // every record read, none left at 0
+    // A library short of records would end the run here.
+    const auto fragments = readFragmentLibrary(in, "fragments.lib", libLen, fragLen);
     ASSERT_EQ(static_cast<int>(fragments.size()), libLen);
     for (int k = 0; k < libLen; ++k) {
         std::vector<BALL::TVector3<float>> w;

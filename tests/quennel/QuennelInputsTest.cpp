@@ -21,6 +21,11 @@ std::string torLine(int i, const std::string& labels) {
     return std::to_string(i) + " A C -60 -45 180 91 50 1 2 3 0.4 0.1 " + labels + "\n";
 }
 
+std::string withNul(std::string text, std::size_t at) {
+    text[at] = '\0';
+    return text;
+}
+
 }  // namespace
 
 TEST(QuennelInputs, TorsionLabelRules) {
@@ -46,7 +51,11 @@ TEST(QuennelInputs, TorsionLabelFileTakesTheLabelColumnAndRefusesShortLines) {
         {"column 1", good, 1, true, {"100", "12", "2"}, ""},
         {"no label column", good, 2, false, {}, "Bad TRN file: t.tor at line #1: no label in column 15\n"},
         {"three tokens", torLine(1, "f1") + "\n# c\n" + "1 A C\n", 0, false, {"1"}, "Bad TRN file: t.tor at line #2\n"},
-        {"one token", torLine(1, "f1") + "oops\n", 0, false, {"1"}, "Bad TRN file: t.tor.trn\n"},
+        // The first line names a file that does not exist; the second the one read.
+        {"one token", torLine(1, "f1") + "oops\n", 0, false, {"1"},
+         "Bad TRN file: t.tor.trn\nt.tor:2: a torsion line of one field; it holds at least 5\n"},
+        {"NUL byte", torLine(1, "f1") + withNul(torLine(2, "f2"), 9), 0, false, {"1"},
+         "t.tor:2: a NUL byte, which no text file holds\n"},
         {"only comments", "# a\n\n# b\n", 0, false, {}, "Empty TRN file: t.tor\n"},
         // 13 + column past the int range: no line holds it, and it must not wrap.
         {"column near the int range", good, INT_MAX - 5, false, {},
@@ -109,6 +118,7 @@ TEST(QuennelInputs, ListEntriesFollowTheLines) {
         std::vector<std::string> list;
         std::string passedOver;  // the line naming a name passed over, or ""
     };
+    const std::string kOutside = ": names hold no '/' and are not \".\" or \"..\"; passed over";
     const Case cases[] = {
         {"1abc\n2def\n", {"1abc", "2def", ""}, ""},  // the last line feed gives an empty entry
         {"1abc\n2def", {"1abc", "2def"}, ""},
@@ -116,11 +126,13 @@ TEST(QuennelInputs, ListEntriesFollowTheLines) {
         {"", {}, ""},
         // Names that would reach outside the data folder's folders keep
         // their place in the list as empty entries.
-        {"1abc\n../../victim\n2def", {"1abc", "", "2def"}, "l.txt:2: \"../../victim\" is not a protein name"},
-        {"a/b", {""}, "l.txt:1: \"a/b\" is not a protein name"},
-        {"..\r\n1abc", {"", "1abc"}, "l.txt:1: \"..\" is not a protein name"},
-        {"1abc\n.\n", {"1abc", "", ""}, "l.txt:2: \".\" is not a protein name"},
-        {std::string("x\0/y", 4), {""}, "l.txt:1: \"x\\x00/y\" is not a protein name"},
+        {"1abc\n../../victim\n2def", {"1abc", "", "2def"}, "l.txt:2: \"../../victim\" is not a protein name" + kOutside},
+        {"a/b", {""}, "l.txt:1: \"a/b\" is not a protein name" + kOutside},
+        {"..\r\n1abc", {"", "1abc"}, "l.txt:1: \"..\" is not a protein name" + kOutside},
+        {"1abc\n.\n", {"1abc", "", ""}, "l.txt:2: \".\" is not a protein name" + kOutside},
+        // A NUL byte is damage of the file, whatever else the name holds.
+        {std::string("x\0/y", 4), {""},
+         "l.txt:1: \"x\\x00/y\" is not a protein name: a NUL byte, which no text file holds; passed over"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -131,8 +143,7 @@ TEST(QuennelInputs, ListEntriesFollowTheLines) {
         if (c.passedOver.empty())
             EXPECT_EQ(err.str().find("is not a protein name"), std::string::npos) << c.text;
         else
-            EXPECT_NE(err.str().find(c.passedOver + ": names hold no '/' and are not \".\" or \"..\"; passed over\n"),
-                      std::string::npos)
+            EXPECT_NE(err.str().find(c.passedOver + "\n"), std::string::npos)
                 << err.str();
     }
 }

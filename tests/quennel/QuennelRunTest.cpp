@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -174,17 +175,46 @@ TEST(QuennelRun, CommandLine) {
 
 TEST(QuennelRun, WithoutAListTheSecondaryStructureFilesNameTheProteins) {
     QuennelWork work;
-    // x.ss2.bak names x; a file without ".ss2" names nothing.
-    work.shell("touch q/PSIPRED-SS/zz.ss2.bak q/PSIPRED-SS/notes.txt");
-    const Work::Result r = work.quennel("-d q");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(hasLine(r.err, "Looking up *.ss2 files under the directory q/PSIPRED-SS/")) << r.err;
-    EXPECT_TRUE(hasLine(r.err, "Found 4 files.")) << r.err;
-    EXPECT_TRUE(hasLine(r.err, "Merging 4 sequences....")) << r.err;
-    EXPECT_TRUE(hasLine(r.err, "p_name is zz")) << r.err;
-    EXPECT_TRUE(hasLine(r.err, "Can't open file: q/PSP/zz.psp (No such file or directory)")) << r.err;
-    EXPECT_EQ(r.out, "Total sequence added: 2\n");
+    // x.ss2.bak names x; a file without ".ss2" names nothing; an editor's
+    // backup beside 2drp1.ss2 names 2drp1 a second time, and is passed over.
+    work.shell("touch q/PSIPRED-SS/zz.ss2.bak q/PSIPRED-SS/notes.txt && cp q/PSIPRED-SS/2drp1.ss2 "
+               "'q/PSIPRED-SS/2drp1.ss2~'");
+    for (const char* options : {"", "-l 0"}) {
+        SCOPED_TRACE(options);
+        const Work::Result r = work.quennel("-d q " + std::string(options));
+        ASSERT_EQ(r.status, 0) << r.err;
+        // After the echo of the options ("<l>" with -l 0).
+        EXPECT_TRUE(hasLine(r.err, std::string(*options ? "<l>" : "") +
+                                       "Looking up *.ss2 files under the directory q/PSIPRED-SS/"))
+            << r.err;
+        EXPECT_TRUE(hasLine(r.err, "q/PSIPRED-SS/2drp1.ss2~: another entry names 2drp1 too; passed over")) << r.err;
+        EXPECT_TRUE(hasLine(r.err, "Found 4 files.")) << r.err;
+        EXPECT_TRUE(hasLine(r.err, "Merging 4 sequences....")) << r.err;
+        EXPECT_TRUE(hasLine(r.err, "p_name is zz")) << r.err;
+        const std::string missing = *options ? "q/TRN/zz.tor" : "q/PSP/zz.psp";
+        EXPECT_TRUE(hasLine(r.err, "Can't open file: " + missing + " (No such file or directory)")) << r.err;
+        EXPECT_EQ(r.out, "Total sequence added: 2\n");
+    }
     EXPECT_EQ(work.files("q/Quennel"), (std::set<std::string>{"1tstA.pretag", "2drp1.pretag"}));
+}
+
+// A signal while a pretag or the training file is written (here SIGXFSZ, a
+// file size limit the first write passes) ends the run as it would have and
+// leaves no hidden temporary file.
+TEST(QuennelRun, ASignalMidWriteLeavesNoTemporaryFile) {
+    for (const char* options : {"", "-l 0"}) {
+        SCOPED_TRACE(options);
+        QuennelWork work;
+        // dash counts the limit in blocks of 512 bytes: 1024 bytes, less than any pretag.
+        const std::string command = "cd '" + work.path + "' && ulimit -c 0 && ulimit -f 2 && exec '" QUENNEL_PROGRAM "' -d q -f '" +
+                                    kList + "' " + options + " > /dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        work.shell("find . -name '.tessarin-output-*' > hidden.txt");
+        EXPECT_EQ(slurp(work.path + "/hidden.txt"), "");
+        EXPECT_TRUE(work.files("q/Quennel").empty());
+        EXPECT_TRUE(work.files("q/Merge").empty());
+    }
 }
 
 TEST(QuennelRun, BadInputGivesOneLine) {
@@ -262,6 +292,26 @@ TEST(QuennelRun, BadInputGivesOneLine) {
         {"torsion line cut short", "sed -i '4s/ -60.*$//' q/TRN/1tstA.tor", "-l 0 LIST", 0,
          "Bad TRN file: q/TRN/1tstA.tor at line #3", 1},
         {"torsion file missing", "rm q/TRN/1tstA.tor", "-l 0 LIST", 0, "Can't open file: q/TRN/1tstA.tor (No such file or directory)", 1},
+        // A NUL byte is damage, wherever it is, and never reaches a pretag.
+        {"NUL in the PSIPRED file", "sed -i '5s/ /\\x00/' q/PSIPRED-SS/1tstA.ss2", "-s 1 LIST", 0,
+         "q/PSIPRED-SS/1tstA.ss2:5: a NUL byte, which no text file holds", 1},
+        {"NUL in the eight-state file", "sed -i '3s/ /\\x00/' q/q8_output/1tsta", "-s 2 LIST", 0,
+         "q/q8_output/1tsta:3: a NUL byte, which no text file holds", 1},
+        {"NUL in the profile", "sed -i '8s/ /\\x00/' " + psp, "LIST", 0,
+         "q/PSP/1tstA.psp:8: a NUL byte, which no text file holds", 1},
+        {"NUL in the HMM", "sed -i '21s/ /\\x00/' q/HMM/1tstA.hhm", "-H 1 LIST", 0,
+         "q/HMM/1tstA.hhm:21: a NUL byte, which no text file holds", 1},
+        {"NUL in the torsion file", "sed -i '4s/ /\\x00/' q/TRN/1tstA.tor", "-l 0 LIST", 0,
+         "q/TRN/1tstA.tor:4: a NUL byte, which no text file holds", 1},
+        {"NUL in a list name", "printf '2drp1\\n1t\\000stA\\n' > nul.txt", "-f nul.txt", 0,
+         "nul.txt:2: \"1t\\x00stA\" is not a protein name: a NUL byte, which no text file holds; passed over", 1},
+        {"NUL in the property matrix", "sed -i '2s/ /\\x00/' p.p2.c.k.mat", "-c 1 LIST", 1,
+         "p.p2.c.k.mat:2: a NUL byte, which no text file holds", -1},
+        {"NUL in the cluster matrix", "sed -i '4s/ /\\x00/' cl/matrix.txt", "-M ../cl/matrix.txt -C ../cl/centres.txt", 1,
+         "q/../cl/matrix.txt:4: a NUL byte, which no text file holds", -1},
+        // "Bad TRN file: q/TRN/1tstA.tor.trn" names no file that exists.
+        {"torsion line of one field", "sed -i '4s/ .*$//' q/TRN/1tstA.tor", "-l 0 LIST", 0,
+         "q/TRN/1tstA.tor:4: a torsion line of one field; it holds at least 5", 1},
         {"29 labels", "sed -i '$d' q/TRN/1tstA.tor", "-l 0 LIST", 0,
          "q/TRN/1tstA.tor: 29 labels; at least 30 are needed", 1},
         {"a label more than rows", "tail -n 1 q/TRN/1tstA.tor >> q/TRN/1tstA.tor", "-l 0 LIST", 0,

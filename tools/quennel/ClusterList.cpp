@@ -51,9 +51,9 @@ std::ifstream openOrFail(const std::string& path) {
 
 void ClusterMatrix::read(std::istream& in, const std::string& source) {
     std::string line;
-    int lineNo = 0;
-    while (readLine(in, line)) {
-        ++lineNo;
+    TextLines lines(in);
+    while (lines.next(line)) {
+        const int lineNo = static_cast<int>(lines.lineNo());
         if (line.compare(0, 6, "PDB  :") == 0) {
             const int id = idField(line, 8, 13, source, lineNo);
             if (line.size() <= 16) failAt(source, lineNo, "decoy line without a name (column 16 on)");
@@ -68,6 +68,7 @@ void ClusterMatrix::read(std::istream& in, const std::string& source) {
             mCells[cellKey(row, col)] = value;
         }
     }
+    if (lines.nulLine() != 0) throw FatalError(lines.nulProblem(source));
 }
 
 double ClusterMatrix::at(int row, int col) const {
@@ -75,18 +76,20 @@ double ClusterMatrix::at(int row, int col) const {
     return cell == mCells.end() ? 0.0 : cell->second;
 }
 
-std::vector<std::string> readCentres(std::istream& in) {
+std::vector<std::string> readCentres(std::istream& in, const std::string& source) {
     std::vector<std::string> centres;
     std::string line;
-    while (readLine(in, line))
+    TextLines lines(in);
+    while (lines.next(line))
         if (line.size() >= 2) centres.push_back(line);
+    if (lines.nulLine() != 0) throw FatalError(lines.nulProblem(source));
     return centres;
 }
 
 void GenerateClusterList(const std::string& matrixPath, const std::string& centrePath, double cutoff,
                          std::ostream& err) {
     std::ifstream centreFile = openOrFail(centrePath);
-    const std::vector<std::string> centres = readCentres(centreFile);
+    const std::vector<std::string> centres = readCentres(centreFile, centrePath);
     std::ifstream matrixFile = openOrFail(matrixPath);
     ClusterMatrix matrix;
     matrix.read(matrixFile, matrixPath);

@@ -26,7 +26,7 @@ public:
     // Decoy lines ("PDB  :", id in columns 8-13, name from column 16) and
     // score lines ("MS :  ", ids in columns 5-10 and 12-17, value in 18-23);
     // other lines are ignored. A field that is not a number, or an id
-    // outside 0 .. 12999, is fatal, naming the file and line.
+    // outside 0 .. 12999, or a NUL byte is fatal, naming the file and line.
     void read(std::istream& in, const std::string& source);
 
     // The score of cell (row, col); 0 where the file gave none. The cell
@@ -40,8 +40,9 @@ private:
     std::unordered_map<std::uint64_t, double> mCells;
 };
 
-// Centre names: every line of 2 characters or more.
-std::vector<std::string> readCentres(std::istream& in);
+// Centre names: every line of 2 characters or more. A NUL byte is fatal,
+// naming source and line.
+std::vector<std::string> readCentres(std::istream& in, const std::string& source);
 
 // Writes one list per centre into the working directory ("res.L" + k): each decoy, in
 // matrix-file order, whose cell (centre id, decoy id) is above cutoff, as

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 const char* const kPropertyMatrixFile = "p.p2.c.k.mat";
 
@@ -64,8 +65,7 @@ public:
         err << "psp file is: " << psp << "." << std::endl;
         {
             std::ifstream in;
-            if (!openInput(psp, in, err)) return false;
-            readPSPFile(in, d.profile);
+            if (!openInput(psp, in, err) || !readPSPFile(in, psp, d.profile, err)) return false;
         }
         if (d.profile.size() < kMinResidues) {
             err << psp << ": " << d.profile.size() << " profile rows; at least " << kMinResidues << " are needed"
@@ -88,8 +88,7 @@ public:
             const std::string ss = s.ssMode == 2 ? q8Path(D, p) : D + "PSIPRED-SS/" + p + ".ss2";
             err << "ss_file=" << ss << std::endl;
             std::ifstream in;
-            if (!openInput(ss, in, err)) return false;
-            readSSFile(in, d.ssLines, s.ssMode);
+            if (!openInput(ss, in, err) || !readSSFile(in, ss, d.ssLines, s.ssMode, err)) return false;
             if (d.ssLines.size() != d.profile.size()) {
                 err << "ERROR: SS and PSP size not match:" << d.profile.size() << " vs. " << d.ssLines.size()
                     << std::endl;
@@ -233,7 +232,12 @@ int Merge(const std::vector<std::string>& list, std::ostream* training, int star
         std::ifstream in = openInputFile(kPropertyMatrixFile);
         // Every row needs its residue's line: without the file nothing can be written.
         if (!in) throw FatalError(cantOpenMessage(kPropertyMatrixFile));
-        readChemical(in, properties);
+        std::ostringstream problem;
+        if (!readChemical(in, kPropertyMatrixFile, properties, problem)) {
+            std::string line = problem.str();
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            throw FatalError(line);
+        }
     }
     const bool labelled = settings.labelled();
     if (labelled) *training << end - start + 1 << "\n";

@@ -41,12 +41,15 @@ bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::str
     std::string line;
     int n = 0;
     const std::size_t before = labels.size();
-    while (readLine(in, line)) {
+    TextLines lines(in);
+    while (lines.next(line)) {
         if (line.empty() || line[0] == '#') continue;
         ++n;
         const strtokenizer tok(line, " \t");
         if (tok.count_tokens() == 1) {
+            // The message names no file that exists; the next line does.
             err << "Bad TRN file: " << path << ".trn" << std::endl;
+            err << path << ":" << lines.lineNo() << ": a torsion line of one field; it holds at least 5" << std::endl;
             return false;
         }
         if (tok.count_tokens() < 5) {
@@ -61,6 +64,10 @@ bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::str
         }
         labels.push_back(torsionLabel(tok.token(static_cast<int>(column))));
     }
+    if (lines.nulLine() != 0) {
+        err << lines.nulProblem(path) << std::endl;
+        return false;
+    }
     if (labels.size() == before) {
         err << "Empty TRN file: " << path << std::endl;
         return false;
@@ -68,31 +75,37 @@ bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::str
     return true;
 }
 
-void readPSPFile(std::istream& in, std::vector<std::string>& rows) {
+namespace {
+
+// The lines after the first `skip` whose length passes `keep`, appended to
+// kept; false, with the line on err, at a NUL byte (header lines included).
+template <typename Keep>
+bool readKeptLines(std::istream& in, const std::string& path, int skip, Keep keep, std::vector<std::string>& kept,
+                   std::ostream& err) {
+    TextLines lines(in);
     std::string line;
-    for (int skipped = 0; skipped < 3 && readLine(in, line); ++skipped) {
-    }
-    while (readLine(in, line))
-        if (line.size() >= 100) rows.push_back(line);
+    while (lines.next(line))
+        if (lines.lineNo() > skip && keep(line.size())) kept.push_back(line);
+    if (lines.nulLine() == 0) return true;
+    err << lines.nulProblem(path) << std::endl;
+    return false;
 }
 
-void readSSFile(std::istream& in, std::vector<std::string>& lines, int ssMode) {
-    std::string line;
-    if (ssMode == 1)
-        for (int skipped = 0; skipped < 2 && readLine(in, line); ++skipped) {
-        }
-    while (readLine(in, line))
-        if (line.size() > 9) lines.push_back(line);
+}  // namespace
+
+bool readPSPFile(std::istream& in, const std::string& path, std::vector<std::string>& rows, std::ostream& err) {
+    return readKeptLines(in, path, 3, [](std::size_t length) { return length >= 100; }, rows, err);
+}
+
+bool readSSFile(std::istream& in, const std::string& path, std::vector<std::string>& lines, int ssMode,
+                std::ostream& err) {
+    return readKeptLines(in, path, ssMode == 1 ? 2 : 0, [](std::size_t length) { return length > 9; }, lines, err);
 }
 
 bool readHHM_neff(std::istream& in, const std::string& path, std::vector<std::string>& values, std::ostream& err) {
     std::string line;
-    int lineNo = 0;
-    auto next = [&](std::string& text) {
-        if (!readLine(in, text)) return false;
-        ++lineNo;
-        return true;
-    };
+    TextLines lines(in);
+    const auto next = [&lines](std::string& text) { return lines.next(text); };
     while (next(line) && line != "#") {
     }
     // The NULL line, the HMM header, the transition header and the begin state's transitions.
@@ -105,20 +118,20 @@ bool readHHM_neff(std::istream& in, const std::string& path, std::vector<std::st
         if (field.empty()) break;
         double thousandths = 0;
         if (!parseDouble(field, thousandths)) {
-            err << path << ":" << lineNo << ": Neff field \"" << field << "\" is not a number" << std::endl;
+            err << path << ":" << lines.lineNo() << ": Neff field \"" << field << "\" is not a number" << std::endl;
             return false;
         }
         const float neff = static_cast<float>(thousandths / 1000.0);
         values.push_back(formatNumber("%5f", neff));
         next(line);  // the blank separator
     }
-    return true;
+    if (lines.nulLine() == 0) return true;
+    err << lines.nulProblem(path) << std::endl;
+    return false;
 }
 
-void readChemical(std::istream& in, std::vector<std::string>& lines) {
-    std::string line;
-    while (readLine(in, line))
-        if (line.size() >= 100) lines.push_back(line);
+bool readChemical(std::istream& in, const std::string& path, std::vector<std::string>& lines, std::ostream& err) {
+    return readKeptLines(in, path, 0, [](std::size_t length) { return length >= 100; }, lines, err);
 }
 
 std::string formatNumber(const char* format, double value) {

@@ -3,7 +3,8 @@
 // (.psp), the PSIPRED prediction (.ss2) or eight-state prediction, the
 // HHpred HMM (.hhm, for its Neff column) and the residue property matrix.
 // Each reader takes a stream and the file's name, appends what it keeps and
-// writes its problem lines to err.
+// writes its problem lines to err. A NUL byte, which no text file holds, is
+// damage: the reader names the file and line and fails.
 #pragma once
 
 #include "common/InputFile.h"
@@ -28,23 +29,26 @@ std::string cantOpenMessage(const std::string& path);
 
 // Labels of a torsion label file: token 13 + labelColumn of every line that
 // is neither empty nor a comment. False, with one line on err, on a line of
-// fewer than 5 tokens, a line without the label column, or no label at all.
+// 2 to 4 tokens, a line without the label column, or no label at all; a line
+// of one token gets "Bad TRN file: <path>.trn" and a line naming the file
+// read and its line.
 bool ReadTRNFile(std::istream& in, const std::string& path, std::vector<std::string>& labels, int labelColumn,
                  std::ostream& err);
 
 // Profile rows: the lines of 100 characters or more after the 3 header lines.
-void readPSPFile(std::istream& in, std::vector<std::string>& rows);
+bool readPSPFile(std::istream& in, const std::string& path, std::vector<std::string>& rows, std::ostream& err);
 
 // Secondary-structure lines longer than 9 characters; ssMode 1 (PSIPRED)
 // skips the 2 header lines first, the eight-state file has none.
-void readSSFile(std::istream& in, std::vector<std::string>& lines, int ssMode);
+bool readSSFile(std::istream& in, const std::string& path, std::vector<std::string>& lines, int ssMode,
+                std::ostream& err);
 
 // Neff of every match state, in thousandths in the file, written "%5f".
 // False, with one line on err, when a Neff field is not a number.
 bool readHHM_neff(std::istream& in, const std::string& path, std::vector<std::string>& values, std::ostream& err);
 
 // Property matrix lines: every line of 100 characters or more.
-void readChemical(std::istream& in, std::vector<std::string>& lines);
+bool readChemical(std::istream& in, const std::string& path, std::vector<std::string>& lines, std::ostream& err);
 
 // "%<format>" of one number, however long the result.
 std::string formatNumber(const char* format, double value);

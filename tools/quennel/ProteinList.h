@@ -21,13 +21,15 @@ bool isProteinName(const std::string& name);
 // line feed gives one more, empty, entry (which the merge passes over). A
 // line that is not a protein name (isProteinName) is passed over like a
 // dropped protein: one line naming source, the line and the name, and an
-// empty entry in its place.
+// empty entry in its place (a name holding a NUL byte is damage of the file,
+// and its line says so).
 void get_files_from_list(std::istream& in, const std::string& source, std::vector<std::string>& list,
                          std::ostream& err);
 
 // Appends, for each entry of directory whose name contains extension, the
 // part of the name before its first occurrence, in the order the system
-// lists them. Fatal when the directory cannot be read; returns the number
-// of names found.
+// lists them; each name once (x.ss2 and x.ss2~ both name x), with one line
+// on err naming the entry passed over. Fatal when the directory cannot be
+// read; returns the number of names found.
 int lookup(const std::string& directory, const std::string& extension, std::vector<std::string>& list,
            std::ostream& err);

@@ -10,6 +10,7 @@ void Usage(std::ostream& err);
 // Runs quennel as a program with the given arguments and returns its exit
 // status: 0 after a job and after the usage text for a short command line,
 // 255 for an unknown option or a missing argument, 2 for an option value
-// no run can use (-s outside 0..2, a label column no line holds), 1 for a
-// fatal problem (its one line written to err).
+// no run can use (-s above 2, a label column no line holds; a negative -s
+// reads no secondary structure, as 0 does), 1 for a fatal problem (its one
+// line written to err).
 int quennelMain(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -6,6 +6,7 @@
 #include "TableFamily.h"
 
 #include "common/FatalError.h"
+#include "common/InterruptCleanup.h"
 #include "structure/BallDataPath.h"
 #include "structure/GslErrorHandler.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
             return usage();
     }
     if (options.corpus.empty() || options.assembly.empty() || options.out.empty()) return usage();
+    removeTemporaryFilesOnInterrupt();
     installGslErrorHandler();
     ensureBallDataPath();
     try {
