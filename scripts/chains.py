@@ -38,8 +38,17 @@ def require_debian_module(name, package):
 
 gemmi = require_debian_module("gemmi", "python3-gemmi")
 
-# Consecutive Cα further apart than this are not joined by a peptide bond.
+# Consecutive Cα are joined by a peptide bond when their distance lies in
+# (MIN_CA_STEP, MAX_CA_STEP] Å: cis peptides (about 2.9 Å) stay joined, two
+# Cα closer than a bond allows are not neighbours.
+MIN_CA_STEP = 2.5
 MAX_CA_STEP = 4.2
+
+
+def ca_joined(a, b):
+    """Whether Cα positions a and b (x, y, z) are joined: the one chain-break rule."""
+    return MIN_CA_STEP < math.dist(a, b) <= MAX_CA_STEP
+
 
 PROTEIN = "protein"
 _KINDS = {
@@ -166,7 +175,7 @@ def chain_of(gemmi_chain):
         missing = 0
         if numbers[at - 1] is not None and numbers[at] is not None:
             missing = max(0, numbers[at] - numbers[at - 1] - 1)
-        if distance is None or distance > MAX_CA_STEP or missing:
+        if distance is None or not ca_joined(before[0], after[0]) or missing:
             breaks.append(Break(at, distance, missing))
     return Chain(gemmi_chain.name, kind, residues, breaks)
 
