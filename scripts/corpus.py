@@ -12,12 +12,11 @@ and heldout_check.py; needs Debian's python3-gemmi and mkdssp (package dssp).
 """
 
 import glob
-import math
 import os
 import re
 import subprocess
 
-from chains import MAX_CA_STEP, PROTEIN, polymer_chains
+from chains import PROTEIN, ca_joined, polymer_chains
 
 THESEUS = "/usr/share/doc/theseus/examples"
 MUSTANG = "/usr/share/doc/mustang-testdata/examples/pdbs"
@@ -141,8 +140,8 @@ def dssp_three_state(residues, header, workdir):
 
 def unbroken_runs(residues, ss):
     """Runs of (one-letter code, state, Cα) without chain break: a residue
-    without Cα, or a Cα step outside (2.5, MAX_CA_STEP] Å, ends a run (cis
-    peptides, about 2.9 Å, stay joined). Empty runs included."""
+    without Cα, or a chain break (chains.ca_joined), ends a run. Empty runs
+    included."""
     runs = []
     run = []
     for (key, resname, atoms), state in zip(residues, ss):
@@ -151,7 +150,7 @@ def unbroken_runs(residues, ss):
             runs.append(run)
             run = []
             continue
-        if run and not (2.5 < math.dist(run[-1][2], ca[0]) <= MAX_CA_STEP):
+        if run and not ca_joined(run[-1][2], ca[0]):
             runs.append(run)
             run = []
         run.append((THREE_TO_ONE.get(resname, "X"), state, ca[0]))

@@ -50,7 +50,7 @@ import math
 import os
 import sys
 
-from chains import PROTEIN, StructureError, polymer_chains
+from chains import PROTEIN, StructureError, ca_joined, polymer_chains
 from corpus import THREE_TO_ONE
 
 THESEUS = "/usr/share/doc/theseus/examples"
@@ -60,9 +60,6 @@ BIN_WIDTH = 0.2
 MAX_RECORDS = 6000
 MAX_KEY = 700000
 OPEN_ANGLE = 1.8325941666666665  # 105 degrees as the assembly takes it
-# Consecutive Cα further apart than this belong to different chain pieces;
-# cis peptides (about 2.9 Å) stay joined.
-MAX_CA_STEP = 4.2
 # O of a peptide plane turned over lies 2.5-4 Å from where it was; the O
 # positions of one orientation spread over less than 1.5 Å.
 FLIP_SEPARATION = 2.0
@@ -137,7 +134,7 @@ def pieces(chain):
                 yield run
             run = []
             continue
-        if run and not (2.5 < dist(run[-1][1]["CA"], ca) <= MAX_CA_STEP):
+        if run and not ca_joined(run[-1][1]["CA"], ca):
             yield run
             run = []
         run.append(res)

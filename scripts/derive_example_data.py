@@ -62,9 +62,11 @@ import subprocess
 import sys
 import tempfile
 
-from chains import StructureError
+from chains import StructureError, require_debian_module
 from corpus import THESEUS, distinct_chains, dssp_three_state, pdb_text, read_first_chain, \
     sequence_of, unbroken_runs
+
+gemmi = require_debian_module("gemmi", "python3-gemmi")
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -328,44 +330,8 @@ def centred(window):
 
 
 def rmsd(a, b):
-    """Least RMSD of two centred point sets (Horn's quaternion method, Jacobi eigenvalues)."""
-    s = [[math.fsum(p[i] * q[j] for p, q in zip(a, b)) for j in range(3)] for i in range(3)]
-    sxx, sxy, sxz = s[0]
-    syx, syy, syz = s[1]
-    szx, szy, szz = s[2]
-    m = [[sxx + syy + szz, syz - szy, szx - sxz, sxy - syx],
-         [syz - szy, sxx - syy - szz, sxy + syx, szx + sxz],
-         [szx - sxz, sxy + syx, -sxx + syy - szz, syz + szy],
-         [sxy - syx, szx + sxz, syz + szy, -sxx - syy + szz]]
-    lam = max(jacobi_eigenvalues(m))
-    e = math.fsum(dot(p, p) for p in a) + math.fsum(dot(q, q) for q in b)
-    return math.sqrt(max(0.0, (e - 2.0 * lam) / len(a)))
-
-
-def jacobi_eigenvalues(m):
-    a = [row[:] for row in m]
-    n = len(a)
-    for _ in range(50):
-        off = math.fsum(a[i][j] * a[i][j] for i in range(n) for j in range(n) if i != j)
-        if off < 1e-18:
-            break
-        for p in range(n - 1):
-            for q in range(p + 1, n):
-                if abs(a[p][q]) < 1e-30:
-                    continue
-                t_ = (a[q][q] - a[p][p]) / (2.0 * a[p][q])
-                t = (1.0 if t_ >= 0 else -1.0) / (abs(t_) + math.sqrt(t_ * t_ + 1.0))
-                c = 1.0 / math.sqrt(t * t + 1.0)
-                s = t * c
-                for k in range(n):
-                    akp, akq = a[k][p], a[k][q]
-                    a[k][p] = c * akp - s * akq
-                    a[k][q] = s * akp + c * akq
-                for k in range(n):
-                    apk, aqk = a[p][k], a[q][k]
-                    a[p][k] = c * apk - s * aqk
-                    a[q][k] = s * apk + c * aqk
-    return [a[i][i] for i in range(n)]
+    """Least RMSD of two point sets after superposition."""
+    return gemmi.superpose_positions([gemmi.Position(*p) for p in a], [gemmi.Position(*q) for q in b]).rmsd
 
 
 def representative_windows(pieces, centres):

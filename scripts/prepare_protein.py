@@ -11,12 +11,20 @@ letter is refused. The secondary structure is either a three-state string
 prediction, or a PDB or mmCIF file (read through gemmi: first model, first
 alternate locations) whose mkdssp assignment stands in for a prediction
 (for benchmarking on a known structure). Its first protein chain, or the
-one --chain names (the script says which it took and which it left), must
-be the sequence or an unbroken part of it, or the sequence a part of the
-chain; a chain with a break (Cα more than 4.2 Å apart, or residues of the
-file's own sequence missing) is refused unless the sequence is that of one
-unbroken piece. What is taken is also written as the native structure
-decoys can be compared with, each atom with the element gemmi gives it.
+one --chain names (the script says which it took and which it left; further
+copies of a chain under one name, told apart by a TER record or a restart
+or repeat of the numbering, are left out), is placed in the sequence: by
+the residues' label_seq_id where an mmCIF file's own sequence is the given
+one, else by aligning the two (a chain whose residues occur twice is placed
+at the first). It must then match the sequence residue for residue where
+they overlap (a point mutant is refused, naming the position); a chain with
+a break (a Cα step outside 2.5-4.2 Å, or residues of the file's own
+sequence missing) is refused unless the sequence is that of one unbroken
+piece, and fewer than 4 residues with a Cα are too few to fold. A modified
+residue that gemmi's residue table gives a standard parent (MSE: MET) is
+read as that parent; any other is refused. What is taken is also written as
+the native structure decoys can be compared with, each atom with the
+element gemmi gives it, modified residues as ATOM records of their parent.
 
 The run folder (default runs/NAME, refused when it already exists) gets
   protein/NAME.seq, NAME.newss, NAME.horiz, NAME.pretag   the per-protein inputs
@@ -28,11 +36,14 @@ everything it needs; examples/run.sh runs the searches and compares.
 
 Confidence (NAME.horiz): a three-state string carries none, so every residue
 gets the stated digit (--confidence, 0 to 9, default 5: neither trusted nor
-doubted); an mkdssp assignment of the native gets 9, and residues the PDB
-chain lacks are coil with confidence 0. No profile (NAME.psp) is written:
-the terms that read one score 0.
+doubted); an mkdssp assignment of the native gets 9. mkdssp runs on the
+chain with the first model's protein chains that come near it, so that a
+strand paired with another chain is one. Residues the chain lacks, and
+those without the backbone mkdssp needs (a Cα-only stretch), are coil with
+confidence 0; a chain with no residue mkdssp can assign is refused. No
+profile (NAME.psp) is written: the terms that read one score 0.
 
-Needs Debian's python3-gemmi, and mkdssp (package dssp) for --pdb.
+Needs Debian's python3-gemmi, and mkdssp (package dssp), for --pdb only.
 """
 
 import argparse
@@ -43,8 +54,6 @@ import stat
 import sys
 import tempfile
 
-from chains import PROTEIN, StructureError, model_chains
-from corpus import THREE_TO_ONE, dssp_three_state, pdb_text, sequence_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -53,13 +62,14 @@ EXAMPLES = os.path.join(REPO, "examples")
 # The residue letters of the label model's features and of every energy table.
 AMINO_ACIDS = set("ACDEFGHIKLMNPQRSTVWY")
 STATES = set("HEC")
+PROTEIN = "protein"  # a chain's kind (chains.py)
 SHARED = ("config", "model", "model2", "probT.txt", "2probT.txt")
 # A protein name becomes file names and the program's argument.
 NAME_PATTERN = re.compile(r"^[A-Za-z0-9_][A-Za-z0-9_.-]*$")
 DEFAULT_CONFIDENCE = 5
 NATIVE_CONFIDENCE = 9
 HORIZ_WIDTH = 60
-# The shortest piece of a broken chain that is matched against the sequence.
+# The fewest identical residues that place a chain in the sequence.
 MIN_PIECE = 3
 # Far longer than any chain the tables were derived from: a larger file is
 # not a protein sequence, and is not read on.
@@ -160,6 +170,8 @@ def three_state(text, length):
 def shown(chain):
     """A chain's name as messages give it, with its kind where that is not protein."""
     name = chain.name if chain.name.strip() else "' ' (blank)"
+    if chain.copy > 1:
+        name += " (copy %d)" % chain.copy
     if chain.kind == PROTEIN:
         return name
     return "%s (%s)" % (name, chain.kind or "ligands only")
@@ -176,6 +188,7 @@ def listed(chains):
 def native_chain(pdb, wanted):
     """(the chain wanted, or the first protein chain, of the first model of
     pdb; the other chains that hold a polymer)."""
+    from chains import StructureError, model_chains
     try:
         found = model_chains(pdb)
     except StructureError as e:
@@ -196,6 +209,68 @@ def native_chain(pdb, wanted):
     return chain, [c for c in chains if c is not chain]
 
 
+# The heavy atoms of the 20 amino acids: a modified residue read as its
+# parent keeps those of them it has.
+BACKBONE = ("N", "CA", "C", "O", "OXT")
+SIDE_CHAINS = {
+    "ALA": "CB", "ARG": "CB CG CD NE CZ NH1 NH2", "ASN": "CB CG OD1 ND2", "ASP": "CB CG OD1 OD2", "CYS": "CB SG",
+    "GLN": "CB CG CD OE1 NE2", "GLU": "CB CG CD OE1 OE2", "GLY": "", "HIS": "CB CG ND1 CD2 CE1 NE2",
+    "ILE": "CB CG1 CG2 CD1", "LEU": "CB CG CD1 CD2", "LYS": "CB CG CD CE NZ", "MET": "CB CG SD CE",
+    "PHE": "CB CG CD1 CD2 CE1 CE2 CZ", "PRO": "CB CG CD", "SER": "CB OG", "THR": "CB OG1 CG2",
+    "TRP": "CB CG CD1 CD2 NE1 CE2 CE3 CZ2 CZ3 CH2", "TYR": "CB CG CD1 CD2 CE1 CE2 CZ OH", "VAL": "CB CG1 CG2",
+}
+# Selenium takes the place of sulphur in selenomethionine.
+STAND_INS = {("MET", "SE"): ("SD", "S", " SD ")}
+
+
+def parent_of(name):
+    """The one of the 20 amino acids a residue name is read as: itself, or
+    the standard parent gemmi's residue table gives a modified L-amino acid
+    (MSE: MET); None for any other (D-amino acids, names the table lacks)."""
+    import gemmi
+    from corpus import THREE_TO_ONE
+    if name in THREE_TO_ONE:
+        return name
+    info = gemmi.find_tabulated_residue(name)
+    if info is None or info.kind != gemmi.ResidueInfoKind.AA:
+        return None
+    # The table writes a modified residue's parent as its letter in lower case.
+    letter = info.one_letter_code
+    if not (letter.islower() and letter.upper() in AMINO_ACIDS):
+        return None
+    return next(three for three, one in THREE_TO_ONE.items() if one == letter.upper())
+
+
+def as_parent(r, parent):
+    """Residue r read as parent: its name, and those of its atoms the parent has."""
+    from chains import Residue
+    if r.name == parent:
+        return r
+    names = set(BACKBONE) | set(SIDE_CHAINS[parent].split())
+    atoms = {}
+    for name, atom in r.atoms.items():
+        if (parent, name) in STAND_INS:
+            name, element, columns = STAND_INS[(parent, name)]
+            atom = (atom[0], element, columns)
+        if name in names:
+            atoms.setdefault(name, atom)
+    return Residue(r.key, parent, atoms)
+
+
+def standard_residues(chain):
+    """(the chain's residues, modified ones read as their parent, those
+    without one as they are; the modified residues so read)."""
+    residues, modified = [], []
+    for r in chain.residues:
+        parent = parent_of(r.name)
+        if parent is None or parent == r.name:
+            residues.append(r)
+        else:
+            residues.append(as_parent(r, parent))
+            modified.append("%s as %s" % (residue(r), parent))
+    return residues, modified
+
+
 def break_text(chain, at):
     """The break before chain.residues[at], in words."""
     before, after = chain.residues[at - 1], chain.residues[at]
@@ -210,41 +285,92 @@ def break_text(chain, at):
     return "breaks between %s and %s (%s)" % (residue(before), residue(after), why)
 
 
-def unique_find(text, part):
-    """Where part occurs in text, or -1 unless it occurs exactly once."""
-    at = text.find(part)
-    return at if at >= 0 and text.find(part, at + 1) < 0 else -1
+def letters_of(residues):
+    from corpus import THREE_TO_ONE
+    return "".join(THREE_TO_ONE.get(r.name, "X") for r in residues)
 
 
-def place_chain(chain, pdb, sequence):
-    """(offset in the sequence, the residues of chain the native takes): the
-    part of the chain that the sequence is, or the one unbroken piece of the
-    chain that lies in the sequence (its residues missing from the structure
-    around it)."""
-    letters = sequence_of(chain.residues)
-    where = unique_find(letters, sequence)
-    if where >= 0:
-        spanned = [b.at for b in chain.breaks if where < b.at < where + len(sequence)]
-        if not spanned:
-            return 0, chain.residues[where:where + len(sequence)]
-        raise InputError(break_refusal(chain, pdb, spanned[0]))
-    pieces = chain.pieces()
-    if len(pieces) > 1:
-        # A piece of a residue or two (one without a Cα) occurs in most sequences by chance.
-        pieces = [(first, end) for first, end in pieces if end - first >= MIN_PIECE]
-    found = [(unique_find(sequence, letters[first:end]), first, end) for first, end in pieces]
-    found = [f for f in found if f[0] >= 0]
-    if len(found) > 1:
-        # The sequence holds residues on both sides of a break.
-        raise InputError(break_refusal(chain, pdb, found[1][1]))
-    if not found:
-        odd = [residue(r) for r in chain.residues if r.name not in THREE_TO_ONE]
+def shortened(letters):
+    return letters if len(letters) <= 20 else letters[:17] + "..."
+
+
+def place_chain(chain, residues, pdb, sequence):
+    """(offset in the sequence, first, end, how placed if worth saying): residues[first:end]
+    of the chain are what the native takes, at sequence positions offset
+    onwards. An mmCIF file whose own sequence is the given one places its
+    residues by their label_seq_id; otherwise the chain is aligned with the
+    sequence. What is taken must be one unbroken piece matching the sequence
+    residue for residue."""
+    from corpus import THREE_TO_ONE
+    letters = letters_of(residues)
+    entity = "".join(THREE_TO_ONE.get(parent_of(name) or "", "X") for name in chain.entity)
+    if entity == sequence and all(n is not None for n in chain.numbers):
+        first, end = 0, len(residues)
+        if chain.breaks:
+            raise InputError(break_refusal(chain, pdb, chain.breaks[0].at))
+        offset = chain.numbers[0] - 1
+        how = "placed by the file's label_seq_id"
+    else:
+        offset, first, end, how = aligned_place(chain, residues, letters, pdb, sequence)
+    for i in range(first, end):
+        if letters[i] == "X":
+            odd = [residue(r) for r in residues[first:end] if letters_of([r]) == "X"]
+            raise InputError("%s: chain %s: %s: none of the 20 amino acids, nor a modified one of them that gemmi's "
+                             "residue table knows" % (pdb, shown(chain), ", ".join(odd[:3] + ["..."] * (len(odd) > 3))))
+        if letters[i] != sequence[offset + i - first]:
+            raise InputError("%s: chain %s differs from the sequence at position %d: %s there, %s (%s) in the chain"
+                             % (pdb, shown(chain), offset + i - first + 1, sequence[offset + i - first],
+                                residue(residues[i]), letters[i]))
+    return offset, first, end, how
+
+
+# Below this share of identical residues where chain and sequence are aligned,
+# the chain is not taken for a form of the sequence.
+MIN_IDENTITY = 0.9
+
+
+def aligned_place(chain, residues, letters, pdb, sequence):
+    """place_chain's (offset, first, end, how) from gemmi's alignment of the chain with the sequence."""
+    import gemmi
+    result = gemmi.align_string_sequences(list(letters), list(sequence), [], gemmi.AlignmentScoring())
+    pairs = []  # (chain index or None, sequence index or None), in alignment order
+    i = j = 0
+    for count, op in re.findall(r"(\d+)([MID])", result.cigar_str()):
+        for _ in range(int(count)):
+            pairs.append((i if op in "MI" else None, j if op in "MD" else None))
+            i += op in "MI"
+            j += op in "MD"
+    matched = [k for k, (a, b) in enumerate(pairs) if a is not None and b is not None]
+    identical = sum(letters[pairs[k][0]] == sequence[pairs[k][1]] for k in matched)
+    if not matched or identical < max(MIN_PIECE, MIN_IDENTITY * len(matched)):
+        odd = [residue(r) for r in residues if letters_of([r]) == "X"]
         raise InputError("%s: chain %s (%d residues, %s) is not one unbroken part of the sequence%s"
-                         % (pdb, shown(chain), len(letters), letters if len(letters) <= 20 else letters[:17] + "...",
+                         % (pdb, shown(chain), len(letters), shortened(letters),
                             "; %s: none of the 20 amino acids" % ", ".join(odd[:3] + ["..."] * (len(odd) > 3))
                             if odd else ""))
-    offset, first, end = found[0]
-    return offset, chain.residues[first:end]
+    span = pairs[matched[0]:matched[-1] + 1]
+    first, end = pairs[matched[0]][0], pairs[matched[-1]][0] + 1
+    spanned = [b.at for b in chain.breaks if first < b.at < end]
+    if spanned:
+        raise InputError(break_refusal(chain, pdb, spanned[0]))
+    for k, (a, b) in enumerate(span):
+        if b is None:
+            after = next(p[1] for p in reversed(span[:k]) if p[1] is not None)
+            raise InputError("%s: chain %s: %s has no place in the sequence (between its positions %d and %d)"
+                             % (pdb, shown(chain), residue(residues[a]), after + 1, after + 2))
+        if a is None:
+            before = next(p[0] for p in reversed(span[:k]) if p[0] is not None)
+            raise InputError("%s: chain %s has no residue for position %d of the sequence (%s), between %s and %s"
+                             % (pdb, shown(chain), b + 1, sequence[b], residue(residues[before]),
+                                residue(residues[before + 1])))
+    offset = pairs[matched[0]][1]
+    how = ""
+    taken = letters[first:end]
+    repeats = [at for at in range(len(sequence) - len(taken) + 1) if sequence.startswith(taken, at)]
+    if len(repeats) > 1:
+        offset = repeats[0]
+        how = "occurs %d times in the sequence, placed at the first" % len(repeats)
+    return offset, first, end, how
 
 
 def break_refusal(chain, pdb, at):
@@ -257,16 +383,114 @@ def piece_ranges(chain):
                      for first, end in chain.pieces())
 
 
-def native_states(chain, pdb, sequence, workdir):
-    """(states, confidences, native PDB text, residues taken) from a chain of
-    pdb, placed where its residues occur in the given sequence."""
-    offset, residues = place_chain(chain, pdb, sequence)
-    ss = dssp_three_state(residues, "USER PROTEIN", workdir)
-    if ss is None:
+# The fewest residues with a Cα the program folds.
+MIN_RESIDUES = 4
+# Chains of the model whose Cα come this near the chosen chain's go with it to
+# mkdssp, so that strands paired across chains are assigned as such.
+NEIGHBOUR_DISTANCE = 10.0
+# Chain names a PDB file has for mkdssp.
+DSSP_NAMES = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+
+
+def neighbours(chain, others):
+    """The protein chains of others with a Cα within NEIGHBOUR_DISTANCE of
+    one of chain's, nearest first, as many as mkdssp's file has names for. A
+    chain lying over this one (a further copy of it in the same place, Cα
+    closer than any two of a protein come) is none."""
+    import numpy
+    from chains import MIN_CA_STEP
+    own = numpy.array([r.atoms["CA"][0] for r in chain.residues if "CA" in r.atoms]).reshape(-1, 3)
+    near = []
+    for k, other in enumerate(others):
+        cas = numpy.array([r.atoms["CA"][0] for r in other.residues if "CA" in r.atoms]).reshape(-1, 3)
+        if other.kind != PROTEIN or len(cas) == 0 or len(own) == 0:
+            continue
+        closest = numpy.min(numpy.linalg.norm(own[:, None, :] - cas[None, :, :], axis=2))
+        if MIN_CA_STEP < closest <= NEIGHBOUR_DISTANCE:
+            near.append((closest, k, other))
+    return [other for _, _, other in sorted(near)[:len(DSSP_NAMES) - 1]]
+
+
+def assigned_states(chain_residues, neighbour_residues, workdir):
+    """mkdssp's three states (H G I: H, E B: E, else C) of each of
+    chain_residues, assigned with the neighbours' residues beside them; None
+    where mkdssp assigns none (a residue without the backbone it needs). None
+    in place of the list where mkdssp fails."""
+    import subprocess
+    from corpus import THREE_TO_ONE
+    lines = ["HEADER    USER PROTEIN\n",
+             "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1\n"]
+    serial = 1
+    for name, residues in zip(DSSP_NAMES, [chain_residues] + neighbour_residues):
+        for number, r in enumerate(residues, 1):
+            if r.name not in THREE_TO_ONE:
+                continue
+            for xyz, element, columns in r.atoms.values():
+                lines.append("ATOM  %5d %4s %3s %s%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n"
+                             % (serial % 100000, columns, r.name, name, number, xyz[0], xyz[1], xyz[2], element))
+                serial += 1
+        lines.append("TER\n")
+    lines.append("END\n")
+    pdb = os.path.join(workdir, "model.pdb")
+    out = os.path.join(workdir, "model.dssp")
+    with open(pdb, "w") as f:
+        f.write("".join(lines))
+    result = subprocess.run(["mkdssp", "--output-format", "dssp", pdb, out],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if result.returncode != 0 or not os.path.exists(out):
+        return None
+    states = {}
+    started = False
+    with open(out) as f:
+        for line in f:
+            if line.startswith("  #  RESIDUE"):
+                started = True
+            elif started and len(line) > 16 and line[13] != "!" and line[11] == DSSP_NAMES[0]:
+                c = line[16]
+                states[int(line[5:10])] = "H" if c in "HGI" else "E" if c in "EB" else "C"
+    return [states.get(number) for number in range(1, len(chain_residues) + 1)]
+
+
+def native_states(chain, others, pdb, sequence, workdir):
+    """(states, confidences, native PDB text, residues taken, notes) from a
+    chain of pdb, placed where its residues occur in the given sequence."""
+    from corpus import pdb_text
+    residues, modified = standard_residues(chain)
+    offset, first, end, how = place_chain(chain, residues, pdb, sequence)
+    taken = residues[first:end]
+    with_ca = sum("CA" in r.atoms for r in taken)
+    if with_ca < MIN_RESIDUES:
+        raise InputError("%s: chain %s: %d residue%s with a CA taken; the program folds %d or more"
+                         % (pdb, shown(chain), with_ca, "" if with_ca == 1 else "s", MIN_RESIDUES))
+    no_backbone = InputError("%s: chain %s: no backbone atoms: secondary structure cannot be assigned; give --ss"
+                             % (pdb, shown(chain)))
+    if not any({"N", "CA", "C"} <= set(r.atoms) for r in taken):
+        raise no_backbone
+    beside = neighbours(chain, others)
+    states = assigned_states(residues, [standard_residues(c)[0] for c in beside], workdir)
+    if states is None:
         raise InputError("%s: mkdssp could not assign its secondary structure" % pdb)
-    states = "C" * offset + ss + "C" * (len(sequence) - offset - len(ss))
-    confidences = [0] * offset + [NATIVE_CONFIDENCE] * len(ss) + [0] * (len(sequence) - offset - len(ss))
-    return states, confidences, pdb_text(residues, "USER PROTEIN NATIVE", first=offset + 1), residues
+    states = states[first:end]
+    unassigned = states.count(None)
+    if unassigned == len(states):
+        raise no_backbone
+    after = len(sequence) - offset - len(taken)
+    ss = "C" * offset + "".join(s or "C" for s in states) + "C" * after
+    confidences = [0] * offset + [0 if s is None else NATIVE_CONFIDENCE for s in states] + [0] * after
+    notes = []
+    if how or len(taken) != len(sequence):
+        notes.append("at positions %d-%d of the sequence%s" % (offset + 1, offset + len(taken),
+                                                                " (%s)" % how if how else ""))
+    if modified:
+        notes.append("read as their standard parent: %s" % ", ".join(modified))
+    if unassigned:
+        notes.append("%d residue%s without the backbone mkdssp needs: coil at confidence 0"
+                     % (unassigned, "" if unassigned == 1 else "s"))
+    if beside:
+        notes.append("secondary structure assigned by mkdssp with %s beside it (strands paired across chains kept)"
+                     % ("chain " + shown(beside[0]) if len(beside) == 1 else
+                        "chains " + ", ".join(map(shown, beside))))
+    return ss, confidences, pdb_text(taken, "USER PROTEIN NATIVE", first=offset + 1), taken, notes
 
 
 def end_mark(i, n):
@@ -321,7 +545,7 @@ def prepare(args):
             raise InputError("mkdssp not found (Debian package dssp; bash scripts/setup.sh installs it)")
         chain, others = native_chain(args.pdb, args.chain)
         with tempfile.TemporaryDirectory() as workdir:
-            states, confidences, native, residues = native_states(chain, args.pdb, sequence, workdir)
+            states, confidences, native, residues, notes = native_states(chain, others, args.pdb, sequence, workdir)
         ss_note = "mkdssp assignment of %s (three states), confidence %d; standing in for a prediction" % (
             os.path.basename(args.pdb), NATIVE_CONFIDENCE)
         confidence_note = "confidence %d where the native assigns a state" % NATIVE_CONFIDENCE
@@ -333,6 +557,7 @@ def prepare(args):
         chain_note = "chain %s of %s (%s) taken" % (shown(chain), os.path.basename(args.pdb), size)
         if others:
             chain_note += "; left out: %s; --chain takes another" % ", ".join(map(shown, others))
+        chain_note = "\n  ".join([chain_note] + notes)
     else:
         if args.chain is not None:
             raise InputError("--chain picks a chain of --pdb; with --ss there is none")
