@@ -24,7 +24,9 @@
 #   PROGRAM=tessarin2   folds with tessarin2, by default on tessarin2.conf
 #                 (the second-order label model of model2/)
 # A line as each run ends ("run 3/10: 2 decoys, 12 s"). The decoys' energies
-# (their "REMARK   2 Energy =" line), lowest first, go to energies.txt;
+# (their "REMARK   2 Energy =" line: the Metropolis search writes there the
+# weighted energy, the sum of the configuration's weighted terms on the
+# decoy's full backbone), lowest first, go to energies.txt;
 # without a native structure (native/<protein>.pdb) they are listed so, not
 # compared. Every call writes into a new folder
 # OUT_DIR/run-<date>-<time>-<suffix> (one subfolder of decoys, energies.txt,
@@ -122,14 +124,14 @@ for conf in "${confs[@]}"; do
   done
   seconds=$((SECONDS - started))
   decoys=("$dir/$protein"*.pdb)
-  # The energy each decoy's "REMARK   2 Energy =" line gives, lowest first.
+  # The weighted energy each decoy's "REMARK   2 Energy =" line gives, lowest first.
   for decoy in "${decoys[@]}"; do
     awk -v name="$(basename "$decoy")" '
       /^REMARK   2 Energy =/ { energy = substr($0, 20); gsub(/ /, "", energy); printf "%-22s %12s\n", name, energy; found = 1; exit }
       END { if (!found) { print "run.sh: no energy line in " name > "/dev/stderr"; exit 1 } }' "$decoy"
   done | sort -k2,2g -k1,1 >"$dir/energies.txt"
   if [ -z "$native" ]; then
-    echo "${#decoys[@]} decoys in $seconds s (no native/$protein.pdb to compare them with), lowest energy first:"
+    echo "${#decoys[@]} decoys in $seconds s (no native/$protein.pdb to compare them with), lowest weighted energy first:"
     echo
     {
       printf "%-22s %12s\n" decoy energy

@@ -236,9 +236,13 @@ void ThetaTauOptimizer::buildMergedTrace(const std::string& fileN, const std::ve
     }
 }
 
-void ThetaTauOptimizer::writeMergedFile(DecoyFile& file, const std::string& fileN) {
+void ThetaTauOptimizer::writeMergedFile(DecoyFile& file, const std::string& fileN, bool scoreMainTerm) {
     std::vector<RESIDUE> protein;
     GetConformation(mProteinSeq, mBestStructure, protein);
+    // The full chain, not the Cα trace: the radius term reads the Cα alone
+    // (the greedy search's score), a DOPE main term scores only atoms.
+    // The br, rg and ru line then describes this chain too.
+    if (scoreMainTerm && mScoringFunction) mEnergy = calcEnergy(protein, 0);
     std::ostringstream out;
     try {
         writeEnergyRemarks(out, mEnergy, mScoringFunction);
@@ -254,7 +258,8 @@ void ThetaTauOptimizer::mergeDecoy(const std::string& fileN, const std::vector<V
     buildMergedTrace(fileN, g_angle, bondlenList, initCAs);
     std::cout << " file= " << fileN << std::endl;
     DecoyFile file(fileN);
-    writeMergedFile(file, fileN);
+    // No search has set the energy of a merge run.
+    writeMergedFile(file, fileN, true);
     if (!file.publish(fileN)) throw FatalError(fileN + ": the file exists already; the merged decoy is not written");
 }
 
@@ -276,7 +281,7 @@ void ThetaTauOptimizer::writeMergedDecoy(const std::string& outdir) {
 
     buildMergedTrace(name, g_angle, bondLenList, initCAs);
     DecoyFile file(name);
-    writeMergedFile(file, name);
+    writeMergedFile(file, name, false);
     name = publishDecoy(file, outdir, mProteinName, name, randomSeed);
     // The writer's line and the merge's, as both report the file.
     std::cout << " file= " << name << std::endl;

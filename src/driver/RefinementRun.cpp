@@ -6,6 +6,7 @@
 #include "driver/ThetaTauOptimizer.h"
 #include "structure/PdbModelReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <ostream>
@@ -68,7 +69,44 @@ std::string degenerateAt(const std::string& file, const std::vector<RESIDUE>& re
            " lie on one line (residues counted from 1 in the file)";
 }
 
+// "21-25, 40 and 45-47": the runs of the listed positions, counted from 1.
+std::string positionRuns(const std::vector<int>& positions) {
+    std::vector<std::string> runs;
+    for (std::size_t k = 0; k < positions.size();) {
+        std::size_t e = k;
+        while (e + 1 < positions.size() && positions[e + 1] == positions[e] + 1) ++e;
+        runs.push_back(std::to_string(positions[k] + 1) +
+                       (e > k ? "-" + std::to_string(positions[e] + 1) : std::string()));
+        k = e + 1;
+    }
+    std::string text;
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == runs.size() ? " and " : ", ") + runs[k];
+    return text;
+}
+
 }  // namespace
+
+std::string keptBlockNotice(const std::vector<int>& kept, const std::string& model) {
+    const auto first = std::find(kept.begin(), kept.end(), 1);
+    if (first == kept.end()) return "";
+    const int a = static_cast<int>(first - kept.begin());
+    const int b = static_cast<int>(kept.rend() - std::find(kept.rbegin(), kept.rend(), 1)) - 1;
+    std::vector<int> inside;
+    for (int i = a + 1; i < b; ++i)
+        if (kept[static_cast<std::size_t>(i)] == 0) inside.push_back(i);
+    if (inside.empty()) return "";
+    const bool endMarked = a > 0 || b + 1 < static_cast<int>(kept.size());
+
+    const bool one = inside.size() == 1;
+    std::string line = std::string("warning: marked residue") + (one ? " " : "s ") + positionRuns(inside) +
+                       (one ? " lies" : " lie") + " inside residues " + std::to_string(a + 1) + "-" +
+                       std::to_string(b + 1) + ", which every written model copies from " + model + ": " +
+                       (one ? "it keeps" : "they keep") + " that model's positions";
+    if (!endMarked)
+        line += ", and with no marked residue at a chain end every written model will equal that model's Cα trace";
+    return line + " (residues counted from 1)";
+}
 
 void checkRefinementSettings(const RunSettings& settings) {
     if (!settings.merge_pdb.empty() && settings.refine_pdb.empty())
@@ -110,6 +148,11 @@ RefinementInputs prepareRefinement(ConformationOptimizer& optimizer, const RunSe
     const SegmentAlignment alignment = readSegmentFile(in, log);
     applySegments(alignment.first, static_cast<int>(residues.size()), settings.segments_file,
                   optimizer.presetBondLengths, optimizer.refine_segments, log);
+    // Only the theta/tau decoys are merged onto the model.
+    if (const auto* thetaTau = dynamic_cast<const ThetaTauOptimizer*>(&optimizer)) {
+        const std::string notice = keptBlockNotice(thetaTau->keptResidues(residues.size()), settings.refine_pdb);
+        if (!notice.empty()) log << notice << std::endl;
+    }
     return inputs;
 }
 

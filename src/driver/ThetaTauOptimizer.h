@@ -64,8 +64,10 @@ public:
     // Refinement merge: the kept block of initCAs (first to last kept
     // residue, see keptResidues) copied, the chain ends rebuilt from g_angle
     // and bondlenList (ThetaTauBuilder::build_final) into mBestStructure, the
-    // full backbone written to fileN. A file that cannot be created or that
-    // exists already ends the run naming it.
+    // full backbone written to fileN. With a main term, the energy written
+    // is its score of the merged chain (no search sets one in a merge run).
+    // A file that cannot be created or that exists already ends the run
+    // naming it.
     void mergeDecoy(const std::string& fileN, const std::vector<Vector2>& g_angle,
                     const std::vector<double>& bondlenList, const std::vector<Vector3>& initCAs);
     // 1 per kept residue of an n-residue model, 0 where a refinement segment
@@ -85,8 +87,10 @@ protected:
     // The merge's trace into mBestStructure (prints the kept mask); failures name fileN.
     void buildMergedTrace(const std::string& fileN, const std::vector<Vector2>& g_angle,
                           const std::vector<double>& bondlenList, const std::vector<Vector3>& initCAs);
-    // Energy remarks and backbone atoms of mBestStructure into file.
-    void writeMergedFile(DecoyFile& file, const std::string& fileN);
+    // Energy remarks and backbone atoms of mBestStructure into file. With
+    // scoreMainTerm (and a main term) the energy written is the main term's
+    // score of that chain, in place of mEnergy.
+    void writeMergedFile(DecoyFile& file, const std::string& fileN, bool scoreMainTerm);
 
     std::unique_ptr<FB5Cluster> mKentSampler;
     std::string mKentSource;  // the cluster file, for messages

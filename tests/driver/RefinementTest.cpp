@@ -3,12 +3,14 @@
 // rebuilds the chain ends, and the preparation of a refinement run on the
 // fold fixtures (protein 2drp1 and its own structure as the model).
 #include "FoldTestUtil.h"
+#include "StandInTerms.h"
 
 #include "common/FatalError.h"
 #include "driver/DecoyOutput.h"
 #include "driver/LabelStatistics.h"
 #include "driver/RefinementRun.h"
 #include "sampler/Vantrel.h"
+#include "scoring/ScoringByRadius.h"
 #include "structure/BackboneAssembler.h"
 #include "structure/PdbModelReader.h"
 #include "structure/ThetaTauBuilder.h"
@@ -338,6 +340,33 @@ TEST(Refinement, KeptResiduesCoverTheWholeModel) {
     EXPECT_EQ(opt.keptResidues(6), (std::vector<int>{1, 1, 0, 1, 1, 1}));
 }
 
+// Marked residues between the first and the last kept one cannot change:
+// the line says which, and whether the written models all equal the model.
+TEST(Refinement, KeptBlockNoticeNamesTheMarkedResiduesItHolds) {
+    struct Case {
+        const char* what;
+        std::vector<int> kept;
+        std::string line;  // "" = no line
+    };
+    const std::string inside = "warning: marked residues 3-4 and 6 lie inside residues 2-8, which every written "
+                               "model copies from m.pdb: they keep that model's positions";
+    const Case cases[] = {
+        {"nothing marked", {1, 1, 1, 1}, ""},
+        {"only ends marked", {0, 0, 1, 1, 1, 0}, ""},
+        {"everything marked", {0, 0, 0}, ""},
+        {"an end marked too", {0, 1, 0, 0, 1, 0, 1, 1, 0}, inside + " (residues counted from 1)"},
+        {"no end marked", {1, 0, 1, 1}, "warning: marked residue 2 lies inside residues 1-4, which every written "
+                                         "model copies from m.pdb: it keeps that model's positions, and with no "
+                                         "marked residue at a chain end every written model will equal that "
+                                         "model's Cα trace (residues counted from 1)"},
+        {"three runs", {1, 0, 0, 1, 0, 1, 0, 0, 0, 1},
+         "warning: marked residues 2-3, 5 and 7-9 lie inside residues 1-10, which every written model copies "
+         "from m.pdb: they keep that model's positions, and with no marked residue at a chain end every written "
+         "model will equal that model's Cα trace (residues counted from 1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keptBlockNotice(c.kept, "m.pdb"), c.line) << c.what;
+}
+
 struct Merged {
     std::string printed, log;
     std::vector<Vector3> ca;
@@ -481,6 +510,47 @@ TEST(Refinement, MergeCopiesTheModelsBlockExactly) {
     for (int i : {0, 1, 8}) EXPECT_NEAR(distance(opt.mBestStructure[i], opt.mBestStructure[i + 1]), 3.8, 1e-4) << i;
 }
 
+// A merge run has no search to set the energy: the file carries the main
+// term's score of the merged chain. The radius term reads the Cα alone (the
+// squared distances of all pairs over N(N-1), worked here from the written
+// Cα); a term that scores only full residues is given the whole chain.
+TEST(Refinement, MergeWritesTheMainTermsScoreOfTheMergedChain) {
+    const int n = 14;
+    const KnownChain chain = knownChain(n);
+    // The block comes from a helix, the ends from another chain's angles:
+    // the merged trace is neither chain.
+    const std::vector<Vector3> model = helixTrace(n, 3.0f);
+    ScoringByRadius radius;
+    drivertest::StandIn fullResidues("main", -7.25);
+    ScoringFunction* const terms[] = {&radius, &fullResidues};
+    for (ScoringFunction* term : terms) {
+        Refiner opt(true);
+        opt.sizeChain(n);
+        opt.setScoringFunction(term);
+        opt.refine_segments = {{0, 1}, {11, 13}};
+        ScratchDir dir;
+        const std::string file = dir.path + "/m_model.pdb";
+        quietly([&] { opt.mergeDecoy(file, chain.angles, std::vector<double>(n - 1, 3.8), model); });
+
+        const Merged m = readMerged(file);
+        ASSERT_EQ(m.ca.size(), static_cast<std::size_t>(n));
+        ASSERT_FALSE(m.remarks.empty());
+        ASSERT_EQ(m.remarks[0].rfind("REMARK   2 Energy =", 0), 0u) << m.remarks[0];
+        const double written = std::stod(m.remarks[0].substr(19));
+        if (term == &radius) {
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < i; ++j) sum += distance(m.ca[i], m.ca[j]) * distance(m.ca[i], m.ca[j]);
+            EXPECT_NEAR(written, std::sqrt(sum / (n * (n - 1))), 1e-3) << m.remarks[0];
+            EXPECT_GT(std::fabs(written - ScoringFunction::CalculateRadius(model)), 0.01);
+        } else {
+            EXPECT_EQ(m.remarks[0], "REMARK   2 Energy =       -7.25");
+            EXPECT_EQ(fullResidues.calls, 1);
+            EXPECT_EQ(fullResidues.lastSize, static_cast<std::size_t>(n));
+        }
+    }
+}
+
 TEST(Refinement, MergeFailuresNameTheFile) {
     const int n = 8;
     const std::vector<Vector3> helix = helixTrace(n);
@@ -579,6 +649,11 @@ TEST(Refinement, PreparationTakesTheModelAndItsSegments) {
 
     EXPECT_NE(log.str().find("insert segment:10-13\n"), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("last segment:30-33\n"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("warning: marked residues 11-14 lie inside residues 1-30, which every written model "
+                             "copies from " + modelFile() + ": they keep that model's positions (residues counted "
+                             "from 1)\n"),
+              std::string::npos)
+        << log.str();
     EXPECT_EQ(opt.refine_segments, (std::vector<std::pair<int, int>>{{10, 13}, {30, 33}}));
 
     std::vector<RESIDUE> residues;

@@ -1,7 +1,10 @@
 // A decoy goes back in: the example folded, one of its decoys refined with a
 // segment file, the refined model merged onto that decoy, each step run in
 // one run folder (links to examples/, as scripts/prepare_protein.py makes it)
-// and reading what the step before wrote.
+// and reading what the step before wrote. Each step's energy line is checked
+// for the measure its search writes: under the radius-only configuration the
+// weighted energy is 0 and the main term is the radius: the squared Cα–Cα
+// distances of all pairs over N(N-1), under its square root.
 #include "ExampleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +46,10 @@ public:
         marked.replace(20, 5, 5, '-');
         marked.replace(60, 7, 7, '-');
         std::ofstream(path + "/seg.pir") << ">P1;2sdf\nstructure:2sdf\n" << marked << "*\n";
+        // Residues 30-33 alone: all inside the block the merge copies.
+        std::string inner = sequence;
+        inner.replace(30, 4, 4, '-');
+        std::ofstream(path + "/inner.pir") << ">P1;2sdf\nstructure:2sdf\n" << inner << "*\n";
     }
     ~RunFolder() {
         const std::string command = "rm -rf '" + path + "'";
@@ -82,6 +89,26 @@ struct Written {
     std::vector<std::string> calpha;  // columns 31-54 of each CA record
     std::vector<std::array<double, 3>> lastResidue;
     int atoms = 0;
+
+    double energy() const {
+        for (const std::string& line : lines)
+            if (line.rfind("REMARK   2 Energy =", 0) == 0) return std::atof(line.c_str() + 19);
+        ADD_FAILURE() << "no energy line";
+        return NAN;
+    }
+    // The radius term worked pair by pair from the written Cα.
+    double calphaRadius() const {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < calpha.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                for (int k = 0; k < 3; ++k) {
+                    const double d = std::atof(calpha[i].substr(8 * k, 8).c_str()) -
+                                     std::atof(calpha[j].substr(8 * k, 8).c_str());
+                    sum += d * d;
+                }
+        const double n = static_cast<double>(calpha.size());
+        return std::sqrt(sum / (n * (n - 1)));
+    }
 };
 
 Written written(const std::string& path) {
@@ -141,20 +168,49 @@ TEST(ExampleRoundTrip, FoldRefineAndMergeEachReadWhatTheStepBeforeWrote) {
     std::size_t longest = 0;
     for (const std::string& line : model.lines) longest = std::max(longest, line.size());
     EXPECT_GT(longest, 254u);
+    // The Metropolis search writes the weighted energy, not the main term.
+    EXPECT_EQ(model.energy(), 0.0);
+    EXPECT_GT(model.calphaRadius(), 5.0);
 
     // Refined models beside the run's inputs: the merge takes one by its bare name.
     ASSERT_EQ(folder.run("-r 2 -a MCMC -s 1 -f refine.conf -R " + decoy + " -S seg.pir -o . 2sdf", log), 0)
         << log.substr(0, 3000);
     expectReadBack(log, decoy, model);
+    // Residues 20-24 (from 0) lie inside the copied block; 60-66 are rebuilt.
+    EXPECT_NE(log.find("warning: marked residues 21-25 lie inside residues 1-60, which every written model copies "
+                       "from " + decoy + ": they keep that model's positions (residues counted from 1)\n"),
+              std::string::npos)
+        << log.substr(0, 3000);
     const std::vector<std::string> refined = folder.decoys("");
     ASSERT_EQ(refined.size(), 20u);
     bool moved = false;
     for (const std::string& name : refined) {
         const Written r = written(folder.path + "/" + name);
         expectCalphaKept(model, r, name);
+        EXPECT_EQ(r.energy(), 0.0) << name;
         moved = moved || r.calpha != model.calpha;
     }
     EXPECT_TRUE(moved) << "no refined model moved a residue";
+
+    // The greedy search, interior residues alone marked: the run says that
+    // the models will be the model, and they are; each energy line is the
+    // main term's score of the chain the search kept, not of what is written.
+    ASSERT_EQ(mkdir((folder.path + "/inner").c_str(), 0755), 0);
+    ASSERT_EQ(folder.run("-r 4 -f short.conf -R " + decoy + " -S inner.pir -o inner 2sdf", log), 0)
+        << log.substr(0, 3000);
+    EXPECT_NE(log.find("warning: marked residues 31-34 lie inside residues 1-67, which every written model copies "
+                       "from " + decoy + ": they keep that model's positions, and with no marked residue at a "
+                       "chain end every written model will equal that model's Cα trace (residues counted from 1)\n"),
+              std::string::npos)
+        << log.substr(0, 3000);
+    const std::vector<std::string> inner = folder.decoys("inner");
+    ASSERT_EQ(inner.size(), 20u);
+    for (const std::string& name : inner) {
+        const Written r = written(folder.path + "/inner/" + name);
+        EXPECT_EQ(r.calpha, model.calpha) << name;
+        EXPECT_GT(r.energy(), 5.0) << name;
+        EXPECT_GT(std::fabs(r.energy() - r.calphaRadius()), 1e-3) << name;
+    }
 
     const std::string merge = refined[0];
     ASSERT_EQ(folder.run("-r 3 -f refine.conf -R " + decoy + " -M " + merge + " -S seg.pir 2sdf", log), 0)
@@ -167,6 +223,8 @@ TEST(ExampleRoundTrip, FoldRefineAndMergeEachReadWhatTheStepBeforeWrote) {
     // to the rounding of three printed decimals.
     const Written merged = written(folder.path + "/m_" + merge);
     expectCalphaKept(model, merged, "merged");
+    // No search ran: the energy line is the main term's score of the merged trace.
+    EXPECT_NEAR(merged.energy(), merged.calphaRadius(), 2e-3);
     ASSERT_EQ(merged.atoms, mergeModel.atoms);
     for (int i = kLastKept + 1; i < kResidues; ++i)
         for (int k = 0; k < 3; ++k) {

@@ -552,7 +552,7 @@ class FoldTest(Prepared):
         lines = run.stdout.splitlines()
         self.assertRegex(lines[1], r"^run 1/2: 2 decoys, \d+ s$")
         self.assertRegex(lines[2], r"^run 2/2: 2 decoys, \d+ s$")
-        self.assertRegex(lines[3], r"^4 decoys in \d+ s \(no native/1adz.pdb to compare them with\), lowest energy first:$")
+        self.assertRegex(lines[3], r"^4 decoys in \d+ s \(no native/1adz.pdb to compare them with\), lowest weighted energy first:$")
         listed = [l.split() for l in lines[6:10]]
         # Each decoy's own energy line, lowest first.
         out = [d for d in os.listdir(os.path.join(self.work, "r", "out")) if d.startswith("run-")][0]
