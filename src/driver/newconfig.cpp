@@ -3,8 +3,11 @@
 #include "common/FatalError.h"
 #include "common/InputFile.h"
 #include "common/PrintableText.h"
+#include "common/ShownText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
+#include "driver/Constants.h"
+#include "driver/EnergyTerms.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -31,13 +34,6 @@ void Config::readConfiguration() {
         if (!kind.empty()) std::cerr << source << ": " << kind << ", not a configuration file" << std::endl;
         return;
     }
-    // A configuration has no size to check it against: cut inside its last
-    // line, it may have lost its weights and still run, or run with a
-    // shortened value. Every file the project writes ends with a line end.
-    const std::string unended = unendedLastLine(in);
-    if (!unended.empty())
-        throw FatalError(source + ": no line end after the last line \"" + printableText(unended) +
-                         "\": the file may be cut short");
     readConfiguration(in);
 }
 
@@ -48,6 +44,10 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
     const std::string name = source.empty() ? std::string("the run configuration") : source;
     std::string line;
     for (int lineNo = 1; readLine(in, line); ++lineNo) {
+        // Handed on as a C string, a line would end at a NUL byte, so
+        // "5.3<NUL>91" would read 5.3 without a word; no text file holds one.
+        if (line.find('\0') != std::string::npos)
+            throw FatalError(name + ":" + std::to_string(lineNo) + ": a NUL byte in the line; not a text file");
         std::size_t k = 0;
         while (k < line.size() && std::isspace(static_cast<unsigned char>(line[k]))) ++k;
         if (k == line.size()) continue;
@@ -56,6 +56,12 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
         std::string key, value;
         if (parseLine(line.c_str(), key, value) == 2) {
             configs[key] = value;
+            // Stored and unused as any other key, but a misspelt weight
+            // would leave its term off in silence.
+            if (key.compare(0, STR_ENERGY_WEIGHT_PREFIX.size(), STR_ENERGY_WEIGHT_PREFIX) == 0 &&
+                !namesEnergyTerm(key))
+                log << name << ":" << lineNo << ": warning: " << shownText(key)
+                    << " names no energy term; it is not used" << std::endl;
             continue;
         }
         // Ignored as ever, but not in silence: "ENERGY_WEIGHT_BMK =" left a
