@@ -3,11 +3,10 @@
 #include "cnf/cformat.h"
 #include "cnf/data.h"
 #include "cnf/option.h"
+#include "common/NumberText.h"
+#include "common/ShownText.h"
 #include "common/strtokenizer.h"
 
-#include <cctype>
-#include <climits>
-#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -15,19 +14,6 @@
 dictionary::dictionary(data* d, option* o) : pdata(d), popt(o) {}
 
 namespace {
-// atoi on a token read in place: optional sign, then digits; 0 without any.
-int atoi_view(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    long long v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        if (v < INT_MAX) v = v * 10 + (s[i] - '0');  // atoi leaves overflow undefined; this saturates
-    if (v > INT_MAX) v = INT_MAX;
-    return static_cast<int>(negative ? -v : v);
-}
-
 void add_count(std::map<int, std::pair<int, int>>& counts, int label, int n) {
     const auto it = counts.find(label);
     if (it == counts.end()) counts.insert({label, {n, -1}});
@@ -88,7 +74,16 @@ void dictionary::read_dict(sectionreader& in) {
         tok.resize(count);
         strtokenizer::split(line, " \t\r\n", tok.data(), count);
         std::string_view part[4];
-        auto field = [&](std::size_t k, std::size_t parts) { return k < parts ? atoi_view(part[k]) : 0; };
+        // A missing part reads 0; one that is there must be wholly a number:
+        // read as atoi reads, "nan" in place of a feature index -1 gave 0, a
+        // real weight's index.
+        auto field = [&](std::size_t k, std::size_t parts) {
+            int value = 0;
+            if (k < parts && !parseInt(part[k], value))
+                in.fail(in.line(), "the dictionary entry holds \"" + shownText(std::string(part[k])) +
+                                       "\", not a whole number");
+            return value;
+        };
         std::size_t parts = strtokenizer::split(tok[0], ":", part, 4);
         const int cp = field(0, parts);
         element entry;

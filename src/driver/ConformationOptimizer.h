@@ -261,9 +261,11 @@ protected:
     // Whether term is the network burial term past STOP_ESP_STEP, which the
     // weighted sum leaves out.
     bool espStopped(const ScoringFunction& term) const;
-    // The line that ends a run whose weighted energy came to sum, not a
-    // finite number: the terms whose weighted values are not finite, each
-    // evaluated again (only then, so the sum costs one test per evaluation).
+    // The message that ends a run whose weighted energy came to sum, not a
+    // finite number: a line naming the terms whose weighted values are not
+    // finite, each evaluated again (only then, so the sum costs one test per
+    // evaluation); then a line per such term naming the files it read, and
+    // one naming the BBQ table when the chain's coordinates are not finite.
     std::string nonFiniteEnergy(double sum, std::string& sequence, std::string& ss, std::vector<RESIDUE>& structure,
                                 int start);
     // SIMULATION_WEIGHT_ALPHA, _BETA or _COIL by the secondary structure of residue i.
@@ -299,6 +301,7 @@ protected:
     ScoringFunction* mScoringFunction = nullptr;    // main term; one of mOwnedTerms or the caller's
     std::vector<std::pair<ScoringFunction*, double>> mScoringFunctionList;  // configuration-key order
     std::vector<std::string> mScoringFunctionKeys;  // the "ENERGY_WEIGHT_" key of each entry above
+    std::vector<std::string> mScoringFunctionReads;  // the files each entry above read ("" for none)
     std::vector<std::unique_ptr<ScoringFunction>> mOwnedTerms;  // every term this optimizer made
     std::shared_ptr<ResidueNeighbours> mNeighbours = std::make_shared<ResidueNeighbours>();  // shared by its terms
 
@@ -322,6 +325,7 @@ protected:
 
     // BBQ table, basin typology and side-chain centres, behind the assembly.
     std::unique_ptr<BackboneAssembler> mAssembler;
+    std::string mBBQFile;  // where the assembler's BBQ table came from
 
     FragmentLibrary fragments;
     std::vector<Vector3> mStructureNative;

@@ -26,10 +26,11 @@ namespace {
 
 typedef EnergyTermRow::Use Use;
 
-EnergyTermRow term(const std::string& key, EnergyTermFactory make = EnergyTermFactory()) {
+EnergyTermRow term(const std::string& key, EnergyTermFactory make, const std::string& reads) {
     EnergyTermRow row;
     row.key = key;
     row.make = std::move(make);
+    row.reads = reads;
     return row;
 }
 
@@ -67,40 +68,55 @@ EnergyTermRegistry buildRegistry() {
     radius.use = Use::RecordRadiusWeight;
     r.rows.push_back(radius);
 
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE, initialisedWith<ScoringByDOPE>("./config/dope.par")));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_BACK, initialisedWith<ScoringByDOPEBack>("./config/dope-CB-back.cfg")));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE, initialisedWith<ScoringByDOPE>("./config/dope.par"),
+                          "./config/dope.par"));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_BACK, initialisedWith<ScoringByDOPEBack>("./config/dope-CB-back.cfg"),
+                          "./config/dope-CB-back.cfg and the tables it names"));
     r.rows.push_back(term(STR_ENERGY_WEIGHT_BMK, [](EnergyTermInputs& inputs) {
         auto t = std::make_unique<ScoringByBMKHBBond>();
         t->Init("./config/BMKhbond-B.cfg", inputs.confidences ? *inputs.confidences : std::vector<int>());
         return std::unique_ptr<ScoringFunction>(std::move(t));
-    }));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TSP, initialisedWith<ScoringByTSP1>("./config/tsp1-3A.cfg")));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP, initialisedWith<ScoringByESP>("./config/esp_dravin.par")));
+    }, "./config/BMKhbond-B.cfg and the tables it names"));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TSP, initialisedWith<ScoringByTSP1>("./config/tsp1-3A.cfg"),
+                          "./config/tsp1-3A.cfg and the table it names"));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP, initialisedWith<ScoringByESP>("./config/esp_dravin.par"),
+                          "./config/esp_dravin.par"));
     EnergyTermRow dopeBeta =
-        term(STR_ENERGY_WEIGHT_DOPE_BETA, initialisedWith<ScoringByDopeBeta>("./config/dope-CB-analysis.cfg"));
+        term(STR_ENERGY_WEIGHT_DOPE_BETA, initialisedWith<ScoringByDopeBeta>("./config/dope-CB-analysis.cfg"),
+             "./config/dope-CB-analysis.cfg and the table it names");
     dopeBeta.setsDopeMainTerm = true;
     r.rows.push_back(dopeBeta);
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_X, initialisedWith<ScoringByDopeX>("./config/dope-OD.cfg")));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_DOPE_X, initialisedWith<ScoringByDopeX>("./config/dope-OD.cfg"),
+                          "./config/dope-OD.cfg and the tables it names"));
     // Contact potentials of the scoring framework.
     // Both short-range rows build the same term (it returns its Cα(i)–Cα(i+2)
     // sum), each weighted by its own key; they share their tables.
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT14, initialisedWith<ScoringByTavikShort>("")));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT15, initialisedWith<ScoringByTavikShort>("")));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_HB, uninitialised<ScoringByTavikHB>()));
+    const std::string shortTables =
+        "./config/CA13.comm, ./config/CA14.comm, ./config/CA14h.comm, ./config/CA14s.comm, ./config/CA15.comm, "
+        "./config/CA15h.comm and ./config/CA15s.comm";
+    const std::string contactTables = "./config/contact3.comm and ./config/contact_profile.comm";
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT14, initialisedWith<ScoringByTavikShort>(""), shortTables));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_SHORT15, initialisedWith<ScoringByTavikShort>(""), shortTables));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_HB, uninitialised<ScoringByTavikHB>(), ""));
     r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PAIR,
-                          initialisedWith<ScoringByTavikPair>("./config/contact3.comm", "./config/CA15.comm")));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_ELECTRO, uninitialised<ScoringByTavikElectro>()));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PROFILE, initialisedWith<ScoringByTavikProfile>(
-                                                               "./config/contact3.comm", "./config/contact_profile.comm")));
-    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_COCN, initialisedWith<ScoringByTavikCOCN>(
-                                                            "./config/contact3.comm", "./config/contact_profile.comm")));
+                          initialisedWith<ScoringByTavikPair>("./config/contact3.comm", "./config/CA15.comm"),
+                          "./config/contact3.comm and ./config/CA15.comm"));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_ELECTRO, uninitialised<ScoringByTavikElectro>(), ""));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_PROFILE,
+                          initialisedWith<ScoringByTavikProfile>("./config/contact3.comm", "./config/contact_profile.comm"),
+                          contactTables));
+    r.rows.push_back(term(STR_ENERGY_WEIGHT_TAVIK_COCN,
+                          initialisedWith<ScoringByTavikCOCN>("./config/contact3.comm", "./config/contact_profile.comm"),
+                          contactTables));
     // dDFIRE: Init(""). Stored configurations were tuned with a whole-number
     // weight, so the value is truncated rather than used as given.
-    EnergyTermRow dfire = term(STR_ENERGY_WEIGHT_dDFIRE, initialisedWith<ScoringBydDFIRE>(""));
+    EnergyTermRow dfire = term(STR_ENERGY_WEIGHT_dDFIRE, initialisedWith<ScoringBydDFIRE>(""),
+                               "./config/dDFIRE.cfg, ./config/amino.dat and ./config/dfire.1");
     dfire.wholeWeight = true;
     r.rows.push_back(dfire);
     EnergyTermRow dopePW =
-        term(STR_ENERGY_WEIGHT_DOPE_PW, initialisedWith<ScoringByDopePW>("./config/dope-PW-analysis.cfg"));
+        term(STR_ENERGY_WEIGHT_DOPE_PW, initialisedWith<ScoringByDopePW>("./config/dope-PW-analysis.cfg"),
+             "./config/dope-PW-analysis.cfg and the tables it names");
     dopePW.setsDopeMainTerm = true;
     r.rows.push_back(dopePW);
     r.rows.push_back(term(STR_ENERGY_WEIGHT_ESP_NEW, [](EnergyTermInputs& inputs) {
@@ -109,7 +125,8 @@ EnergyTermRegistry buildRegistry() {
         std::vector<std::string> none;
         t->Init("./config/new_esp.cfg", inputs.profileLines ? *inputs.profileLines : none);
         return std::unique_ptr<ScoringFunction>(std::move(t));
-    }));
+    }, "./config/new_esp.cfg"));
+    r.rows.back().readsProfile = true;
 
     r.defaultMainTerm = [] { return std::unique_ptr<ScoringFunction>(new ScoringByRadius()); };
     r.dopeMainTerm = [] {
@@ -124,4 +141,10 @@ EnergyTermRegistry buildRegistry() {
 const EnergyTermRegistry& defaultEnergyTermRegistry() {
     static const EnergyTermRegistry registry = buildRegistry();
     return registry;
+}
+
+bool namesEnergyTerm(const std::string& key) {
+    for (const EnergyTermRow& row : defaultEnergyTermRegistry().rows)
+        if (row.key == key) return true;
+    return false;
 }

@@ -32,6 +32,9 @@ struct EnergyTermRow {
     EnergyTermFactory make;         // empty until the term is part of the program
     bool wholeWeight = false;       // the weight is truncated toward zero
     bool setsDopeMainTerm = false;  // the main term becomes a DOPE term
+    // The files the term reads, for a message about a value it gave.
+    std::string reads;
+    bool readsProfile = false;  // it also reads the protein's ".psp" file
 };
 
 struct EnergyTermRegistry {
@@ -42,3 +45,6 @@ struct EnergyTermRegistry {
 
 // The program's table.
 const EnergyTermRegistry& defaultEnergyTermRegistry();
+
+// True when key is the "ENERGY_WEIGHT_" key of a row of the program's table.
+bool namesEnergyTerm(const std::string& key);

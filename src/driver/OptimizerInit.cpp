@@ -113,6 +113,7 @@ void ConformationOptimizer::Initialize(int seed) {
     assembler->LoadRamaTypology("./config/RamaTypology.par");
     assembler->ReadSideChainComm(modelDir + "/config/sidechain.comm");
     setBackboneAssembler(std::move(assembler));
+    mBBQFile = bbqFile;
 
     loadSequenceAndSS(conf, log);
     if (mProteinSize < kMinimumResidues)

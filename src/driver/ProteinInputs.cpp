@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -91,26 +92,50 @@ std::vector<int> readConfidences(std::istream& in, const std::string& source, st
     return values;
 }
 
-std::vector<std::string> readProfileBlocks(std::istream& in, const std::string& source, std::size_t residues,
-                                           std::ostream& log) {
-    std::vector<std::string> blocks = readProfileBlocks(in);
-    if (blocks.size() < residues) {
-        log << source << ": holds " << blocks.size() << " profile lines (150 characters or more); the sequence has "
-            << residues << " residues; the run goes on without the profile" << std::endl;
-        blocks.clear();
+namespace {
+
+// The profile blocks of a ".psp" file, each with the number of its line.
+struct ProfileBlocks {
+    std::vector<std::string> blocks;
+    std::vector<int> lines;
+};
+
+ProfileBlocks readNumberedProfileBlocks(std::istream& in) {
+    ProfileBlocks read;
+    std::string line;
+    int lineNo = 0;
+    for (; lineNo < 3; ++lineNo)
+        if (!readLine(in, line)) return read;
+    while (readLine(in, line)) {
+        ++lineNo;
+        if (line.size() < 150) continue;
+        read.blocks.push_back(line.substr(71, 80));
+        read.lines.push_back(lineNo);
     }
-    return blocks;
+    return read;
 }
 
-std::vector<std::string> readProfileBlocks(std::istream& in) {
-    std::vector<std::string> blocks;
-    std::string line;
-    for (int header = 0; header < 3; ++header)
-        if (!readLine(in, line)) return blocks;
-    while (readLine(in, line))
-        if (line.size() >= 150) blocks.push_back(line.substr(71, 80));
-    return blocks;
+}  // namespace
+
+std::vector<std::string> readProfileBlocks(std::istream& in, const std::string& source, std::size_t residues,
+                                           std::ostream& log) {
+    ProfileBlocks read = readNumberedProfileBlocks(in);
+    if (read.blocks.size() < residues) {
+        log << source << ": holds " << read.blocks.size()
+            << " profile lines (150 characters or more); the sequence has " << residues
+            << " residues; the run goes on without the profile" << std::endl;
+        read.blocks.clear();
+    } else if (read.blocks.size() > residues) {
+        // A row given twice shifts every later residue's profile by one.
+        log << source << ":" << read.lines[residues] << ": warning: a profile line (150 characters or more) beyond the "
+            << residues << " residues of the sequence (" << read.blocks.size()
+            << " in all); the run goes on without the profile" << std::endl;
+        read.blocks.clear();
+    }
+    return std::move(read.blocks);
 }
+
+std::vector<std::string> readProfileBlocks(std::istream& in) { return readNumberedProfileBlocks(in).blocks; }
 
 std::vector<std::vector<std::array<double, 3>>> readFragmentLibrary(std::istream& in, const std::string& source,
                                                                     int libLen, int fragLen) {

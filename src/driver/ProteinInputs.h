@@ -33,9 +33,10 @@ std::vector<int> readConfidences(std::istream& in, const std::string& source, st
 // The 80 characters from column 71 of every line of at least 150 characters
 // after the three header lines of a ".psp" file.
 std::vector<std::string> readProfileBlocks(std::istream& in);
-// The same for a protein of `residues` residues: a file that holds fewer
-// blocks than that gives none, as a missing one, with one line on log naming
-// the file and what it lacks; the run goes on without the profile.
+// The same for a protein of `residues` residues: a file that holds fewer or
+// more blocks than that gives none, as a missing one, with one line on log
+// naming the file (and the first surplus line); the run goes on without the
+// profile.
 std::vector<std::string> readProfileBlocks(std::istream& in, const std::string& source, std::size_t residues,
                                            std::ostream& log);
 

@@ -3,8 +3,11 @@
 #include "common/FatalError.h"
 #include "common/InputFile.h"
 #include "common/PrintableText.h"
+#include "common/ShownText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
+#include "driver/Constants.h"
+#include "driver/EnergyTerms.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -31,13 +34,6 @@ void Config::readConfiguration() {
         if (!kind.empty()) std::cerr << source << ": " << kind << ", not a configuration file" << std::endl;
         return;
     }
-    // A configuration has no size to check it against: cut inside its last
-    // line, it may have lost its weights and still run, or run with a
-    // shortened value. Every file the project writes ends with a line end.
-    const std::string unended = unendedLastLine(in);
-    if (!unended.empty())
-        throw FatalError(source + ": no line end after the last line \"" + printableText(unended) +
-                         "\": the file may be cut short");
     readConfiguration(in);
 }
 
@@ -48,12 +44,24 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
     const std::string name = source.empty() ? std::string("the run configuration") : source;
     std::string line;
     for (int lineNo = 1; readLine(in, line); ++lineNo) {
+        // Handed on as a C string, a line would end at a NUL byte, so
+        // "5.3<NUL>91" would read 5.3 without a word; no text file holds one.
+        if (line.find('\0') != std::string::npos)
+            throw FatalError(name + ":" + std::to_string(lineNo) + ": a NUL byte in the line; not a text file");
         std::size_t k = 0;
         while (k < line.size() && std::isspace(static_cast<unsigned char>(line[k]))) ++k;
         if (k == line.size()) continue;
         const char c = line[k];
         if (c == '#' || c == '[' || c == '<') continue;
-        if (ProcessOneLine(line.c_str())) continue;
+        if (const std::string* key = ProcessOneLine(line.c_str())) {
+            // Stored and unused as any other key, but a misspelt weight
+            // would leave its term off in silence.
+            if (key->compare(0, STR_ENERGY_WEIGHT_PREFIX.size(), STR_ENERGY_WEIGHT_PREFIX) == 0 &&
+                !namesEnergyTerm(*key))
+                log << name << ":" << lineNo << ": warning: " << shownText(*key)
+                    << " names no energy term; it is not used" << std::endl;
+            continue;
+        }
         // Ignored as ever, but not in silence: "ENERGY_WEIGHT_BMK =" left a
         // term off and "KEY = 1 # note" a setting at its default unnoticed.
         strtokenizer tok(line.c_str(), " =\t\r\n");
@@ -78,11 +86,11 @@ int Config::parseLine(const char* line, std::string& paramName, std::string& par
     return 2;
 }
 
-bool Config::ProcessOneLine(const char* line) {
+const std::string* Config::ProcessOneLine(const char* line) {
     std::string name, value;
-    if (parseLine(line, name, value) != 2) return false;
-    configs[name] = value;
-    return true;
+    if (parseLine(line, name, value) != 2) return nullptr;
+    const auto stored = configs.insert_or_assign(std::move(name), std::move(value)).first;
+    return &stored->first;
 }
 
 const std::string* Config::find(const std::string& key) const {

@@ -25,8 +25,8 @@ public:
     // 2 and the two tokens for a "key value" line, else 0 with outputs untouched.
     static int parseLine(const char* line, std::string& paramName, std::string& paramValue);
     // Stores a "key value" line's value under its key, replacing an earlier
-    // one; true when the line was one.
-    bool ProcessOneLine(const char* line);
+    // one; the stored key when the line was one, else null.
+    const std::string* ProcessOneLine(const char* line);
 
     // 1 when the key is held (the value converted), 0 when absent (value untouched).
     int getValue(const std::string& key, std::string* value) const;

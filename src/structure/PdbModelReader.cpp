@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <set>
 
 #include <BALL/COMMON/exception.h>
 #include <BALL/FORMAT/PDBFile.h>
@@ -20,6 +19,7 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
 #include "common/PrintableText.h"
 #include "common/StringUtil.h"
 #include "common/TextInput.h"
@@ -37,13 +37,23 @@ struct BallInput {
     std::string text;
     std::string refusal;  // "" when BALL can be given text
     // The line of an ATOM or HETATM record that ends the file without a line
-    // end: the file is cut short inside it (0 when not).
+    // end and whose coordinates (columns 31-54) are not three numbers: the
+    // file is cut short inside it (0 when not).
     int cutRecordLine = 0;
-    // The residue of the last ATOM record (columns 18-27: name, chain,
-    // number, insertion code) and the atom names its records give.
-    std::string lastResidue;
-    std::set<std::string> lastResidueAtoms;
 };
+
+// Columns 31-38, 39-46 and 47-54 of an atom record each hold a number
+// (blanks around it allowed).
+bool holdsCoordinates(const std::string& record) {
+    if (record.size() < 54) return false;
+    for (std::size_t column = 30; column < 54; column += 8) {
+        std::string field = record.substr(column, 8);
+        trim(field);
+        double value = 0.0;
+        if (!parseDouble(field, value)) return false;
+    }
+    return true;
+}
 
 // BALL's reader takes lines of at most 254 characters (a 256-byte buffer with
 // newline and terminator) and stops at a longer one without a word, as if the
@@ -86,16 +96,10 @@ BallInput ballInput(const std::string& path) {
         }
         input.text.append(line, 0, kRecordColumns);
         input.text += '\n';
-        // getline reaching the end of the file marks a last line without a line end.
-        if (in.eof() && (hetero || line.compare(0, 6, "ATOM  ") == 0)) input.cutRecordLine = lineNo;
-        if (!hetero && line.compare(0, 6, "ATOM  ") == 0) {
-            const std::string residue = line.substr(17, 10);
-            if (residue != input.lastResidue) input.lastResidueAtoms.clear();
-            input.lastResidue = residue;
-            std::string atom = line.substr(12, 4);
-            trim(atom);
-            input.lastResidueAtoms.insert(atom);
-        }
+        // getline reaching the end of the file marks a last line without a
+        // line end: a hand-edited file, or one cut inside its last record.
+        if (in.eof() && (hetero || line.compare(0, 6, "ATOM  ") == 0) && !holdsCoordinates(line))
+            input.cutRecordLine = lineNo;
     }
     if (in.bad()) input.refusal = "cannot be read";
     return input;
@@ -259,8 +263,9 @@ int readNativeConformation(const std::string& pdb_file,
         return -1;
     }
     // The native structure is optional: a file BALL cannot be given, or
-    // cannot read, or that is cut short (it would give part of the trace) is
-    // reported like one that cannot be found.
+    // cannot read, or that is cut inside its last atom record (it would give
+    // part of the trace) is reported like one that cannot be found. A file
+    // cut between two records cannot be told from a shorter structure.
     if (!input.refusal.empty()) {
         log << pdb_file << ": " << input.refusal << std::endl;
         return -1;
@@ -268,20 +273,6 @@ int readNativeConformation(const std::string& pdb_file,
     if (input.cutRecordLine) {
         log << pdb_file << ": line " << input.cutRecordLine
             << ": the file ends inside an atom record (no line end after it); it is cut short" << std::endl;
-        return -1;
-    }
-    // A file cut between two records ends inside a residue: its last residue
-    // lacks backbone atoms every residue of a structure has.
-    std::vector<std::string> lacking;
-    for (const char* name : {"N", "CA", "C", "O"})
-        if (!input.lastResidue.empty() && !input.lastResidueAtoms.count(name)) lacking.push_back(name);
-    if (!lacking.empty()) {
-        std::string residue = input.lastResidue, names;
-        trim(residue);
-        for (std::size_t k = 0; k < lacking.size(); ++k)
-            names += (k == 0 ? "" : k + 1 == lacking.size() ? " and " : ", ") + lacking[k];
-        log << pdb_file << ": the last residue (" << printableText(residue) << ") lacks its " << names
-            << (lacking.size() > 1 ? " atoms" : " atom") << "; the file is cut short" << std::endl;
         return -1;
     }
     std::unique_ptr<BALL::Protein> protein;

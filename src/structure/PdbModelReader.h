@@ -34,8 +34,8 @@ int GetConformation(const std::string& pdb_file, std::vector<RESIDUE>& g_backbon
 // a name shorter than three letters), mNativeStart = the leading number of the
 // first residue's ID. Returns 1, or -1 when the file cannot be found, when
 // it cannot be given to BALL or BALL cannot read it, or when it is cut short
-// (it ends inside an atom record, or its last ATOM residue lacks N, CA, C or
-// O): mStructureNative emptied, mNativeStart untouched, one line on log
+// (it ends, without a line end, inside an atom record whose columns 31-54
+// are not three numbers): mStructureNative emptied, mNativeStart untouched, one line on log
 // naming the file. A file without residues leaves mNativeStart untouched too.
 int readNativeConformation(const std::string& pdb_file,
                            std::vector<BALL::TVector3<float>>& mStructureNative,

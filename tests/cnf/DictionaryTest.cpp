@@ -123,6 +123,36 @@ TEST(dictionary, ReadLines) {
     }
 }
 
+// A part that is there but not wholly a number ends the load at its line,
+// as other damage to the model file does: "nan" in place of a feature index
+// -1 read 0, the index of a real weight.
+TEST(dictionary, APartThatIsNotAWholeNumberEndsTheLoad) {
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"12:40 1:0:4:nan", "nan"},
+        {"12:4x 1:0:1:-1", "4x"},
+        {"12:40 1:0:1,5:-1", "1,5"},
+        {"12:40 1:0:1:99999999999", "99999999999"},
+        {"12:40 1:0:1:-1.0", "-1.0"},
+    };
+    for (const auto& c : cases) {
+        StderrCapture capture;
+        Model m;
+        std::istringstream in(std::string("1\n") + c.line + "\n" + kSep);
+        sectionreader reader(in, "model.txt");
+        try {
+            m.dict.read_dict(reader);
+            ADD_FAILURE() << c.line << ": read";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("model.txt:2: the dictionary entry holds \"") + c.shown + "\", not a whole number");
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
+}
+
 TEST(dictionary, ReadSkipsShortLinesAndRepeatedCps) {
     StderrCapture capture;
     Model m;

@@ -163,40 +163,70 @@ TEST(Config, ReadsAFileOfLongLines) {
     std::remove(path.c_str());
 }
 
-// A configuration file cut inside its last line is refused: it may have
-// lost its weights or hold a shortened value. A last line ending in a line
-// end, and an empty file, read as ever.
-TEST(Config, AFileCutInsideItsLastLineIsRefused) {
-    const std::string path = testing::TempDir() + "cut.conf";
-    struct Case {
+// A last line without a line end reads like any other: files are edited by
+// hand, and "# end" or "libLen = 7" without a final line end are whole.
+TEST(Config, ALastLineWithoutALineEndIsRead) {
+    const std::string path = testing::TempDir() + "unended.conf";
+    const struct {
         const char* text;
-        const char* refused;  // the message, or null: read
-    };
-    const Case cases[] = {
-        {"fragLen = 5\nlibLen = 7", "cut.conf: no line end after the last line \"libLen = 7\": the file may be cut short"},
-        {"fragLen = 5\n# Weights of the full", "cut.conf: no line end after the last line \"# Weights of the full\": the file may be cut short"},
-        {"fragLen = 5\nlibLen = 70\n", nullptr},
+        const char* libLen;  // the value read, or null: absent
+    } cases[] = {
+        {"fragLen = 5\nlibLen = 7", "7"},
+        {"libLen = 7\n# end", "7"},
+        {"fragLen = 5\nlibLen = 70\n", "70"},
         {"", nullptr},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary) << c.text;
         Config config(path);
-        if (c.refused) {
-            try {
-                config.configure();
-                ADD_FAILURE() << c.text << ": read";
-            } catch (const FatalError& e) {
-                EXPECT_EQ(std::string(e.what()), path.substr(0, path.size() - 8) + c.refused) << c.text;
-                EXPECT_EQ(e.status(), 1);
-            }
-        } else {
-            testing::internal::CaptureStderr();
-            config.configure();
-            testing::internal::GetCapturedStderr();
-            EXPECT_TRUE(config.wasRead()) << c.text;
-        }
+        testing::internal::CaptureStderr();
+        config.configure();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.text;
+        std::string value = "absent";
+        EXPECT_EQ(config.getValue("libLen", &value), c.libLen ? 1 : 0) << c.text;
+        EXPECT_EQ(value, c.libLen ? c.libLen : "absent") << c.text;
     }
     std::remove(path.c_str());
+}
+
+// A NUL byte would end the line handed on as a C string: "5.3<NUL>91" read
+// 5.3. Anywhere in the file, even in a note, it refuses the file at its line.
+TEST(Config, ANulByteRefusesTheFileAtItsLine) {
+    static const char bmk[] = "a = 1\nENERGY_WEIGHT_BMK = 5.3\0" "91\n";
+    static const char note[] = "a = 1\n# no\0te\nb = 2\n";
+    static const char alone[] = "a = 1\n\0\n";
+    const std::string lines[] = {std::string(bmk, sizeof bmk - 1), std::string(note, sizeof note - 1),
+                                 std::string(alone, sizeof alone - 1)};
+    for (const std::string& text : lines) {
+        Config c(std::string("run.conf"));
+        std::istringstream in(text);
+        std::ostringstream log;
+        try {
+            c.readConfiguration(in, log);
+            ADD_FAILURE() << "read";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), "run.conf:2: a NUL byte in the line; not a text file");
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
+}
+
+// A weight key that names no energy term is stored and unused as any other
+// unknown key, but says so: a misspelt weight left its term off in silence.
+// Other unknown keys stay silent.
+TEST(Config, AWeightKeyNamingNoTermWarns) {
+    Config c(std::string("run.conf"));
+    const std::string longKey = "ENERGY_WEIGHT_" + std::string(100, 'X');
+    std::istringstream in("ENERGY_WEIGHT_BMK = 5.391\nENERGY_WEIGHT_BMKK = 5.391\nfoo = 1\n"
+                          "ENERGY_WEIGHT_dDFIRE = 2\nENERGY_WEIGHT_ddfire = 2\n" + longKey + " = 1\n");
+    std::ostringstream log;
+    c.readConfiguration(in, log);
+    EXPECT_EQ(log.str(), "run.conf:2: warning: ENERGY_WEIGHT_BMKK names no energy term; it is not used\n"
+                         "run.conf:5: warning: ENERGY_WEIGHT_ddfire names no energy term; it is not used\n"
+                         "run.conf:6: warning: " + longKey.substr(0, 60) + "... names no energy term; it is not used\n");
+    std::string value;
+    EXPECT_EQ(c.getValue("ENERGY_WEIGHT_BMKK", &value), 1);
+    EXPECT_EQ(value, "5.391");
 }
 
 }  // namespace

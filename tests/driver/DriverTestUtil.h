@@ -72,11 +72,13 @@ class Open : public Base {
 public:
     using Base::Base;
     using Base::fragNative;
+    using Base::mBBQFile;
     using Base::mBestLabel;
     using Base::mBestStructure;
     using Base::mProteinName;
     using Base::mProteinSeq;
     using Base::mProteinSize;
+    using Base::mPSPFile;
     using Base::mPSPSeq;
     using Base::mSecStruSeq;
     using Base::mSSConfidenceSeq;

@@ -81,6 +81,11 @@ TEST(EnergyComposition, WeightsAndTheRadiusKey) {
          "ENERGY_WEIGHT_DOPE: warning: the weight \"nan\" is not a number; the term is off\n"
          "ENERGY_WEIGHT_DOPE_X: warning: the weight \"words\" is not a number; the term is off\n",
          0.0},
+        // A long value is quoted cut, its control bytes escaped.
+        {"ENERGY_WEIGHT_BMK = \x1b[2J" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "",
+         "ENERGY_WEIGHT_BMK: warning: the weight \"\\x1b[2Jaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" is not a "
+         "number; the term is off\n",
+         0.0},
         // A number that strtod reads, however large, is a weight.
         {"ENERGY_WEIGHT_TSP = inf\nENERGY_WEIGHT_DOPE = 2abc\n", "ENERGY_WEIGHT_DOPE ENERGY_WEIGHT_TSP ", "", 0.0},
         {"ENERGY_WEIGHT_RADIUS = 2.5\n", "", "Radius weight = 2.5\n", 2.5},
@@ -186,7 +191,9 @@ TEST(EnergyComposition, WeightedSumAndStopEspStep) {
 }
 
 // A total that is not a finite number ends the run with one line naming
-// the terms whose weighted values are not finite (evaluated again for it).
+// the terms whose weighted values are not finite (evaluated again for it),
+// then, for a term whose own value is not finite, a line naming the files
+// it read, and one naming the BBQ table when the chain is not finite.
 TEST(EnergyComposition, TotalThatIsNotFiniteEndsTheRunNamingItsTerms) {
     const double inf = HUGE_VAL, nan = std::nan("");
     struct Case {
@@ -198,7 +205,9 @@ TEST(EnergyComposition, TotalThatIsNotFiniteEndsTheRunNamingItsTerms) {
         {{{"ENERGY_WEIGHT_DOPE", 2.0}, {"ENERGY_WEIGHT_TSP", -inf}, {"ENERGY_WEIGHT_ESP", nan}},
          "ENERGY_WEIGHT_DOPE = 1.5\nENERGY_WEIGHT_TSP = 0.5\nENERGY_WEIGHT_ESP = 1\n",
          "the run configuration: the total energy is not a finite number (nan); weighted terms that are not: "
-         "ENERGY_WEIGHT_TSP (0.5 x -inf = -inf), ENERGY_WEIGHT_ESP (1 x nan = nan)"},
+         "ENERGY_WEIGHT_TSP (0.5 x -inf = -inf), ENERGY_WEIGHT_ESP (1 x nan = nan)\n"
+         "ENERGY_WEIGHT_TSP: the term read ./config/tsp1-3A.cfg and the table it names\n"
+         "ENERGY_WEIGHT_ESP: the term read ./config/esp_dravin.par"},
         {{{"ENERGY_WEIGHT_DOPE", -2.0}, {"ENERGY_WEIGHT_TSP", 1.0}}, "ENERGY_WEIGHT_DOPE = 1e308\nENERGY_WEIGHT_TSP = 1\n",
          "the run configuration: the total energy is not a finite number (-inf); weighted terms that are not: "
          "ENERGY_WEIGHT_DOPE (1e+308 x -2 = -inf)"},
@@ -221,6 +230,33 @@ TEST(EnergyComposition, TotalThatIsNotFiniteEndsTheRunNamingItsTerms) {
             EXPECT_EQ(std::string(e.what()), c.line);
             EXPECT_EQ(e.status(), 1);
         }
+    }
+
+    // A chain with a coordinate that is not finite: the BBQ table built its
+    // full residues. The network burial term read its profile too.
+    StandInRegistry s;
+    s.values = {{"ENERGY_WEIGHT_ESP_NEW", nan}};
+    drivertest::OpenThetaTau opt;
+    opt.mBBQFile = "model/BBQ.dat";
+    opt.mPSPFile = "protein/p.psp";
+    std::ostringstream log;
+    opt.setScoringFunction(drivertest::configFrom("ENERGY_WEIGHT_ESP_NEW = 1\n"), s.registry, log);
+    std::string seq = "AAAA", ss = "CCCC";
+    std::vector<RESIDUE> residues(4);
+    ATOM ca;
+    ca.name = "CA";
+    ca.y = nan;
+    residues[2].addAtom(ca);
+    try {
+        opt.evaluate(seq, ss, residues, 0);
+        ADD_FAILURE() << "accepted";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the run configuration: the total energy is not a finite number (nan); weighted terms that are not: "
+                  "ENERGY_WEIGHT_ESP_NEW (1 x nan = nan)\n"
+                  "ENERGY_WEIGHT_ESP_NEW: the term read ./config/new_esp.cfg and protein/p.psp\n"
+                  "the chain scored has coordinates that are not finite numbers; its full residues were built with "
+                  "model/BBQ.dat");
     }
 }
 

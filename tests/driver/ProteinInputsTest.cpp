@@ -142,8 +142,8 @@ TEST(ProteinInputs, ProfileBlocks) {
 }
 
 // For a protein of N residues, a confidence file short of N values ends the
-// run as a missing one does, and a profile short of N blocks is dropped with
-// a line, as a missing one is; more than N is read as before.
+// run as a missing one does, and a profile of other than N blocks is dropped
+// with a line, as a missing one is; more confidences than N are read.
 TEST(ProteinInputs, PerProteinFilesShortOfTheSequence) {
     const std::string block(80, '7');
     auto profile = [&](int lines) {
@@ -183,6 +183,11 @@ TEST(ProteinInputs, PerProteinFilesShortOfTheSequence) {
             EXPECT_EQ(log.str(), "p.psp: holds " + std::to_string(c.blocks) +
                                      " profile lines (150 characters or more); the sequence has 3 residues; the run "
                                      "goes on without the profile\n");
+        } else if (c.blocks > 3) {
+            // A row given twice: line 7 is the fourth profile line.
+            EXPECT_TRUE(blocks.empty()) << c.psp;
+            EXPECT_EQ(log.str(), "p.psp:7: warning: a profile line (150 characters or more) beyond the 3 residues of "
+                                 "the sequence (4 in all); the run goes on without the profile\n");
         } else {
             EXPECT_EQ(blocks, std::vector<std::string>(c.blocks, block));
             EXPECT_EQ(log.str(), "");
@@ -372,13 +377,17 @@ TEST(ReadLib, FromConfiguredFileAndFailures) {
     ASSERT_EQ(opt.fragmentLibrary().size(), 1u);
     EXPECT_EQ(opt.fragmentLibrary()[0][1], (std::array<double, 3>{4, 5, 6}));
 
-    opt.fragLibFile = dir.path + "/absent.txt";
-    try {
-        opt.readLib(log);
-        ADD_FAILURE() << "absent library accepted";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), " Can not open the fragment library!\n");
-        EXPECT_EQ(e.status(), 1);
+    // The message keeps its words and its empty line; a line naming the
+    // path follows.
+    for (const std::string& path : {dir.path + "/absent.txt", dir.path}) {
+        opt.fragLibFile = path;
+        try {
+            opt.readLib(log);
+            ADD_FAILURE() << path << ": accepted";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), " Can not open the fragment library!\n\n" + path + ": cannot be opened");
+            EXPECT_EQ(e.status(), 1);
+        }
     }
     opt.fragLen = -1;
     EXPECT_THROW(opt.readLib(log), FatalError);

@@ -207,6 +207,19 @@ void check(const Target& target, Damage damage, const Outcome& missing) {
     EXPECT_FALSE(damagedrun::sanitizerReport(o.log)) << what << "\n" << tail(o.log);
     for (const std::string& name : o.names)
         EXPECT_NE(name.rfind(".tessarin-", 0), 0u) << what << ": a temporary file is left: " << name;
+    // A run configuration has no size to check it against, and its last
+    // line reads with or without a line end (it is edited by hand): cut in
+    // half, it has lost its later keys, or ends in a shortened value, and
+    // nothing can tell. The run still ends soundly: complete decoys, or a
+    // refusal (naming the file the shortened value names) and none.
+    if (damage == Cut && (target.file == configurationName(Program::Tessarin) ||
+                          target.file == configurationName(Program::Tessarin2))) {
+        if (o.status != 0)
+            EXPECT_TRUE(o.names.empty()) << what << ": refused, but wrote " << o.names.size() << " files";
+        else
+            EXPECT_EQ(o.decoys.size(), 2u) << what << "\n" << tail(o.log);
+        return;
+    }
     if (o.status != 0) {
         // Refused: the file named on the last lines, no decoy.
         EXPECT_TRUE(o.names.empty()) << what << ": refused, but wrote " << o.names.size() << " files";

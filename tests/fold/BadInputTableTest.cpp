@@ -462,7 +462,8 @@ const Row kRows[] = {
     // Text without a '-' marks no segment.
     {"seg.pir", Run::Refine, "RRRWSS....", "", 0},
     // The native trace changes no decoy (nothing reads it but the log).
-    {"native.pdb", Run::Native, "DDDDSSSSSS", "-1.425", 0},
+    // Cut in half at a line end, it is a shorter structure and reads.
+    {"native.pdb", Run::Native, "DDSDSSSSSS", "-1.425", 0},
     // A weight that is not a number leaves its term off (one warning); one
     // that makes the total energy not finite ends the run. (Cut in half,
     // this configuration names the fragment library "fr": the first row

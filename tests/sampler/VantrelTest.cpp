@@ -705,13 +705,22 @@ TEST(Vantrel, APositionWithoutPredicatesWouldSplitTheChain) {
 }
 
 // An option file whose order prepares no label potentials (order 0) leaves
-// nothing for the potentials' range check to read.
+// nothing for the potentials' range check to read. Its model file has no
+// second-order label maps (the third and fourth sections of the fixture).
 TEST(Vantrel, UnpreparedPotentialsAreNotRead) {
     TempDir dir;
     const std::string folder = copyFolder(dir, "crf-thetatau");
     std::string options = readFile(folder + "/option.txt");
     options.replace(options.find("order=2"), 7, "order=0");
     dir.write("crf-thetatau/option.txt", options);
+    const std::string model = readFile(folder + "/model.txt");
+    const std::string separator = std::string(50, '#') + "\n";
+    std::size_t second = model.find(separator);
+    second = model.find(separator, second + 1) + separator.size();
+    std::size_t fourth = model.find(separator, second);
+    fourth = model.find(separator, fourth + 1) + separator.size();
+    ASSERT_LT(fourth, model.size());
+    dir.write("crf-thetatau/model.txt", model.substr(0, second) + model.substr(fourth));
     Vantrel v;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();

@@ -593,33 +593,49 @@ TEST(PdbModelReaders, OtherBallFailuresEndTheRunNamingTheFile) {
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
 }
 
-// A native file cut short would give part of the trace: one that ends inside
-// an atom record (no line end after it), or whose last ATOM residue lacks a
-// backbone atom, reads as a missing one, with a line naming it. A file that
-// ends after a whole residue, or whose last line is no atom record, reads.
-TEST(NativeConformation, AFileCutShortReadsAsMissing) {
+// A native file cut inside its last atom record (no line end, and columns
+// 31-54 not three numbers) would give part of the trace: it reads as a
+// missing one, with a line naming it. A last record without a line end but
+// with its coordinates, a last residue without O, and a Cα-only file are
+// whole structures and read; so does a file cut between two records, which
+// cannot be told from a shorter structure.
+TEST(NativeConformation, OnlyAFileCutInsideItsLastRecordReadsAsMissing) {
     std::ifstream in(kFixture);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The text up to and with line n (from 1), and the start of line n.
+    // The text up to and with line n (from 1).
     auto through = [&](int n) {
         std::size_t end = 0;
         for (int k = 0; k < n; ++k) end = text.find('\n', end) + 1;
         return text.substr(0, end);
     };
-    ASSERT_EQ(through(41).substr(through(40).size(), 26), "ATOM     36  CA  GLU B   3");
+    const std::string line41 = through(41).substr(through(40).size());
+    ASSERT_EQ(line41.substr(0, 26), "ATOM     36  CA  GLU B   3");
+    std::string calphaOnly;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = text.find('\n', at) + 1;
+        const std::string line = text.substr(at, next - at);
+        if (line.compare(0, 4, "ATOM") != 0 || line.compare(12, 4, " CA ") == 0) calphaOnly += line;
+        at = next;
+    }
     const std::string path = std::string(TESSARIN_BINARY_DIR) + "/native_cut_" + std::to_string(getpid()) + ".pdb";
+    const std::string inside = ": line 41: the file ends inside an atom record (no line end after it); it is cut short";
+    const Vector3 gluCA(2.161f, -0.787f, 10.5f);
     struct Case {
         std::string text;
         std::string fault;  // after the path; "" when the file reads
+        std::size_t calphas;
+        bool endsAtGlu;  // the trace's last Cα is GLU B 3's
     };
-    const std::string inside = ": line 41: the file ends inside an atom record (no line end after it); it is cut short";
     const Case cases[] = {
-        {through(40) + "ATOM     36  CA  GLU B   3       2.1", inside},
-        {through(41).substr(0, through(41).size() - 1), inside},
-        {through(40), ": the last residue (GLU B   3) lacks its CA, C and O atoms; the file is cut short"},
-        {through(42), ": the last residue (GLU B   3) lacks its O atom; the file is cut short"},
-        {through(38), ""},
-        {text.substr(0, text.size() - 1), ""},
+        {through(40) + "ATOM     36  CA  GLU B   3       2.1", inside, 0, false},
+        {through(40) + line41.substr(0, 50), inside, 0, false},
+        {through(40) + line41.substr(0, 54), "", 7, true},
+        {through(41).substr(0, through(41).size() - 1), "", 7, true},
+        {through(40), "", 6, false},
+        {through(42), "", 7, true},
+        {through(38), "", 6, false},
+        {calphaOnly, "", 8, false},
+        {text.substr(0, text.size() - 1), "", 8, false},
     };
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.text;
@@ -634,7 +650,10 @@ TEST(NativeConformation, AFileCutShortReadsAsMissing) {
             EXPECT_EQ(log.str(), path + c.fault + "\n");
         } else {
             EXPECT_EQ(result, 1) << c.text.size();
-            EXPECT_FALSE(native.empty());
+            EXPECT_EQ(native.size(), c.calphas) << c.text.size();
+            if (c.endsAtGlu && !native.empty()) {
+                EXPECT_EQ(native.back(), gluCA) << c.text.size();
+            }
             EXPECT_EQ(log.str().find("cut short"), std::string::npos) << log.str();
         }
     }
