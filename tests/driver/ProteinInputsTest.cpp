@@ -377,13 +377,19 @@ TEST(ReadLib, FromConfiguredFileAndFailures) {
     ASSERT_EQ(opt.fragmentLibrary().size(), 1u);
     EXPECT_EQ(opt.fragmentLibrary()[0][1], (std::array<double, 3>{4, 5, 6}));
 
-    opt.fragLibFile = dir.path + "/absent.txt";
-    try {
-        opt.readLib(log);
-        ADD_FAILURE() << "absent library accepted";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), " Can not open the fragment library!\n");
-        EXPECT_EQ(e.status(), 1);
+    // The fatal message names no file; the line before it does. A folder
+    // in place of the file is the file missing.
+    for (const std::string& path : {dir.path + "/absent.txt", dir.path}) {
+        opt.fragLibFile = path;
+        log.str("");
+        try {
+            opt.readLib(log);
+            ADD_FAILURE() << "unopened library accepted: " << path;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), " Can not open the fragment library!\n");
+            EXPECT_EQ(e.status(), 1);
+        }
+        EXPECT_EQ(log.str(), path + ": cannot open the fragment library\n");
     }
     opt.fragLen = -1;
     EXPECT_THROW(opt.readLib(log), FatalError);
