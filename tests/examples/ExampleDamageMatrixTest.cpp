@@ -10,8 +10,8 @@
 // file itself is refused, changes nothing, or says why the result changed
 // (but a potential's settings file, whose absence goes unreported).
 //
-// The whole matrix, every damage of every file, is about 770 runs: about
-// 5 CPU minutes.
+// The whole matrix, every damage of every file, is 768 runs and a plain one
+// per file: about 6 CPU minutes.
 #include "fold/DamagedRun.h"
 
 #include <gtest/gtest.h>

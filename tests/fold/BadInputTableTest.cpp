@@ -377,7 +377,8 @@ void check(const Row& row, Column column) {
     char expect = expected(row, column);
     if (expect == '.') return;
     const std::string what = std::string(row.file) + ", " + kColumnNames[column];
-    const Outcome o = column == Missing ? runWithout(row.run, row.file) : runWith(row.run, row.file, damaged(row, column));
+    const Outcome o =
+        column == Missing ? runWithout(row.run, row.file) : runWith(row.run, row.file, damaged(row, column));
     EXPECT_FALSE(sanitizerReport(o.err)) << what << "\n" << tail(o.err);
     // A folder, a device or a FIFO says what the missing file says.
     if (column == Folder || column == Device || column == Fifo) {
@@ -593,7 +594,8 @@ char observed(const Row& row, Column column) {
         printf("VERBOSE %s, %s: status %d: ...%s\n", row.file, kColumnNames[column], o.status, t.substr(t.rfind('\n', t.size() - 2) + 1).c_str());
     }
     if (sanitizerReport(o.err)) return 'X';
-    if (o.status != 0) return refusalFault(o, row, false).empty() ? 'R' : refusalFault(o, row, true).empty() ? 'E' : 'P';
+    if (o.status != 0)
+        return refusalFault(o, row, false).empty() ? 'R' : refusalFault(o, row, true).empty() ? 'E' : 'P';
     // A file cut short, empty or random is damaged even where the run
     // without it folds as the plain one: 'D' before 'S' for those.
     if (column == Missing)

@@ -41,7 +41,8 @@ inline std::string baseName(const std::string& path) {
 // Whether line names file as whole path components: "probT.txt" is named
 // in "run/probT.txt: empty" but not in "2probT.txt" or "probT.txt.bak".
 inline bool names(const std::string& line, const std::string& file) {
-    auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("._-+~", c));
+    auto nameChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("._-+~", c));
     };
     auto endsAt = [&](std::size_t at) {
         if (at == line.size() || !nameChar(line[at])) return true;
@@ -105,7 +106,8 @@ inline std::string refusalFault(const Ending& run, const std::string& plainOutpu
         for (std::size_t i = 0; i < run.entries.size(); ++i) fault << (i ? ", " : "") << baseName(run.entries[i]);
         fault << "); ";
     }
-    if (!warnsOf(run.output, plainOutput, file)) fault << "no line names " << baseName(file) << " that the plain run lacks; ";
+    if (!warnsOf(run.output, plainOutput, file))
+        fault << "no line names " << baseName(file) << " that the plain run lacks; ";
     std::string text = fault.str();
     return text.empty() ? text : text.substr(0, text.size() - 2);
 }
