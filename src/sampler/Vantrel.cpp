@@ -116,8 +116,15 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
     m_pFgen = std::make_unique<featuregen>(m_pOpt.get(), m_pDict.get(), m_pDt.get());
     try {
         readModelFile(modelPath, modelIn);
-    } catch (...) {
+    } catch (const FatalError&) {
+        // The option file chose the reading: a damaged "model" value makes a
+        // sound gated model file fail as a CRF one, so name the option file too.
+        std::cerr << optionPath << ": model=" << m_pOpt->model << " has " << modelPath
+                  << " read as a CRF model (model=2 reads a gated one)" << std::endl;
         unload();  // a broken model file leaves no half-loaded model behind
+        throw;
+    } catch (...) {
+        unload();
         throw;
     }
     std::cout << std::endl;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -153,7 +155,9 @@ TEST(PotentialSettings, FileWithoutItsKeysReadsAsTheMissingOne) {
                           {"Distance cut", "Distance cut"},
                           {"PENALTY COEFFICIENT = 0.75\nDistance cutoff = 1", "Distance cutoff = 1"}};
     char pattern[] = "/tmp/tessarin-settings-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr) << "cannot make a folder in /tmp: " << std::strerror(errno);
+    const std::string dir = made;
     const std::string path = dir + "/x.cfg";
     for (const Dialect& d : kDialects) {
         Fields missing;

@@ -3,13 +3,15 @@
 // of tessarin2's model, each missing, a folder, a device, a FIFO, empty,
 // random bytes, cut in half or holding a 2 MB line. A damaged file ends the
 // run exactly as the missing file does (the same status and decoys, and a
-// line naming the file wherever the missing one gets one), or it ends the run
-// with a non-zero status, a line naming the file and no decoy, or it folds
-// exactly as the intact file: never a changed result without a word.
+// line naming the file wherever the missing one gets one), or it is refused
+// (status 1, nothing in out/, a line naming the file that the plain run
+// lacks; never a death by a signal or the time limit), or it folds exactly
+// as the intact file: never a changed result without a word. The missing
+// file itself is refused, changes nothing, or says why the result changed
+// (but a potential's settings file, whose absence goes unreported).
 //
-// The whole matrix is about 700 runs: DAMAGE_MATRIX=all runs it. Otherwise
-// each file gets two of its damages, in turn over the files, so every damage
-// is tried on a third of them.
+// The whole matrix, every damage of every file, is 768 runs and a plain one
+// per file: about 6 CPU minutes.
 #include "fold/DamagedRun.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -110,7 +113,8 @@ void mirror(const fs::path& from, const fs::path& to) {
 }
 
 struct Outcome {
-    int status = -1;
+    int status = -1;                  // -1 for a death by a signal
+    int raw = -1;                     // the wait status
     std::string log;                  // standard output and error
     std::vector<std::string> decoys;  // contents, sorted
     std::vector<std::string> names;   // every entry of out/
@@ -168,6 +172,7 @@ public:
         const int raw = std::system(command.c_str());
         Outcome o;
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.raw = raw;
         o.log = slurp(path.parent_path() / "log.txt");
         for (const fs::directory_entry& e : fs::directory_iterator(path / "out")) {
             o.names.push_back(e.path().filename().string());
@@ -201,38 +206,76 @@ bool warnsOf(const Outcome& o, const Target& target) {
     return damagedrun::warnsOf(o.log, plainRun(target.program).log, target.file);
 }
 
-void check(const Target& target, Damage damage, const Outcome& missing) {
-    const std::string what = target.file + ", " + kDamageNames[damage];
-    const Outcome o = runWith(target, damage);
+// The potentials' settings files: missing or unreadable, they leave the
+// defaults without a word.
+bool absenceUnreported(const Target& target) {
+    static const char* const kSettings[] = {"config/BMKhbond-B.cfg",       "config/dDFIRE.cfg",
+                                            "config/dope-CB-analysis.cfg", "config/dope-CB-back.cfg",
+                                            "config/dope-OD.cfg",          "config/dope-PW-analysis.cfg",
+                                            "config/tsp1-3A.cfg"};
+    return std::find(std::begin(kSettings), std::end(kSettings), target.file) != std::end(kSettings);
+}
+
+// Where the program ends with -1 (status 255): a pretag it cannot open.
+bool endsWithMinusOne(const Target& target, Damage damage) {
+    const bool unopened = damage == Missing || damage == Folder || damage == Device || damage == Fifo;
+    return target.file == "protein/2sdf.pretag" && unopened;
+}
+
+bool finished(const Outcome& o) { return WIFEXITED(o.raw) && WEXITSTATUS(o.raw) == 0; }
+
+// What every run shows: no sanitizer report, no temporary file left; and
+// a run that does not finish is a refusal.
+void checkEnding(const Target& target, Damage damage, const Outcome& o, const std::string& what) {
     EXPECT_FALSE(damagedrun::sanitizerReport(o.log)) << what << "\n" << tail(o.log);
     for (const std::string& name : o.names)
         EXPECT_NE(name.rfind(".tessarin-", 0), 0u) << what << ": a temporary file is left: " << name;
+    if (!finished(o)) {
+        const std::string fault = damagedrun::refusalFault({o.raw, o.log, o.names}, plainRun(target.program).log,
+                                                           target.file, endsWithMinusOne(target, damage));
+        EXPECT_EQ(fault, "") << what << ": not a refusal\n" << tail(o.log);
+    }
+}
+
+// The run without the file, the reference of the damages: refused, or the
+// plain run, or another result with a line naming the file, but for a file
+// whose absence the program does not report.
+void checkMissing(const Target& target, const Outcome& missing) {
+    const std::string what = target.file + ", missing";
+    checkEnding(target, Missing, missing, what);
+    if (!finished(missing) || missing.decoys == plainRun(target.program).decoys || absenceUnreported(target)) return;
+    EXPECT_FALSE(missing.decoys.empty()) << what;
+    EXPECT_TRUE(warnsOf(missing, target)) << what << ": runs otherwise than the plain run, but no line says why\n"
+                                          << tail(missing.log);
+}
+
+void check(const Target& target, Damage damage, const Outcome& missing) {
+    const std::string what = target.file + ", " + kDamageNames[damage];
+    const Outcome o = runWith(target, damage);
     // A run configuration has no size to check it against, and its last
     // line reads with or without a line end (it is edited by hand): cut in
     // half, it has lost its later keys, or ends in a shortened value, and
     // nothing can tell. The run still ends soundly: complete decoys, or a
-    // refusal (naming the file the shortened value names) and none.
+    // refusal (status 1, naming the file the shortened value names) and none.
     if (damage == Cut && (target.file == configurationName(Program::Tessarin) ||
                           target.file == configurationName(Program::Tessarin2))) {
-        if (o.status != 0)
-            EXPECT_TRUE(o.names.empty()) << what << ": refused, but wrote " << o.names.size() << " files";
-        else
+        if (finished(o)) {
             EXPECT_EQ(o.decoys.size(), 2u) << what << "\n" << tail(o.log);
+        } else {
+            EXPECT_TRUE(WIFEXITED(o.raw) && WEXITSTATUS(o.raw) == 1) << what << ": status " << o.raw << "\n"
+                                                                      << tail(o.log);
+            EXPECT_TRUE(o.names.empty()) << what << ": refused, but wrote " << o.names.size() << " files";
+        }
         return;
     }
-    if (o.status != 0) {
-        // Refused: the file named on the last lines, no decoy.
-        EXPECT_TRUE(o.names.empty()) << what << ": refused, but wrote " << o.names.size() << " files";
-        const std::string last = o.log.substr(o.log.size() > 600 ? o.log.size() - 600 : 0);
-        EXPECT_NE(last.find(baseName(target.file)), std::string::npos)
-            << what << ": status " << o.status << " and no line names the file\n" << tail(o.log);
-        return;
-    }
+    checkEnding(target, damage, o, what);
+    if (!finished(o)) return;
     // Cut at a line end, a file may still hold all a run reads (tessarin2's
     // option file keeps its model lines and loses training settings): the
     // run is the intact file's, nothing changed to be told.
     if (o.decoys == plainRun(target.program).decoys) return;
-    ASSERT_EQ(missing.status, 0) << what << ": runs to the end where the missing file stops the run\n" << tail(o.log);
+    ASSERT_TRUE(finished(missing)) << what << ": runs to the end where the missing file stops the run\n"
+                                   << tail(o.log);
     EXPECT_FALSE(o.decoys.empty()) << what;
     EXPECT_TRUE(o.decoys == missing.decoys) << what << ": the decoys differ from the run without the file\n"
                                             << tail(o.log);
@@ -252,12 +295,8 @@ TEST_P(DamagedExample, EndsAsTheMissingFileOrNamesIt) {
     ASSERT_EQ(plain.status, 0) << tail(plain.log);
     ASSERT_EQ(plain.decoys.size(), 2u);
     const Outcome missing = runWith(target, Missing);
-    const bool everything = getenv("DAMAGE_MATRIX") && std::string(getenv("DAMAGE_MATRIX")) == "all";
-    for (int d = Folder; d < kDamages; ++d) {
-        const int turn = static_cast<int>(index % (kDamages - 1));
-        const bool sampled = d - Folder == turn || d - Folder == (turn + 3) % (kDamages - 1);
-        if (everything || sampled) check(target, static_cast<Damage>(d), missing);
-    }
+    checkMissing(target, missing);
+    for (int d = Folder; d < kDamages; ++d) check(target, static_cast<Damage>(d), missing);
 }
 
 std::string targetName(const testing::TestParamInfo<std::size_t>& info) {

@@ -130,11 +130,17 @@ const char* const kColumnNames[kColumns] = {"missing", "empty",  "cut short",  "
                                             "a folder", "a device", "a FIFO", "2 MB line"};
 const int kListedColumns = Folder;
 
-// What a cell expects. R refused; S the same decoys as the plain run; D the
-// same decoys as the run without the file, and a damaged file says so where
-// the missing one does (a line naming it that the plain run lacks); W runs
-// to the end with complete decoys; '.' not applicable (the file holds no
-// number). Discovery also prints d: as D, but silent.
+// What a cell expects. R refused (status 1, nothing in out/, a line naming
+// the file that the plain run lacks); E refused as R, but the program ends
+// with -1 (status 255); S the same decoys as the plain run; D the same
+// decoys as the run without the file, and a damaged file says so where the
+// missing one does (a line naming it that the plain run lacks); W runs to
+// the end with complete decoys; '.' not applicable (the file holds no
+// number). The missing file itself, where its run folds other decoys than
+// the plain one, says so too, but for d: a file whose absence the program
+// does not report (a potential's settings file). Discovery also prints d
+// for a damaged file that runs as the missing one without a word where the
+// missing one has one, and P for any other failing run.
 struct Row {
     const char* file;    // path in the working folder
     Run run;
@@ -195,7 +201,8 @@ std::string configuration(Run run) {
 }
 
 struct Outcome {
-    int status = -1;
+    int status = -1;  // -1 for a death by a signal
+    int raw = -1;     // the wait status
     std::string err;
     std::vector<std::string> decoys;  // contents, sorted
     std::vector<std::string> names;   // every entry of out/
@@ -261,6 +268,7 @@ Outcome runWith(Run run, const Replacements& replaced, std::string args = "") {
     const Work::Result r = work.run(TESSARIN_PROGRAM, args);
     Outcome o;
     o.status = r.status;
+    o.raw = r.raw;
     o.err = r.out + r.err;
     o.names = work.decoys();
     o.decoys = foldrun::contents(work, true);
@@ -360,11 +368,17 @@ bool warnsOf(const Outcome& o, Run run, const std::string& file) {
     return damagedrun::warnsOf(o.err, plainRun(run).err, file);
 }
 
+// Why the run is not a refusal of the row's file, or "" when it is one.
+std::string refusalFault(const Outcome& o, const Row& row, bool minusOneAllowed) {
+    return damagedrun::refusalFault({o.raw, o.err, o.names}, plainRun(row.run).err, row.file, minusOneAllowed);
+}
+
 void check(const Row& row, Column column) {
-    const char expect = expected(row, column);
+    char expect = expected(row, column);
     if (expect == '.') return;
     const std::string what = std::string(row.file) + ", " + kColumnNames[column];
-    const Outcome o = runWith(row.run, row.file, damaged(row, column));
+    const Outcome o =
+        column == Missing ? runWithout(row.run, row.file) : runWith(row.run, row.file, damaged(row, column));
     EXPECT_FALSE(sanitizerReport(o.err)) << what << "\n" << tail(o.err);
     // A folder, a device or a FIFO says what the missing file says.
     if (column == Folder || column == Device || column == Fifo) {
@@ -374,17 +388,20 @@ void check(const Row& row, Column column) {
     for (const std::string& name : o.names)
         EXPECT_EQ(name.find("/.tessarin-"), std::string::npos) << what << ": a temporary file is left: " << name;
     switch (expect) {
-        case 'R': {
-            EXPECT_NE(o.status, 0) << what << "\n" << tail(o.err);
-            EXPECT_TRUE(o.names.empty()) << what << ": refused but wrote " << o.names.size() << " files";
-            // The file is named on the run's last lines.
-            const std::string last = o.err.substr(o.err.size() > 600 ? o.err.size() - 600 : 0);
-            const std::string name = baseName(row.file);
-            EXPECT_NE(last.find(name), std::string::npos) << what << ": the message names no file\n" << tail(o.err);
+        case 'R':
+        case 'E':
+            EXPECT_EQ(refusalFault(o, row, expect == 'E'), "") << what << ": not a refusal\n" << tail(o.err);
             break;
-        }
         case 'S':
-        case 'D': {
+        case 'D':
+        case 'd': {
+            // The missing file that changes the result says so, but where
+            // the program leaves its absence unreported.
+            if (column == Missing && expect == 'D' && o.decoys != plainRun(row.run).decoys) {
+                EXPECT_TRUE(warnsOf(o, row.run, row.file))
+                    << what << ": runs otherwise than the plain run, but no line says why\n" << tail(o.err);
+            }
+            if (expect == 'd') expect = 'D';
             const Outcome& twin = expect == 'S' ? plainRun(row.run) : runWithout(row.run, row.file);
             // A damaged file that runs as the missing one says so, as the
             // missing one does: never a silent change of result.
@@ -428,7 +445,8 @@ void check(const Row& row, Column column) {
 // run without the file, and a file of them that is not whole (emptied, cut
 // short, overwritten) reads as missing, with a line naming it. Numbers that
 // are not finite in a table read as 0 (the Tavik tables) run on; in a
-// settings field they are refused.
+// settings field they are refused. A potential's settings file that is
+// missing leaves the defaults without a word (d).
 //                                                          missing, empty, cut, random, CRLF, long, NaN, inf, -, huge
 const Row kRows[] = {
     // The number is MAXIMUM_ITERATION: not finite, refused before the set-up;
@@ -441,7 +459,8 @@ const Row kRows[] = {
     {"in/2drp1.horiz", Run::Gated, "RRRRSS....", "", 2},
     {"in/2drp1.psp", Run::Gated, "DDDDSS....", "", 0},
     {"in/2drp1.pretag", Run::Gated, "RRRRSSRRWW", "0.10", 1},
-    {"in/2drp1.pretag", Run::Crf, "RRRRSSWWWR", "0.10", 1},
+    // The CRF path cannot open the pretag: the program ends with -1.
+    {"in/2drp1.pretag", Run::Crf, "ERRRSSWWWR", "0.10", 1},
     {"m/option.txt", Run::Gated, "RRRRSSRRRR", "2", 1},
     {"m/cnf.weights", Run::Gated, "RRRRSSRRWW", "-0.23795862", 0},
     {"m/cnf_label.dat", Run::Gated, "RRRRSS....", "", 0},
@@ -471,7 +490,7 @@ const Row kRows[] = {
     {"run.conf", Run::Dope, "RR.RSSWRWW", "0.024", 0},
     {"config/dope.par", Run::Dope, "DDDDSSDDWW", "-1.917", 0},
     {"config/dope-CB.par", Run::DopeBeta, "DDDDSSDDWW", "0.370", 0},
-    {"config/dope-CB-analysis.cfg", Run::DopeBeta, "DDDDSSRRDW", "15.0", 3},
+    {"config/dope-CB-analysis.cfg", Run::DopeBeta, "dDDDSSRRDW", "15.0", 3},
     // A table that ends before its last value or holds text where one
     // belongs is the table missing (one warning naming it and what it
     // lacked); the same holds for the ESP, torsion, hydrogen-bond and
@@ -489,7 +508,7 @@ const Row kRows[] = {
     // unreadable, they leave the defaults, as does one cut inside its last
     // line (no line end: one warning). A negative cut-off reaches no bin
     // (the run without the file).
-    {"config/dope-OD.cfg", Run::DopeX, "DDDDSSRRDW", "15.0", 0},
+    {"config/dope-OD.cfg", Run::DopeX, "dDDDSSRRDW", "15.0", 0},
     // A triple list short of its twenty rows or with text for a number is
     // the list missing; what strtod reads as a number (nan, inf, 1e300)
     // reads as its leading digits.
@@ -515,7 +534,7 @@ const Row kRows[] = {
     {"config/dopeX-AllOtherCDgt4_CABp.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
     {"config/dopeX-AllOtherCDgt4_CABap.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
     {"config/dopeX-AllOtherCDgt4_CAB0.par", Run::DopeX, "DDDDSSDDWW", "3.00", 0},
-    {"config/BMKhbond-B.cfg", Run::Bmk, "DDDDSSRRWW", "1.0", 0},
+    {"config/BMKhbond-B.cfg", Run::Bmk, "dDDDSSRRWW", "1.0", 0},
     {"config/BMK-Delta-helix.par", Run::Bmk, "DDDDSSDDWW", "3.000", 0},
     {"config/BMK-Delta-strand.par", Run::Bmk, "DDDDSSDDWW", "2.497", 0},
     {"config/BMK-Delta-other.par", Run::Bmk, "DDDDSSDDWW", "2.171", 0},
@@ -529,12 +548,12 @@ const Row kRows[] = {
     {"config/BMK-Chi-strand.par", Run::Bmk, "DDDDSSDDWW", "0.783", 0},
     {"config/BMK-Chi-other.par", Run::Bmk, "DDDDSSDDWW", "0.050", 0},
     // A bin count of 0 or below leaves every basin table without bins.
-    {"config/dope-CB-back.cfg", Run::DopeBack, "DDDDSSDDDW", "30", 0},
+    {"config/dope-CB-back.cfg", Run::DopeBack, "dDDDSSDDDW", "30", 0},
     {"config/dope-CB-back-sheet-sheet.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-sheet-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-helix-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-other.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
-    {"config/dope-PW-analysis.cfg", Run::DopePW, "DDDDSSWWWW", "15", 0},
+    {"config/dope-PW-analysis.cfg", Run::DopePW, "dDDDSSWWWW", "15", 0},
     {"config/dope-PW-EE_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
     {"config/dope-PW-HH_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
     {"config/dope-PW-CC_cont.tab", Run::DopePW, "DDDDSSDDWW", "3.00", 0},
@@ -553,14 +572,14 @@ const Row kRows[] = {
     // does not begin with 20 whole numbers is refused.
     {"in/2drp1.psp", Run::EspNew, "DDDDSSRRWR", "47", 4},
     // A torsion grid needs at least one bin.
-    {"config/tsp1-3A.cfg", Run::Tsp, "DDDDSSRRRW", "36", 0},
+    {"config/tsp1-3A.cfg", Run::Tsp, "dDDDSSRRRW", "36", 0},
     {"config/tsp1-mode1.par", Run::Tsp, "DDDDSSDDWW", "1.572", 1},
     // dDFIRE cannot run without its atom kinds and counts; the count file's
     // layout follows the kinds, and a count that is not a finite number is
     // refused. A negative count is an empty one.
     {"config/amino.dat", Run::Ddfire, "RRRRSSRRRR", "1", 6},
     {"config/dfire.1", Run::Ddfire, "RRRRSSRRWW", "0.00140906", 1},
-    {"config/dDFIRE.cfg", Run::Ddfire, "DDDDSSRRWW", "0.5", 0},
+    {"config/dDFIRE.cfg", Run::Ddfire, "dDDDSSRRWW", "0.5", 0},
 };
 
 // A row prints as its file in test names and messages.
@@ -576,15 +595,18 @@ char observed(const Row& row, Column column) {
         printf("VERBOSE %s, %s: status %d: ...%s\n", row.file, kColumnNames[column], o.status, t.substr(t.rfind('\n', t.size() - 2) + 1).c_str());
     }
     if (sanitizerReport(o.err)) return 'X';
-    if (o.status != 0) return o.names.empty() ? 'R' : 'P';
+    if (o.status != 0)
+        return refusalFault(o, row, false).empty() ? 'R' : refusalFault(o, row, true).empty() ? 'E' : 'P';
     // A file cut short, empty or random is damaged even where the run
     // without it folds as the plain one: 'D' before 'S' for those.
+    if (column == Missing)
+        return o.decoys == plainRun(row.run).decoys || warnsOf(o, row.run, row.file) ? 'D' : 'd';
     const bool damage = column == Empty || column == Cut || column == Random;
     if (!damage && o.decoys == plainRun(row.run).decoys) return 'S';
     const Outcome& without = runWithout(row.run, row.file);
     if (o.decoys == without.decoys)
         // 'd': as without the file, but silent where the missing file is not.
-        return column == Missing || warnsOf(o, row.run, row.file) || !warnsOf(without, row.run, row.file) ? 'D' : 'd';
+        return warnsOf(o, row.run, row.file) || !warnsOf(without, row.run, row.file) ? 'D' : 'd';
     if (o.decoys == plainRun(row.run).decoys) return 'S';
     return o.decoys.empty() ? 'Q' : 'W';
 }
@@ -600,7 +622,17 @@ TEST_P(BadInput, EachDamageGetsItsOutcome) {
         printf("DISCOVER %s %d %s\n", row.file, static_cast<int>(row.run), letters.c_str());
         return;
     }
-    for (int c = 0; c < kColumns; ++c) check(row, static_cast<Column>(c));
+    for (int c = 0; c < kColumns; ++c) {
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitized refinement runs ten times slower, and the label
+        // statistics' rows hold one a cell: there they take the damages
+        // that reach the most reading code, and the plain build runs every
+        // cell.
+        const bool sampled = c == Missing || c == Cut || c == Random || c == TooLong;
+        if (row.run == Run::Refine && baseName(row.file).find("probT.txt") != std::string::npos && !sampled) continue;
+#endif
+        check(row, static_cast<Column>(c));
+    }
 }
 
 std::string rowName(const testing::TestParamInfo<Row>& info) {

@@ -61,7 +61,8 @@ public:
     Work& operator=(const Work&) = delete;
 
     struct Result {
-        int status = -1;
+        int status = -1;  // the exit status, -1 for a death by a signal
+        int raw = -1;     // the wait status
         std::string out, err;
     };
 
@@ -71,6 +72,7 @@ public:
         const int raw = std::system(command.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.raw = raw;
         r.out = slurp(path + "/stdout.txt");
         r.err = slurp(path + "/stderr.txt");
         return r;

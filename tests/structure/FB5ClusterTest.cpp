@@ -151,9 +151,11 @@ TEST(FB5Cluster, ReaderEdgeCases) {
 }
 
 // A file that is not a whole cluster file ends the run, as the missing one
-// does: a file cut short would leave labels without their clusters.
-TEST(FB5Cluster, AFileThatIsNotWholeEndsTheRunAsAMissingOneDoes) {
+// does: a file cut short would leave labels without their clusters. So does
+// a parameter that is not a finite number, naming its line.
+TEST(FB5Cluster, AFileThatIsNotWholeOrNotFiniteEndsTheRun) {
     const std::string two = kHeader + node(1, "<Kappa> 9\n") + node(2, "<Kappa> 5\n");
+    auto secondNode = [](const char* body) { return kHeader + node(1, "<Kappa> 2\n") + node(2, body); };
     struct Case {
         std::string text;
         const char* message;
@@ -168,6 +170,10 @@ TEST(FB5Cluster, AFileThatIsNotWholeEndsTheRunAsAMissingOneDoes) {
          "src: the file declares 70 FB5 clusters (num_nodes) but holds 1"},
         {kHeader + node(1, "<Kappa> 9\n<Beta> x@#\n") + kEnd, "src:5: <Beta> 'x@#' is not a number"},
         {kHeader + node(1, "<Kappa> 9\n<Gamma n=\"1\"> 0 abc 1\n") + kEnd, "src:5: <Gamma 'abc' is not a number"},
+        {secondNode("<Kappa> nan\n"), "src:7: <Kappa> 'nan' is not a finite number"},
+        {secondNode("<Kappa> 9\n<Beta> inf\n"), "src:8: <Beta> 'inf' is not a finite number"},
+        {secondNode("<Kappa> 1e999\n"), "src:7: <Kappa> '1e999' is not a finite number"},
+        {secondNode("<Kappa> 9\n<Gamma n=\"1\"> 0 -nan 1\n"), "src:8: <Gamma '-nan' is not a finite number"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -180,30 +186,6 @@ TEST(FB5Cluster, AFileThatIsNotWholeEndsTheRunAsAMissingOneDoes) {
             EXPECT_EQ(e.status(), 1);
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.message;
-    }
-}
-
-TEST(FB5Cluster, ParametersThatAreNotFiniteEndTheRunNamingTheLine) {
-    struct Case {
-        std::string body;
-        const char* message;
-    } cases[] = {
-        {"<Kappa> nan\n", "src:7: <Kappa> 'nan' is not a finite number"},
-        {"<Kappa> 9\n<Beta> inf\n", "src:8: <Beta> 'inf' is not a finite number"},
-        {"<Kappa> 1e999\n", "src:7: <Kappa> '1e999' is not a finite number"},
-        {"<Kappa> 9\n<Gamma n=\"1\"> 0 -nan 1\n", "src:8: <Gamma '-nan' is not a finite number"},
-    };
-    for (const Case& c : cases) {
-        std::istringstream in(kHeader + node(1, "<Kappa> 2\n") + node(2, c.body));
-        testing::internal::CaptureStderr();
-        try {
-            FB5Cluster set(in, "src");
-            ADD_FAILURE() << "read: " << c.body;
-        } catch (const FatalError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.status(), 1);
-        }
-        testing::internal::GetCapturedStderr();
     }
 }
 
