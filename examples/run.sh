@@ -27,7 +27,7 @@
 #                 tessarin-tavik.conf)
 #   PROGRAM=tessarin2   folds with tessarin2, by default on tessarin2.conf
 #                 (the second-order label model of model2/)
-# A line as each run ends ("run 3/10: 2 decoys, 12 s"). The decoys' energies
+# A line as each run ends ("run 3/10: 2 decoys, 1 s"). The decoys' energies
 # (their "REMARK   2 Energy =" line), lowest first, go to energies.txt;
 # without a native structure (native/<protein>.pdb) they are listed so, not
 # compared. Every call writes into a new folder
