@@ -10,7 +10,7 @@
 #
 # The program is the one built in BUILD_DIR; without BUILD_DIR, the one in
 # build/ (src/driver/tessarin, src/sampler2/tessarin2), else the one on the
-# PATH. A line says which.
+# PATH. A line on standard error says which.
 #
 # By default the example protein 2sdf (stromal cell-derived factor 1, 67
 # residues) with the data of this folder, into OUT_DIR default out/example/.
@@ -88,7 +88,7 @@ else
   echo "run.sh: no program at $tessarin nor $program on the PATH (build first: bash scripts/build.sh)" >&2
   exit 1
 fi
-echo "Program: $tessarin"
+echo "run.sh: the program $tessarin" >&2
 for conf in "${confs[@]}"; do
   if [ ! -f "$folder/$conf" ]; then
     echo "run.sh: no run configuration $folder/$conf" >&2

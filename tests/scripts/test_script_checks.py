@@ -128,11 +128,11 @@ class RunScriptProgramTest(Work):
         self.stand_in(self.on_path)
         r = self.run_script()
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout.splitlines()[0], "Program: " + self.built)
+        self.assertEqual(r.stderr, "run.sh: the program %s\n" % self.built)
         os.remove(self.built)
         r = self.run_script()
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout.splitlines()[0], "Program: " + self.on_path)
+        self.assertEqual(r.stderr, "run.sh: the program %s\n" % self.on_path)
         self.assertIn("1 decoys in", r.stdout)
 
     def test_no_program(self):
