@@ -6,7 +6,11 @@
 # (Debian's tm-align): Cα RMSD after superposition and TM-score, and the best
 # and median of both for each configuration.
 #
-#   examples/run.sh [BUILD_DIR [OUT_DIR]]    BUILD_DIR default build/
+#   examples/run.sh [BUILD_DIR [OUT_DIR]]
+#
+# The program is the one built in BUILD_DIR; without BUILD_DIR, the one in
+# build/ (src/driver/tessarin, src/sampler2/tessarin2), else the one on the
+# PATH. A line on standard error says which.
 #
 # By default the example protein 2sdf (stromal cell-derived factor 1, 67
 # residues) with the data of this folder, into OUT_DIR default out/example/.
@@ -23,7 +27,7 @@
 #                 tessarin-tavik.conf)
 #   PROGRAM=tessarin2   folds with tessarin2, by default on tessarin2.conf
 #                 (the second-order label model of model2/)
-# A line as each run ends ("run 3/10: 2 decoys, 12 s"). The decoys' energies
+# A line as each run ends ("run 3/10: 2 decoys, 1 s"). The decoys' energies
 # (their "REMARK   2 Energy =" line: the Metropolis search writes there the
 # weighted energy, the sum of the configuration's weighted terms on the
 # decoy's full backbone), lowest first, go to energies.txt;
@@ -35,7 +39,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
-build=${1:-$root/build}
+build=${1:-}
 runs=${RUNS:-10}
 program=${PROGRAM:-tessarin}
 # Checked before anything is made: seq and awk would fail on it only after
@@ -68,17 +72,25 @@ else
 fi
 
 case "$program" in
-  tessarin) tessarin="$build/src/driver/tessarin"; default_confs="tessarin.conf tessarin-full.conf" ;;
-  tessarin2) tessarin="$build/src/sampler2/tessarin2"; default_confs="tessarin2.conf" ;;
+  tessarin) built=src/driver/tessarin; default_confs="tessarin.conf tessarin-full.conf" ;;
+  tessarin2) built=src/sampler2/tessarin2; default_confs="tessarin2.conf" ;;
   *) echo "run.sh: PROGRAM is tessarin or tessarin2, not $program" >&2; exit 1 ;;
 esac
 read -r -a confs <<<"${CONF:-${CONFS:-$default_confs}}"
-if [ -x "$tessarin" ]; then
+tessarin=${build:-$root/build}/$built
+if [ -x "$tessarin" ] && [ -f "$tessarin" ]; then
   tessarin="$(cd "$(dirname "$tessarin")" && pwd)/$program"
-else
+elif [ -n "$build" ]; then
   echo "run.sh: no program at $tessarin (build first: bash scripts/build.sh)" >&2
   exit 1
+elif on_path=$(type -P "$program"); then
+  [[ $on_path == /* ]] || on_path=$PWD/$on_path  # the runs start in the run folder
+  tessarin=$on_path
+else
+  echo "run.sh: no program at $tessarin nor $program on the PATH (build first: bash scripts/build.sh)" >&2
+  exit 1
 fi
+echo "run.sh: the program $tessarin" >&2
 for conf in "${confs[@]}"; do
   if [ ! -f "$folder/$conf" ]; then
     echo "run.sh: no run configuration $folder/$conf" >&2

@@ -44,6 +44,11 @@ out, for testing the table on families it has not seen):
     python3 scripts/derive_bbq_tables.py --out examples/config
 """
 
+import debian_python
+
+if __name__ == "__main__":
+    debian_python.rerun_where_missing("gemmi")
+
 import argparse
 import glob
 import math

@@ -52,6 +52,11 @@ packages regenerates the files bit for bit.
     python3 scripts/derive_example_data.py --cnftrain build/tools/cnftrain/cnftrain
 """
 
+import debian_python
+
+if __name__ == "__main__":
+    debian_python.rerun_where_missing("gemmi")
+
 import argparse
 import glob
 import math

@@ -20,6 +20,11 @@ assembly folder), so a table sees the atoms a term meets at run time.
 Every step is ordered, so a rerun writes the same bytes.
 """
 
+import debian_python
+
+if __name__ == "__main__":
+    debian_python.rerun_where_missing("gemmi")
+
 import argparse
 import os
 import shutil

@@ -21,6 +21,11 @@ A REMARK line per residue says where it came from.
 The corpus order is fixed, so a rerun writes the same bytes.
 """
 
+import debian_python
+
+if __name__ == "__main__":
+    debian_python.rerun_where_missing("gemmi")
+
 import argparse
 import math
 import os

@@ -29,9 +29,14 @@ import subprocess
 import sys
 import tempfile
 
-import search_decoys
-from chains import StructureError, require_debian_module
-from corpus import held_out_chains, pdb_text, sequence_of
+import debian_python
+
+if __name__ == "__main__":
+    debian_python.rerun_where_missing("gemmi", "scipy")
+
+import search_decoys  # noqa: E402
+from chains import StructureError, require_debian_module  # noqa: E402
+from corpus import held_out_chains, pdb_text, sequence_of  # noqa: E402
 
 stats = require_debian_module("scipy.stats", "python3-scipy")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -107,6 +112,16 @@ def main():
                         help="searches run side by side (default: JOBS, else one per core)")
     parser.add_argument("--work", help="keep the run folders and decoys in this folder (must not exist)")
     args = parser.parse_args()
+    # Everything checked before the chain selection, which takes a while.
+    for option, value in (("--runs", args.runs), ("--chains", args.chains)):
+        if value < 1:
+            sys.exit("heldout_check: %s is a count of 1 or more, not %d" % (option, value))
+    if not os.path.isfile(args.tessarin):
+        sys.exit("heldout_check: %s: no program (build first: bash scripts/build.sh)" % args.tessarin)
+    if not os.access(args.tessarin, os.X_OK):
+        sys.exit("heldout_check: %s: not executable" % args.tessarin)
+    if args.work and os.path.lexists(args.work):
+        sys.exit("heldout_check: %s exists; --work names a folder to create" % args.work)
     for tool in ("mkdssp", "TMscore"):
         if shutil.which(tool) is None:
             sys.exit("heldout_check: %s not found (Debian packages dssp and tm-align)" % tool)

@@ -40,6 +40,7 @@ f0..f3 and d0) whose rows are 24 numbers wide: what "-s 1 -H 1" writes.
 Run from anywhere; the files are rewritten byte for byte:
   scripts/make_quennel_fixtures.py
 """
+import argparse
 import os
 import random
 import shutil
@@ -199,7 +200,10 @@ def cluster_files():
     return "".join(lines), "".join(c + "\n" for c in centres), golden
 
 
-def main():
+def main(argv):
+    # No options: --help and a stray argument are answered before the old
+    # fixtures are removed.
+    argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter).parse_args(argv)
     rng = random.Random(2718)
     if os.path.isdir(OUT):
         shutil.rmtree(OUT)
@@ -255,4 +259,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -108,6 +108,12 @@ def decoy_record(name, sequence, ss, trace):
     return "".join(rows)
 
 
+def read_sequence(folder, name):
+    """The sequence of protein/<name>.seq in a run folder."""
+    with open(os.path.join(folder, "protein", name + ".seq")) as f:
+        return "".join(l.strip() for l in f if not l.startswith(">"))
+
+
 def model_energy(tessarin, folder, name, conf, model):
     """The energy the program gives model (a PDB file of name's residues)
     under conf: a refinement run whose segment file marks the first residue
@@ -115,8 +121,7 @@ def model_energy(tessarin, folder, name, conf, model):
     3.8 A) and prints "First_Energy=" before its search, which is stopped
     there. A run that ends without that line raises RuntimeError with the end
     of its log."""
-    with open(os.path.join(folder, "protein", name + ".seq")) as f:
-        sequence = "".join(l.strip() for l in f if not l.startswith(">"))
+    sequence = read_sequence(folder, name)
     with tempfile.TemporaryDirectory() as tmp:
         segments = os.path.join(tmp, "first.pir")
         with open(segments, "w") as f:

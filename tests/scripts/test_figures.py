@@ -1,10 +1,13 @@
 """The scripts behind the READMEs' figures: the held-out check's statistics
 and report line, worked by hand, and model_energy.py on the example's native
-(examples/README.md and README.md give its energy, -50.06)."""
+(examples/README.md and README.md give its energy, -50.06) and on models
+that are not of the example protein."""
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,25 +47,82 @@ class HeldOutCheckTest(unittest.TestCase):
         self.assertEqual(lines[3], "natives below 90 % of their decoys or more: 0 of 1 chains; median rho -0.90")
 
 
+NATIVE_2SDF = os.path.join(REPO, "examples", "native", "2sdf.pdb")
+
+
+def renamed(pdb_text, rename):
+    """pdb_text with each ATOM record's residue name (columns 18-20) replaced
+    by rename(residue number, name)."""
+    lines = []
+    for line in pdb_text.splitlines(keepends=True):
+        if line.startswith("ATOM  "):
+            line = line[:17] + rename(int(line[22:26]), line[17:20]) + line[20:]
+        lines.append(line)
+    return "".join(lines)
+
+
 @unittest.skipUnless(os.environ.get("TESSARIN_PROGRAM"), "needs TESSARIN_PROGRAM")
 class ModelEnergyTest(unittest.TestCase):
-    def run_script(self, *models):
-        return subprocess.run([sys.executable, os.path.join(REPO, "scripts", "model_energy.py"), *models,
-                               "--tessarin", os.environ["TESSARIN_PROGRAM"]],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+    def run_script(self, *args, tessarin=None, env=None):
+        return subprocess.run([sys.executable, os.path.join(REPO, "scripts", "model_energy.py"), *args,
+                               "--tessarin", tessarin or os.environ["TESSARIN_PROGRAM"]],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300, env=env)
+
+    def model(self, rename):
+        with open(NATIVE_2SDF) as f:
+            text = renamed(f.read(), rename)
+        work = tempfile.mkdtemp(prefix="model-energy-")
+        self.addCleanup(shutil.rmtree, work)
+        path = os.path.join(work, "model.pdb")
+        with open(path, "w") as f:
+            f.write(text)
+        return path
 
     def test_the_examples_native(self):
-        native = os.path.join(REPO, "examples", "native", "2sdf.pdb")
-        r = self.run_script(native)
+        r = self.run_script(NATIVE_2SDF)
         self.assertEqual(r.returncode, 0, r.stderr)
         energy, path = r.stdout.split()
-        self.assertEqual(path, native)
+        self.assertEqual(path, NATIVE_2SDF)
         self.assertEqual("%.2f" % float(energy), "-50.06")
+        self.assertEqual(r.stderr, "model_energy: the program %s\n" % os.path.abspath(os.environ["TESSARIN_PROGRAM"]))
 
     def test_a_missing_model(self):
         r = self.run_script(os.path.join(HERE, "no-such-model.pdb"))
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr, "model_energy: %s: no such file\n" % os.path.join(HERE, "no-such-model.pdb"))
+        self.assertEqual(r.stderr.splitlines()[-1],
+                         "model_energy: %s: no such file" % os.path.join(HERE, "no-such-model.pdb"))
+
+    def test_a_model_of_another_protein_is_refused(self):
+        # In 2sdf residue 1 is K, residue 30 N.
+        cases = [
+            ("every residue ALA", lambda n, name: "ALA", "residue 1 (ALA 1) is K in the sequence"),
+            ("one point mutant", lambda n, name: "TRP" if n == 30 else name, "residue 30 (TRP 30) is N in the sequence"),
+            ("a D-amino acid has no parent here", lambda n, name: "DLY" if n == 1 else name,
+             "residue 1 (DLY 1) is K in the sequence"),
+        ]
+        for what, rename, said in cases:
+            with self.subTest(what):
+                model = self.model(rename)
+                r = self.run_script(model)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(r.stderr.splitlines()[-1], "model_energy: %s: not a model of 2sdf: %s" % (model, said))
+
+    def test_modified_residues_read_as_their_parent(self):
+        # N6-methyllysine for every lysine: gemmi's table gives it the parent K.
+        r = self.run_script(self.model(lambda n, name: "MLY" if name == "LYS" else name))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual("%.2f" % float(r.stdout.split()[0]), "-50.06")
+
+    def test_a_program_that_is_not_executable(self):
+        work = tempfile.mkdtemp(prefix="model-energy-")
+        self.addCleanup(shutil.rmtree, work)
+        program = os.path.join(work, "tessarin")
+        with open(program, "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(program, 0o644)
+        r = self.run_script(NATIVE_2SDF, tessarin=program)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", "model_energy: %s: not executable\n" % program))
 
 
 if __name__ == "__main__":
