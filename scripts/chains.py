@@ -31,6 +31,10 @@ def require_debian_module(name, package):
     try:
         return importlib.import_module(name)
     except ImportError:
+        # Under another python3 first on the PATH, the command as written runs
+        # again under Debian's own where that one has the module.
+        import debian_python
+        debian_python.rerun_where_missing(name.split(".")[0])
         script = os.path.splitext(os.path.basename(sys.argv[0]))[0] if sys.argv and sys.argv[0] else "python3"
         sys.stderr.write(f"{script}: needs {name} (Debian's {package}), which {sys.executable} lacks; "
                          f"install {package} and run it with /usr/bin/python3\n")

@@ -190,6 +190,13 @@ class OtherPython3Test(Work):
         r = run([python, os.path.join(SCRIPTS, "model_energy.py"), "--help"])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(r.stdout.startswith("usage: model_energy.py"))
+        # prepare_protein.py reaches gemmi only where it reads the structure.
+        example = os.path.join(REPO, "examples")
+        r = run([python, os.path.join(SCRIPTS, "prepare_protein.py"), "2sdf",
+                 "--fasta", os.path.join(example, "protein", "2sdf.seq"),
+                 "--pdb", os.path.join(example, "native", "2sdf.pdb"), "--out", self.path("2sdf")], cwd=self.work)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.isfile(self.path("2sdf", "native", "2sdf.pdb")))
 
 
 if __name__ == "__main__":
