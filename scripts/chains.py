@@ -50,6 +50,23 @@ MIN_CA_STEP = 2.5
 MAX_CA_STEP = 4.2
 
 
+def parent_of(name):
+    """The one of the 20 amino acids a residue name is read as: itself, or
+    the standard parent gemmi's residue table gives a modified L-amino acid
+    (MSE: MET); None for any other (D-amino acids, names the table lacks)."""
+    from corpus import THREE_TO_ONE  # corpus reads through this module
+    if name in THREE_TO_ONE:
+        return name
+    info = gemmi.find_tabulated_residue(name)
+    if info is None or info.kind != gemmi.ResidueInfoKind.AA:
+        return None
+    # The table writes a modified residue's parent as its letter in lower case.
+    letter = info.one_letter_code
+    if not letter.islower():
+        return None
+    return next((three for three, one in THREE_TO_ONE.items() if one == letter.upper()), None)
+
+
 def ca_joined(a, b):
     """Whether Cα positions a and b (x, y, z) are joined: the one chain-break rule."""
     return MIN_CA_STEP < math.dist(a, b) <= MAX_CA_STEP

@@ -33,7 +33,7 @@ if __name__ == "__main__":
     debian_python.rerun_where_missing("gemmi")
 
 import search_decoys  # noqa: E402
-from chains import PROTEIN, StructureError, gemmi, polymer_chains  # noqa: E402
+from chains import PROTEIN, StructureError, parent_of, polymer_chains  # noqa: E402
 from corpus import THREE_TO_ONE  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,12 +45,8 @@ PLACEHOLDERS = ("XXX", "UNK")
 def residue_letter(name):
     """The one-letter code of a residue name: a modified residue's standard
     parent where gemmi's residue table gives one (MSE: M), else None."""
-    if name in THREE_TO_ONE:
-        return THREE_TO_ONE[name]
-    info = gemmi.find_tabulated_residue(name)
-    if info is not None and info.kind == gemmi.ResidueInfoKind.AA and info.one_letter_code.islower():
-        return info.one_letter_code.upper()
-    return None
+    parent = parent_of(name)
+    return THREE_TO_ONE[parent] if parent else None
 
 
 def sequence_mismatch(path, sequence):

@@ -223,24 +223,6 @@ SIDE_CHAINS = {
 STAND_INS = {("MET", "SE"): ("SD", "S", " SD ")}
 
 
-def parent_of(name):
-    """The one of the 20 amino acids a residue name is read as: itself, or
-    the standard parent gemmi's residue table gives a modified L-amino acid
-    (MSE: MET); None for any other (D-amino acids, names the table lacks)."""
-    import gemmi
-    from corpus import THREE_TO_ONE
-    if name in THREE_TO_ONE:
-        return name
-    info = gemmi.find_tabulated_residue(name)
-    if info is None or info.kind != gemmi.ResidueInfoKind.AA:
-        return None
-    # The table writes a modified residue's parent as its letter in lower case.
-    letter = info.one_letter_code
-    if not (letter.islower() and letter.upper() in AMINO_ACIDS):
-        return None
-    return next(three for three, one in THREE_TO_ONE.items() if one == letter.upper())
-
-
 def as_parent(r, parent):
     """Residue r read as parent: its name, and those of its atoms the parent has."""
     from chains import Residue
@@ -260,6 +242,7 @@ def as_parent(r, parent):
 def standard_residues(chain):
     """(the chain's residues, modified ones read as their parent, those
     without one as they are; the modified residues so read)."""
+    from chains import parent_of
     residues, modified = [], []
     for r in chain.residues:
         parent = parent_of(r.name)
@@ -301,6 +284,7 @@ def place_chain(chain, residues, pdb, sequence):
     residues by their label_seq_id; otherwise the chain is aligned with the
     sequence. What is taken must be one unbroken piece matching the sequence
     residue for residue."""
+    from chains import parent_of
     from corpus import THREE_TO_ONE
     letters = letters_of(residues)
     entity = "".join(THREE_TO_ONE.get(parent_of(name) or "", "X") for name in chain.entity)
