@@ -3,8 +3,8 @@
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/PotentialSettings.h"
-#include "common/PrintableText.h"
 #include "common/TextInput.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +26,8 @@ int TBinnedEnergy<Bins>::read(int int_type, std::istream& in, const std::string&
             double v;
             if (!parseDouble(token, v)) {
                 std::fill(row, row + Bins, 0.0);
-                log << source << ":" << lineNo << ": warning: \"" << printableText(token.substr(0, 40))
-                    << "\" is not a number" << dropped << std::endl;
+                log << tabledamage::warning(source, lineNo, tabledamage::quoted(token) + " is not a number" + dropped)
+                    << std::endl;
                 return 0;
             }
             row[stored++] = v;

@@ -1,9 +1,9 @@
 #include "scoring/TavikTables.h"
 
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
+#include "common/TableDamage.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,11 +24,6 @@ bool tokenValue(const std::string& token, double& value) {
     if (end == start) return false;
     value = std::isfinite(v) ? v : 0.0;
     return true;
-}
-
-// A damaged file can hold one token of kilobytes: its start names it.
-std::string quoted(const std::string& token) {
-    return "\"" + printableText(token.size() > 40 ? token.substr(0, 40) + "..." : token) + "\"";
 }
 
 // The lines of a table file, counted for the messages.
@@ -60,7 +55,7 @@ TavikTableFault endedEarly(int held, int needed) {
 TavikTableFault storeValues(const strtokenizer& tokens, int first, int count, double* out, int lineNo) {
     for (int k = 0; k < count; ++k)
         if (!tokenValue(tokens.token(first + k), out[k]))
-            return {lineNo, quoted(tokens.token(first + k)) + " is not a number"};
+            return {lineNo, tabledamage::quoted(tokens.token(first + k)) + " is not a number"};
     return {};
 }
 

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
+#include "common/TableDamage.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ std::string typologyDamage(std::istream& in) {
                     box = true;
                     for (bool& k : boxKeys) k = false;
                 } else if (!line.empty() && keyValue(line, key, value) && key == "Code") {
-                    if (!isInteger(value)) return at(lineNo) + "Code \"" + printableText(value) + "\" is not a number";
+                    if (!isInteger(value)) return at(lineNo) + "Code " + tabledamage::quoted(value) + " is not a number";
                     code = true;
                 }
                 break;
@@ -104,7 +104,7 @@ std::string typologyDamage(std::istream& in) {
                     for (int k = 0; k < 4; ++k) {
                         if (key != kBoxKeys[k]) continue;
                         if (!isReal(value))
-                            return at(lineNo) + key + " \"" + printableText(value) + "\" is not a number";
+                            return at(lineNo) + key + " " + tabledamage::quoted(value) + " is not a number";
                         boxKeys[k] = true;
                     }
                 }

@@ -3,7 +3,7 @@
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/ResidueCodes.h"
-#include "potentials/dope/TableDamage.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,8 +33,7 @@ bool EspTripleList::read(std::istream& in, const std::string& source, std::ostre
     std::fill(values, values + kRows * kColumns, 0);
     auto unusable = [&](int line, const std::string& what) {
         std::fill(values, values + kRows * kColumns, 0);
-        log << source << (line > 0 ? ":" + std::to_string(line) : std::string()) << ": warning: " << what
-            << "; every entry is 0" << std::endl;
+        log << tabledamage::warning(source, line, what + "; every entry is 0") << std::endl;
         return false;
     };
     FieldReader fields(in);
