@@ -1,7 +1,9 @@
 #include "common/TableDamage.h"
 
+#include "common/NumberText.h"
 #include "common/PrintableText.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,11 +17,19 @@ std::string shown(std::string_view text) {
 std::string quoted(std::string_view field) { return "\"" + shown(field) + "\""; }
 
 std::string notANumber(std::string_view field, bool whole) {
-    const std::string text(field);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size()) return quoted(field) + " is not a number";
-    return quoted(field) + (std::isfinite(value) && whole ? " is not a whole number" : " is not a finite number");
+    if (!isNumberText(field)) return quoted(field) + " is not a number";
+    const double value = std::strtod(std::string(field).c_str(), nullptr);
+    if (!std::isfinite(value)) return quoted(field) + " is not a finite number";
+    if (!whole) return quoted(field) + " is out of the range of a double";
+    if (value != std::trunc(value)) return quoted(field) + " is not a whole number";
+    if (value < INT_MIN || value > INT_MAX) return quoted(field) + " is out of the range of an int";
+    return quoted(field) + " is not written as a whole number";
+}
+
+std::string notAFloat(std::string_view field) {
+    double value;
+    if (!parseDouble(field, value)) return notANumber(field);
+    return quoted(field) + " is out of the range of a float";
 }
 
 std::string noLineEnd(std::string_view lastField) {

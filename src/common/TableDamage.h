@@ -11,7 +11,7 @@ namespace tabledamage {
 
 // The most characters of a field a message shows (random bytes make long
 // fields); the rest is replaced by "...".
-constexpr std::size_t kShownCharacters = 40;
+constexpr std::size_t kShownCharacters = 60;
 
 // Text as a message shows it: control bytes escaped, cut at
 // kShownCharacters.
@@ -21,8 +21,11 @@ std::string shown(std::string_view text);
 std::string quoted(std::string_view field);
 // Why a field is not the number its place needs: "\"x2\" is not a number";
 // of what strtod reads, "\"nan\" is not a finite number" or, where a code
-// belongs, "\"3.5\" is not a whole number".
+// belongs, "\"3.5\" is not a whole number" or "\"1e10\" is out of the range
+// of an int".
 std::string notANumber(std::string_view field, bool whole = false);
+// As notANumber for a float field: "\"1e308\" is out of the range of a float".
+std::string notAFloat(std::string_view field);
 // A file whose last value runs into the end of the file, without a blank or
 // a line end after it: cut there, a value or a whole record may be missing
 // and the records left still read as complete.
