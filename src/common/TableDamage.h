@@ -9,6 +9,14 @@
 
 namespace tabledamage {
 
+// Where a reader found its input at fault and what was wrong; empty (false)
+// for input that is whole.
+struct Fault {
+    int line = 0;      // the line at fault; 0 for the file as a whole
+    std::string what;  // e.g. "holds 1296 of the 2400 values the table needs"
+    explicit operator bool() const { return !what.empty(); }
+};
+
 // The most characters of a field a message shows (random bytes make long
 // fields); the rest is replaced by "...".
 constexpr std::size_t kShownCharacters = 60;

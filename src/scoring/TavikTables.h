@@ -5,6 +5,8 @@
 // Residue types follow the Tavik order G A S C V T I P M D N L K E Q R H F Y W.
 #pragma once
 
+#include "common/TableDamage.h"
+
 #include <iosfwd>
 #include <string>
 
@@ -37,11 +39,7 @@ struct TavikProfileTable {
 // A file that falls short of its layout: the first value that is not a
 // number, a data line with too few values, or the end of the file before the
 // last value. Empty when the file held every value its layout needs.
-struct TavikTableFault {
-    int line = 0;      // the line at fault; 0 when the file ended early
-    std::string what;  // e.g. "holds 1296 of the 2400 values the table needs"
-    explicit operator bool() const { return !what.empty(); }
-};
+using TavikTableFault = tabledamage::Fault;
 
 // The readers fill what the stream supplies and leave every other cell as it
 // was; they return the first fault, and stop there. A token is a maximal run

@@ -33,17 +33,12 @@ bool inside(double angle, double corner, double length) {
     return corner <= reduced && reduced <= corner + length;
 }
 
-struct Damage {
-    int line = 0;
-    std::string what;  // "" for a whole typology
-};
-
 // Why the text is not a whole typology: every basin
 // section and its box closed, a code and a box of four keys per basin, and
 // numbers where the keys want them. The reader itself takes whatever it
 // finds, which for a file cut short or overwritten is a few basins with
 // boxes of zero width.
-Damage typologyDamage(std::istream& in) {
+tabledamage::Fault typologyDamage(std::istream& in) {
     enum class Level { Top, Typology, Basin, Box };
     static const char* const kBoxKeys[] = {"Length[phi]", "Length[psi]", "Center[phi]", "Center[psi]"};
     Level level = Level::Top;
@@ -168,8 +163,8 @@ int RamaTypology::LoadFromFile(const std::string& FileName) {
     // typology, as if the file were missing (a few boxes of a file cut short
     // would type some residues and not others).
     std::istringstream text(readAll(in));
-    const Damage damage = typologyDamage(text);
-    if (!damage.what.empty()) {
+    const tabledamage::Fault damage = typologyDamage(text);
+    if (damage) {
         std::cerr << tabledamage::warning(FileName, damage.line, damage.what + "; every residue gets basin 3")
                   << std::endl;
         return 0;

@@ -28,13 +28,8 @@ bool parseCoordinate(const std::string& token, const std::string& where, float& 
     failInput(where, tabledamage::notAFloat(token));
 }
 
-struct Damage {
-    int line = 0;
-    std::string what;  // "" for a whole table
-};
-
 // The entries of the table, or why it is not a whole table.
-Damage readEntries(std::istream& in, const std::string& source, mapSideChainCenter& centers) {
+tabledamage::Fault readEntries(std::istream& in, const std::string& source, mapSideChainCenter& centers) {
     std::string name, numbers;
     int lineNo = 0;
     while (in.good()) {
@@ -80,8 +75,8 @@ bool ReadSideChainComm(std::istream& in, const std::string& source, mapSideChain
     // A table that is not whole is no table: a file cut short would give
     // some residues a centre and others none.
     mapSideChainCenter read;
-    const Damage damage = readEntries(in, source, read);
-    if (!damage.what.empty()) {
+    const tabledamage::Fault damage = readEntries(in, source, read);
+    if (damage) {
         std::cerr << tabledamage::warning(source, damage.line, damage.what + "; no side-chain centres") << std::endl;
         return true;
     }
