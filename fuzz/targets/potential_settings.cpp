@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::quietStandardStreams();
     const std::string bytes = fuzz::text(data, size);
     for (const SettingsDialect* dialect :
-         {&kEchoedSettings, &kQuietSettings, &kRawLineSettings, &kUnstrippedSettings}) {
+         {&kEchoedSettings, &kQuietSettings, &kRawLineSettings, &kUnstrippedSettings, &kDopeBackSettings}) {
         fuzz::guarded([&] {
             bool flag = false;
             int number = 0;

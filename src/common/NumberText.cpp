@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -24,7 +25,8 @@ bool parseInt(std::string_view token, int& value) {
     errno = 0;
     char* stop = nullptr;
     const long l = std::strtol(text.c_str(), &stop, 10);
-    if (*stop != '\0' || errno == ERANGE || l < INT_MIN || l > INT_MAX) return false;
+    // A NUL byte inside the token ends the C string, not the token.
+    if (stop != text.c_str() + text.size() || errno == ERANGE || l < INT_MIN || l > INT_MAX) return false;
     value = static_cast<int>(l);
     return true;
 }
@@ -42,8 +44,28 @@ bool number_text_detail::parseDoubleGeneral(std::string_view token, double& valu
     const std::string text(token);
     char* stop = nullptr;
     const double d = std::strtod(text.c_str(), &stop);
-    if (*stop != '\0' || !std::isfinite(d)) return false;
+    if (stop != text.c_str() + text.size() || !std::isfinite(d)) return false;
     value = d;
+    return true;
+}
+
+std::string_view unpadded(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool isNumberText(std::string_view token) {
+    const std::string text(token);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+bool parseFloat(std::string_view token, float& value) {
+    double v;
+    if (!parseDouble(token, v) || std::fabs(v) > double(FLT_MAX)) return false;
+    value = static_cast<float>(v);
     return true;
 }
 

@@ -5,10 +5,19 @@
 #include <cstdint>
 #include <string_view>
 
+// The text without the blanks around it (spaces, tabs, carriage returns):
+// a value of a "key = value" line.
+std::string_view unpadded(std::string_view text);
+// Whether strtod reads all of the token, whatever the value (nan, inf and
+// 1e999 included): the text is a number, if not one a field can take.
+bool isNumberText(std::string_view token);
 // False on an empty token, trailing text or a value outside int.
 bool parseInt(std::string_view token, int& value);
 // False on an empty token, trailing text or a value that is not finite.
 inline bool parseDouble(std::string_view token, double& value);
+// As parseDouble, and false on a value a float cannot hold (beyond its
+// largest finite value).
+bool parseFloat(std::string_view token, float& value);
 // x truncated toward zero, saturating at the int range; 0 for NaN.
 int truncatedToInt(double x);
 

@@ -2,8 +2,9 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
+#include "common/NumberText.h"
 #include "common/StringUtil.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -13,11 +14,13 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 const SettingsDialect kEchoedSettings{true, true, true};
 const SettingsDialect kQuietSettings{false, true, true};
 const SettingsDialect kRawLineSettings{false, false, true};
 const SettingsDialect kUnstrippedSettings{false, false, false};
+const SettingsDialect kDopeBackSettings{false, false, false, true};
 
 SettingsKeys& SettingsKeys::flag(std::string key, bool& field) {
     mEntries.push_back({std::move(key), &field});
@@ -50,22 +53,41 @@ struct Store {
     const std::string& key;
     const std::string& value;
     const std::string& where;
+    std::ostream& log;
+    void readInPart(const std::string& reads) const {
+        log << where << ": warning: " << key << " = " << tabledamage::quoted(value)
+            << " is not wholly a number; it reads as " << reads << std::endl;
+    }
     void operator()(bool* f) const { *f = value == "yes"; }
-    void operator()(int* f) const { *f = leadingInteger(value); }
+    void operator()(int* f) const {
+        *f = leadingInteger(value);
+        // "15.0" is whole and reads as all of it; "12.5" reads as 12.
+        int whole;
+        double number;
+        if (!parseInt(unpadded(value), whole) && !(parseDouble(unpadded(value), number) && number == *f))
+            readInPart(std::to_string(*f));
+    }
     void operator()(double* f) const {
         const double v = std::strtod(value.c_str(), nullptr);
-        if (!std::isfinite(v)) failInput(where, key + ": \"" + value + "\" is not a finite number");
+        if (!std::isfinite(v)) failInput(where, key + ": " + tabledamage::quoted(value) + " is not a finite number");
         *f = v;
+        double whole;
+        if (!parseDouble(unpadded(value), whole)) {
+            std::ostringstream reads;
+            reads << v;
+            readInPart(reads.str());
+        }
     }
     void operator()(std::string* f) const { *f = value; }
 };
 
 }  // namespace
 
-bool SettingsKeys::apply(const std::string& key, const std::string& value, const std::string& where) const {
+bool SettingsKeys::apply(const std::string& key, const std::string& value, const std::string& where,
+                         std::ostream& log) const {
     for (const Entry& e : mEntries) {
         if (e.key != key) continue;
-        std::visit(Store{key, value, where}, e.field);
+        std::visit(Store{key, value, where, log}, e.field);
         return true;
     }
     return false;
@@ -77,6 +99,7 @@ void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const Set
     int lineNo = 0;
     while (readLine(in, line)) {
         ++lineNo;
+        const bool unended = in.eof();
         if (dialect.stripLine) trim(line);
         if (line.empty() || line[0] == '#') continue;
         const strtokenizer tokens(line, "=");
@@ -87,8 +110,15 @@ void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const Set
             trim(key);
             trim(value);
         }
+        if (unended && dialect.lastLineNeedsLineEnd) {
+            log << tabledamage::warning(source, lineNo,
+                                        "no line end after the last line: its setting " + tabledamage::quoted(key) +
+                                            " is not read")
+                << std::endl;
+            break;
+        }
         if (dialect.echo) log << key << "=" << value << "\n";
-        keys.apply(key, value, source + ":" + std::to_string(lineNo));
+        keys.apply(key, value, source + ":" + std::to_string(lineNo), log);
     }
     if (dialect.echo) log.flush();
 }
@@ -97,14 +127,6 @@ bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys
                                std::ostream& log) {
     std::ifstream in = openInputFile(path);
     if (!in) return false;
-    // Cut inside its last line, a file may hold a shortened value: none of it
-    // is taken, as of the missing file.
-    const std::string unended = unendedLastLine(in);
-    if (!unended.empty()) {
-        log << path << ": warning: no line end after the last line \"" << printableText(unended)
-            << "\": the file may be cut short; its settings are not read" << std::endl;
-        return false;
-    }
     readPotentialSettings(in, keys, dialect, log, path);
     return true;
 }

@@ -13,6 +13,8 @@ struct SettingsDialect {
     bool echo;         // write "key=value" to the log for every setting line
     bool stripLine;    // strip blanks from the line before the empty and comment tests
     bool stripFields;  // strip blanks from key and value (only spaces: tabs stay)
+    // A last line without a line end is not a setting (one warning names it).
+    bool lastLineNeedsLineEnd = false;
 };
 
 // DopeBeta: the reference form, which echoes its settings.
@@ -21,13 +23,20 @@ extern const SettingsDialect kEchoedSettings;
 extern const SettingsDialect kQuietSettings;
 // TSP1Energy: empty and comment tests on the raw line; key and value stripped.
 extern const SettingsDialect kRawLineSettings;
-// dDFIRE and DopeBack: nothing stripped, so keys match only written against "=".
+// dDFIRE: nothing stripped, so keys match only written against "=".
 extern const SettingsDialect kUnstrippedSettings;
+// DopeBack: as dDFIRE, and a last line without a line end is not read.
+extern const SettingsDialect kDopeBackSettings;
 
 // A potential's keys, each bound to the field it sets, in the order they are
 // tested. Fields outlive the key list; a setting overwrites its field at once.
 class SettingsKeys {
 public:
+    // A number that is not all of its value (blanks around it aside: "30abc",
+    // "abc", "12.5" or a whole number out of the int range for an integer) is
+    // stored as read below, with one warning naming the place, the key and
+    // the value.
+
     // true exactly for the value "yes"
     SettingsKeys& flag(std::string key, bool& field);
     // the leading decimal integer (strtol base 10, clamped to int); 0 without digits
@@ -41,7 +50,7 @@ public:
     // no key matches. A real that strtod reads as NaN or infinity would
     // poison every energy the potential gives: it is fatal, the message
     // prefixed by where (file and line).
-    bool apply(const std::string& key, const std::string& value, const std::string& where = "settings") const;
+    bool apply(const std::string& key, const std::string& value, const std::string& where, std::ostream& log) const;
 
 private:
     struct Entry {
@@ -52,14 +61,13 @@ private:
 };
 
 // Reads settings lines to the end of the stream (a last line without a line
-// feed included). Malformed lines and unknown keys are skipped; only a real
-// that is not a finite number fails (source names the stream).
+// feed included, but where the dialect says otherwise). Malformed lines and
+// unknown keys are skipped; only a real that is not a finite number fails
+// (source names the stream).
 void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const SettingsDialect& dialect,
                            std::ostream& log, const std::string& source = "settings");
 
 // The file form: a file that cannot be opened reads as empty, silently, and
-// leaves every field as it was. So does a file whose last line has no line
-// end (cut short, it may hold a shortened value), with one warning naming
-// it. Returns whether the file was read.
+// leaves every field as it was. Returns whether the file was read.
 bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys, const SettingsDialect& dialect,
                                std::ostream& log);

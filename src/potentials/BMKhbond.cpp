@@ -3,8 +3,8 @@
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/PotentialSettings.h"
-#include "common/PrintableText.h"
 #include "common/TextInput.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +20,34 @@ int TBinnedEnergy<Bins>::read(int int_type, std::istream& in, const std::string&
     const char* const dropped = "; its values are 0";
     int stored = 0;
     std::string line, token;
-    for (int lineNo = 1; stored < Bins && readLine(in, line); ++lineNo) {
+    int lineNo = 0;
+    while (stored < Bins && readLine(in, line)) {
+        ++lineNo;
         std::istringstream fields(line);
         while (stored < Bins && fields >> token) {
             double v;
             if (!parseDouble(token, v)) {
                 std::fill(row, row + Bins, 0.0);
-                log << source << ":" << lineNo << ": warning: \"" << printableText(token.substr(0, 40))
-                    << "\" is not a number" << dropped << std::endl;
+                log << tabledamage::warning(source, lineNo, tabledamage::notANumber(token) + dropped) << std::endl;
                 return 0;
             }
             row[stored++] = v;
+        }
+        if (stored == Bins) {
+            // Values after the ones the table needs are not read, but said:
+            // a line written twice would shift every bin after it.
+            int extra = 0;
+            for (;;) {
+                while (fields >> token) ++extra;
+                if (!readLine(in, line)) break;
+                fields.clear();
+                fields.str(line);
+            }
+            if (extra > 0)
+                log << tabledamage::warning(source, 0,
+                                            std::to_string(extra) + " value(s) after the " + std::to_string(Bins) +
+                                                " the table needs are ignored")
+                    << std::endl;
         }
     }
     if (stored < Bins) {

@@ -3,9 +3,9 @@
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
-#include "common/PrintableText.h"
 #include "common/ResidueCodes.h"
 #include "common/TableCache.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -39,7 +39,7 @@ std::shared_ptr<ESPEnergy::Table> ESPEnergy::read(std::istream& in, const std::s
     std::vector<bool> named(static_cast<std::size_t>(kResidues * kCounts), false);
     const char* const dropped = "; its energies are 0";
     while (fields.next(name)) {
-        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": warning: ";
+        const std::string where = tabledamage::at(source, fields.lineNo()) + "warning: ";
         int count = 0, read = 0;
         bool haveCount = fields.next(field);
         std::string bad;
@@ -47,12 +47,12 @@ std::shared_ptr<ESPEnergy::Table> ESPEnergy::read(std::istream& in, const std::s
         for (; haveCount && bad.empty() && read < kColumns && fields.next(field); ++read)
             if (!parseDouble(field, values[read])) bad = field;
         if (!bad.empty()) {
-            log << where << "unreadable field \"" << printableText(bad.substr(0, 40)) << "\" in the record of "
-                << printableText(name.substr(0, 40)) << dropped << std::endl;
+            log << where << "unreadable field " << tabledamage::quoted(bad) << " in the record of "
+                << tabledamage::shown(name) << dropped << std::endl;
             return nullptr;
         }
         if (!haveCount || read < kColumns) {
-            log << where << "truncated record of " << printableText(name.substr(0, 40)) << ": expected a count and "
+            log << where << "truncated record of " << tabledamage::shown(name) << ": expected a count and "
                 << kColumns << " energies, found " << (haveCount ? 1 : 0) << " and " << read << dropped << std::endl;
             return nullptr;
         }

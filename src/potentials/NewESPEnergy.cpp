@@ -3,8 +3,8 @@
 #include "common/FatalError.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
-#include "common/PrintableText.h"
 #include "common/TextInput.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +51,8 @@ void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>&
     // belongs, is the file missing: the object keeps what it held, every
     // energy of a new one is 0. Numbers the layout cannot take end the run.
     auto lacks = [&](int lineNo, const std::string& what) {
-        log << file << (lineNo > 0 ? ":" + std::to_string(lineNo) : std::string()) << ": warning: " << what
-            << "; its energies are 0" << std::endl;
+        log << tabledamage::warning(file, lineNo, what + "; its energies are 0") << std::endl;
     };
-    auto quoted = [](const std::string& token) { return "\"" + printableText(token.substr(0, 40)) + "\""; };
 
     int params = 0, gates = 0, window = 0, dim = 0;
     bool haveParams = false;
@@ -109,7 +107,7 @@ void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>&
         double w;
         while (static_cast<int>(readWeights.size()) < params && values >> f) {
             if (!readsNumber(f)) {
-                lacks(lineNo, quoted(f) + " is not a number");
+                lacks(lineNo, tabledamage::quoted(f) + " is not a number");
                 return;
             }
             if (!parseDouble(f, w)) fail(lineNo, "unreadable weight \"" + f + "\"");
@@ -144,7 +142,7 @@ void NewESPEnergy::Init(const std::string& file, const std::vector<std::string>&
         }
         for (int c = 0; c < kReferenceColumns; ++c) {
             if (!readsNumber(f[c + 1])) {
-                lacks(lineNo, quoted(f[c + 1]) + " is not a number");
+                lacks(lineNo, tabledamage::quoted(f[c + 1]) + " is not a number");
                 return;
             }
             if (!parseDouble(f[c + 1], reference[b * kReferenceColumns + c]))

@@ -4,10 +4,10 @@
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
-#include "common/PrintableText.h"
 #include "common/PotentialSettings.h"
 #include "common/ResidueCodes.h"
 #include "common/TableCache.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ std::shared_ptr<TSP1Energy::Grids> TSP1Energy::read(std::istream& in, const std:
     const char* const dropped = "; its energies are 0";
     char first;
     while (fields.nextChar(first)) {
-        const std::string where = source + ":" + std::to_string(fields.lineNo()) + ": warning: ";
+        const std::string where = tabledamage::at(source, fields.lineNo()) + "warning: ";
         char context[3] = {'A', 'A', 'A'};
         context[0] = first;
         int found = 1;
@@ -92,9 +92,9 @@ std::shared_ptr<TSP1Energy::Grids> TSP1Energy::read(std::istream& in, const std:
                 }
                 values.push_back(v);
             }
-        const std::string name = printableText(std::string(context, static_cast<std::size_t>(letters)));
+        const std::string name = tabledamage::shown(std::string_view(context, static_cast<std::size_t>(letters)));
         if (!bad.empty()) {
-            log << where << "unreadable value \"" << printableText(bad.substr(0, 40)) << "\" in the record of "
+            log << where << "unreadable value " << tabledamage::quoted(bad) << " in the record of "
                 << name << dropped << std::endl;
             return nullptr;
         }

@@ -7,6 +7,7 @@
 #include "common/TableCache.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
+#include "common/TableDamage.h"
 #include "potentials/molecule.h"
 #include "potentials/restype.h"
 
@@ -46,8 +47,7 @@ public:
         for (int k = 0; k < tokens.count_tokens(); ++k) {
             const std::string t = tokens.token(k);
             double v = 0.0;
-            // A damaged file can hold one token of kilobytes: its start is enough.
-            if (!parseDouble(t, v)) fail("\"" + (t.size() > 40 ? t.substr(0, 40) + "..." : t) + "\" is not a count");
+            if (!parseDouble(t, v)) fail(tabledamage::quoted(t) + " is not a count");
             mValues.push_back(v);
         }
         return mValues;

@@ -1,12 +1,11 @@
 #include "scoring/TavikTables.h"
 
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
+#include "common/TableDamage.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -14,22 +13,6 @@ namespace {
 
 constexpr int kContactValues = 6 * 20 * 20;
 constexpr int kProfileValues = 9 * 9 * 9 * 20;
-
-// A token strtod reads no number from is a fault. A non-finite value ("nan",
-// "inf") would turn every energy that reads it into NaN, so it reads as 0.
-bool tokenValue(const std::string& token, double& value) {
-    const char* const start = token.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(start, &end);
-    if (end == start) return false;
-    value = std::isfinite(v) ? v : 0.0;
-    return true;
-}
-
-// A damaged file can hold one token of kilobytes: its start names it.
-std::string quoted(const std::string& token) {
-    return "\"" + printableText(token.size() > 40 ? token.substr(0, 40) + "..." : token) + "\"";
-}
 
 // The lines of a table file, counted for the messages.
 class TableLines {
@@ -59,8 +42,7 @@ TavikTableFault endedEarly(int held, int needed) {
 // Tokens first .. first + count - 1 of a line into out.
 TavikTableFault storeValues(const strtokenizer& tokens, int first, int count, double* out, int lineNo) {
     for (int k = 0; k < count; ++k)
-        if (!tokenValue(tokens.token(first + k), out[k]))
-            return {lineNo, quoted(tokens.token(first + k)) + " is not a number"};
+        if (!parseDouble(tokens.token(first + k), out[k])) return {lineNo, tabledamage::notANumber(tokens.token(first + k))};
     return {};
 }
 
@@ -151,12 +133,10 @@ TavikTableFault readTavikProfileTable(std::istream& in, TavikProfileTable& table
 bool openTavikTable(const std::string& path, std::ifstream& in) {
     in = openInputFile(path);
     if (in) return true;
-    std::cerr << path << ": cannot open the table; its energies stay 0" << std::endl;
+    std::cerr << path << ": warning: cannot open the table; its energies stay 0" << std::endl;
     return false;
 }
 
 void warnTavikTableFault(const std::string& path, const TavikTableFault& fault) {
-    std::cerr << path;
-    if (fault.line > 0) std::cerr << ":" << fault.line;
-    std::cerr << ": " << fault.what << "; its energies stay 0" << std::endl;
+    std::cerr << tabledamage::warning(path, fault.line, fault.what + "; its energies stay 0") << std::endl;
 }

@@ -5,6 +5,8 @@
 // Residue types follow the Tavik order G A S C V T I P M D N L K E Q R H F Y W.
 #pragma once
 
+#include "common/TableDamage.h"
+
 #include <iosfwd>
 #include <string>
 
@@ -37,18 +39,14 @@ struct TavikProfileTable {
 // A file that falls short of its layout: the first value that is not a
 // number, a data line with too few values, or the end of the file before the
 // last value. Empty when the file held every value its layout needs.
-struct TavikTableFault {
-    int line = 0;      // the line at fault; 0 when the file ended early
-    std::string what;  // e.g. "holds 1296 of the 2400 values the table needs"
-    explicit operator bool() const { return !what.empty(); }
-};
+using TavikTableFault = tabledamage::Fault;
 
 // The readers fill what the stream supplies and leave every other cell as it
 // was; they return the first fault, and stop there. A token is a maximal run
-// of non-blank characters read as strtod reads its start; a token strtod
-// reads no number from is a fault, while "nan" and "inf", which would make
-// every energy that reads them NaN, read as 0. Tokens past a line's values
-// are ignored rather than spilled into the next cells.
+// of non-blank characters; a token that is not wholly a finite number
+// ("5abc", "1,5", and "nan" or "inf", which would make every energy that
+// reads them NaN) is a fault. Tokens past a line's values are ignored rather
+// than spilled into the next cells. A last line without a line end is read.
 
 // A header line, then six blocks of 20 rows (e classes 0-2, R0 classes 0-2);
 // a row is a line of at least 21 tokens (a label and 20 values), shorter
@@ -70,5 +68,6 @@ TavikTableFault readTavikProfileTable(std::istream& in, TavikProfileTable& table
 bool openTavikTable(const std::string& path, std::ifstream& in);
 
 // The warning for a file the reader found at fault, in the words of the
-// file that cannot be opened: "<path>[:<line>]: <what>; its energies stay 0".
+// file that cannot be opened: "<path>[:<line>]: warning: <what>; its
+// energies stay 0".
 void warnTavikTableFault(const std::string& path, const TavikTableFault& fault);

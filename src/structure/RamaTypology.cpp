@@ -7,9 +7,10 @@
 #include <sstream>
 
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
+#include "common/TableDamage.h"
 
 namespace {
 
@@ -32,39 +33,18 @@ bool inside(double angle, double corner, double length) {
     return corner <= reduced && reduced <= corner + length;
 }
 
-// The whole value of a key as strtod reads it (leading blanks skipped);
-// nan and inf count as numbers, trailing text does not.
-bool isReal(const std::string& value) {
-    const char* begin = value.c_str();
-    char* end = nullptr;
-    std::strtod(begin, &end);
-    if (end == begin) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    return *end == '\0';
-}
-
-bool isInteger(const std::string& value) {
-    const char* begin = value.c_str();
-    char* end = nullptr;
-    std::strtol(begin, &end, 10);
-    if (end == begin) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    return *end == '\0';
-}
-
-// Why the text is not a whole typology, or "" when it is: every basin
+// Why the text is not a whole typology: every basin
 // section and its box closed, a code and a box of four keys per basin, and
 // numbers where the keys want them. The reader itself takes whatever it
 // finds, which for a file cut short or overwritten is a few basins with
 // boxes of zero width.
-std::string typologyDamage(std::istream& in) {
+tabledamage::Fault typologyDamage(std::istream& in) {
     enum class Level { Top, Typology, Basin, Box };
     static const char* const kBoxKeys[] = {"Length[phi]", "Length[psi]", "Center[phi]", "Center[psi]"};
     Level level = Level::Top;
     std::string line, key, value;
     int lineNo = 0, basins = 0, basinLine = 0;
     bool code = false, box = false, boxKeys[4] = {false, false, false, false};
-    auto at = [&](int n) { return ":" + std::to_string(n) + ": "; };
     while (readLine(in, line)) {
         ++lineNo;
         switch (level) {
@@ -81,15 +61,16 @@ std::string typologyDamage(std::istream& in) {
                 break;
             case Level::Basin:
                 if (line == kEndSection) {
-                    if (!code) return at(basinLine) + "basin section " + std::to_string(basins) + " has no Code";
-                    if (!box) return at(basinLine) + "basin section " + std::to_string(basins) + " has no bounding box";
+                    if (!code) return {basinLine, "basin section " + std::to_string(basins) + " has no Code"};
+                    if (!box) return {basinLine, "basin section " + std::to_string(basins) + " has no bounding box"};
                     level = Level::Typology;
                 } else if (line == "Start bounding-box section") {
                     level = Level::Box;
                     box = true;
                     for (bool& k : boxKeys) k = false;
                 } else if (!line.empty() && keyValue(line, key, value) && key == "Code") {
-                    if (!isInteger(value)) return at(lineNo) + "Code \"" + printableText(value) + "\" is not a number";
+                    if (int number; !parseInt(unpadded(value), number))
+                        return {lineNo, "Code " + tabledamage::notANumber(unpadded(value), true)};
                     code = true;
                 }
                 break;
@@ -97,26 +78,26 @@ std::string typologyDamage(std::istream& in) {
                 if (line == kEndSection) {
                     for (int k = 0; k < 4; ++k)
                         if (!boxKeys[k])
-                            return at(lineNo) + "the bounding box of basin section " + std::to_string(basins) +
-                                   " lacks " + kBoxKeys[k];
+                            return {lineNo, "the bounding box of basin section " + std::to_string(basins) +
+                                   " lacks " + kBoxKeys[k]};
                     level = Level::Basin;
                 } else if (!line.empty() && keyValue(line, key, value)) {
                     for (int k = 0; k < 4; ++k) {
                         if (key != kBoxKeys[k]) continue;
-                        if (!isReal(value))
-                            return at(lineNo) + key + " \"" + printableText(value) + "\" is not a number";
+                        if (double x; !parseDouble(unpadded(value), x))
+                            return {lineNo, key + " " + tabledamage::notANumber(unpadded(value))};
                         boxKeys[k] = true;
                     }
                 }
                 break;
         }
     }
-    if (level == Level::Top) return ": holds no typology section";
+    if (level == Level::Top) return {0, "holds no typology section"};
     if (level != Level::Typology)
-        return at(lineNo) + "the file ends inside basin section " + std::to_string(basins) + " (line " +
-               std::to_string(basinLine) + ")";
-    if (basins == 0) return ": holds no basin section";
-    return "";
+        return {lineNo, "the file ends inside basin section " + std::to_string(basins) + " (line " +
+               std::to_string(basinLine) + ")"};
+    if (basins == 0) return {0, "holds no basin section"};
+    return {};
 }
 
 }  // namespace
@@ -174,7 +155,7 @@ int RamaTypology::LoadFromFile(const std::string& FileName) {
     std::ifstream in = openInputFile(FileName);
     if (!in) {
         // Without basins every residue types as 3; worth a line, not a stop.
-        std::cerr << FileName << ": cannot open the Ramachandran typology; every residue gets basin 3"
+        std::cerr << FileName << ": warning: cannot open the Ramachandran typology; every residue gets basin 3"
                   << std::endl;
         return 0;
     }
@@ -182,9 +163,10 @@ int RamaTypology::LoadFromFile(const std::string& FileName) {
     // typology, as if the file were missing (a few boxes of a file cut short
     // would type some residues and not others).
     std::istringstream text(readAll(in));
-    const std::string damage = typologyDamage(text);
-    if (!damage.empty()) {
-        std::cerr << FileName << damage << "; every residue gets basin 3" << std::endl;
+    const tabledamage::Fault damage = typologyDamage(text);
+    if (damage) {
+        std::cerr << tabledamage::warning(FileName, damage.line, damage.what + "; every residue gets basin 3")
+                  << std::endl;
         return 0;
     }
     text.clear();

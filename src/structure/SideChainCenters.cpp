@@ -8,7 +8,8 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
+#include "common/NumberText.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -19,19 +20,16 @@ const char* const kSideChainTypes[] = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN",
                                        "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
 
 // The token as a coordinate; false for text that is not a number. A number
-// strtod reads but that is not finite (nan, inf) ends the run: it would put
-// the centre nowhere.
+// strtod reads but that a float cannot hold (nan, inf, 1e308) ends the run:
+// it would put the centre nowhere.
 bool parseCoordinate(const std::string& token, const std::string& where, float& value) {
-    char* end = nullptr;
-    const double v = std::strtod(token.c_str(), &end);
-    if (token.empty() || *end != '\0') return false;
-    if (!std::isfinite(v)) failInput(where, "'" + token + "' is not a number");
-    value = static_cast<float>(v);
-    return true;
+    if (parseFloat(token, value)) return true;
+    if (!isNumberText(token)) return false;
+    failInput(where, tabledamage::notAFloat(token));
 }
 
-// The entries of the table, or why it is not a whole table ("" when it is).
-std::string readEntries(std::istream& in, const std::string& source, mapSideChainCenter& centers) {
+// The entries of the table, or why it is not a whole table.
+tabledamage::Fault readEntries(std::istream& in, const std::string& source, mapSideChainCenter& centers) {
     std::string name, numbers;
     int lineNo = 0;
     while (in.good()) {
@@ -42,7 +40,7 @@ std::string readEntries(std::istream& in, const std::string& source, mapSideChai
         // the line is blank (the end of a file may hold blank lines).
         if (in.eof() || !readLine(in, numbers)) {
             if (named)
-                return ":" + std::to_string(lineNo) + ": the file ends after the name '" + printableText(name) + "'";
+                return {lineNo, "the file ends after the name " + tabledamage::quoted(name)};
             break;
         }
         ++lineNo;
@@ -50,15 +48,15 @@ std::string readEntries(std::istream& in, const std::string& source, mapSideChai
         if (!named && tokens.count_tokens() == 0) continue;  // blank lines, as at the end of a file
         const std::string where = source + ":" + std::to_string(lineNo);
         if (tokens.count_tokens() <= 5)
-            return ":" + std::to_string(lineNo) + ": expected six numbers for '" + printableText(name) + "', found " +
-                   std::to_string(tokens.count_tokens());
+            return {lineNo, "expected six numbers for " + tabledamage::quoted(name) + ", found " +
+                                std::to_string(tokens.count_tokens())};
         float v[6];
         for (int i = 0; i < 6; ++i)
             if (!parseCoordinate(tokens.token(i), where, v[i]))
-                return ":" + std::to_string(lineNo) + ": '" + printableText(tokens.token(i)) + "' is not a number";
+                return {lineNo, tabledamage::notANumber(tokens.token(i))};
         centers.emplace(name, std::make_pair(BALL::Vector3(v[0], v[1], v[2]), BALL::Vector3(v[3], v[4], v[5])));
     }
-    if (centers.empty()) return ": holds no side-chain centre";
+    if (centers.empty()) return {0, "holds no side-chain centre"};
     std::string lacking;
     int held = 0;
     for (const char* type : kSideChainTypes) {
@@ -66,9 +64,9 @@ std::string readEntries(std::istream& in, const std::string& source, mapSideChai
         else lacking += (lacking.empty() ? "" : ", ") + std::string(type);
     }
     if (!lacking.empty())
-        return ": lacks the centres of " + lacking + " (holds " + std::to_string(held) + " of the " +
-               std::to_string(std::size(kSideChainTypes)) + " residue types with a side chain)";
-    return "";
+        return {0, "lacks the centres of " + lacking + " (holds " + std::to_string(held) + " of the " +
+                       std::to_string(std::size(kSideChainTypes)) + " residue types with a side chain)"};
+    return {};
 }
 
 }  // namespace
@@ -77,9 +75,9 @@ bool ReadSideChainComm(std::istream& in, const std::string& source, mapSideChain
     // A table that is not whole is no table: a file cut short would give
     // some residues a centre and others none.
     mapSideChainCenter read;
-    const std::string damage = readEntries(in, source, read);
-    if (!damage.empty()) {
-        std::cerr << source << damage << "; no side-chain centres" << std::endl;
+    const tabledamage::Fault damage = readEntries(in, source, read);
+    if (damage) {
+        std::cerr << tabledamage::warning(source, damage.line, damage.what + "; no side-chain centres") << std::endl;
         return true;
     }
     for (const auto& entry : read) centers.insert(entry);
@@ -90,7 +88,7 @@ bool ReadSideChainComm(const std::string& fname, mapSideChainCenter& centers) {
     std::cerr << "Reading SideChain commFile file " << fname << std::endl;
     std::ifstream in = openInputFile(fname);
     if (!in) {
-        std::cerr << fname << ": cannot open the side-chain centre table; no side-chain centres"
+        std::cerr << fname << ": warning: cannot open the side-chain centre table; no side-chain centres"
                   << std::endl;
         return true;
     }

@@ -23,6 +23,7 @@ bool ReadSideChainComm(const std::string& fname, mapSideChainCenter& centers);
 // (a number line of five tokens or fewer, text where a number belongs, a
 // name the file ends after, no centres for one of the 19 residue types with
 // a side chain) adds nothing, as a missing file, with one line on standard
-// error naming source and fault. A number that strtod reads but that is not
-// finite ends the run (FatalError naming source and line). Always true.
+// error naming source and fault. A number that strtod reads but that a float
+// cannot hold (nan, inf, 1e308) ends the run (FatalError naming source and
+// line). Always true.
 bool ReadSideChainComm(std::istream& in, const std::string& source, mapSideChainCenter& centers);

@@ -16,6 +16,7 @@
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/TextInput.h"
+#include "common/TableDamage.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void BBQ::read(std::istream& in, const std::string& source, bool opened) {
     while (tokens.next(tok.begin, tok.length, tok.line)) {
         int key = 0;
         if (!parseInt(tok.view(), key))
-            failInput(source + ":" + std::to_string(tok.line), "expected an integer key, found '" + tok.text() + "'");
+            failInput(source + ":" + std::to_string(tok.line), "expected an integer key, found " + tabledamage::quoted(tok.text()));
         const int keyLine = tok.line;
         // key, then (word, x, y, z) for C, O, N and CB, then the count
         Token fields[17];
@@ -178,13 +179,15 @@ void BBQ::read(std::istream& in, const std::string& source, bool opened) {
                 const Token& f = fields[a * 4 + 1 + c];
                 if (!parseDouble(f.view(), coord[a][c]))
                     failInput(source + ":" + std::to_string(f.line),
-                              "'" + f.text() + "' is not a coordinate (record of key " + std::to_string(key) + ")");
+                              tabledamage::quoted(f.text()) + " is not a coordinate (record of key " +
+                                  std::to_string(key) + ")");
             }
         }
         int count = 0;
         if (!parseInt(fields[16].view(), count))
             failInput(source + ":" + std::to_string(fields[16].line),
-                      "'" + fields[16].text() + "' is not a count (record of key " + std::to_string(key) + ")");
+                      tabledamage::quoted(fields[16].text()) + " is not a count (record of key " +
+                          std::to_string(key) + ")");
 
         int bx = 0, by = 0, bz = 0;
         if (!decodeKey(key, bx, by, bz)) {

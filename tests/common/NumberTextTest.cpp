@@ -89,3 +89,47 @@ TEST(NumberText, PlainDecimalsReadBitForBitAsStrtod) {
     }
     EXPECT_EQ(differing, 0);
 }
+
+// Text the C library reads only up to a NUL byte is not a number: the NUL
+// ends the C string, not the token. A float field takes no more than a float
+// holds, and whether a token is number text at all does not depend on its size.
+TEST(NumberText, WholeTokensOfTheFieldsType) {
+    using namespace std::string_literals;
+    const struct {
+        std::string token;
+        bool isText, isInt, isDouble, isFloat;
+    } cases[] = {
+        {"5.3\0"s "91", false, false, false, false},
+        {"7\0"s, false, false, false, false},
+        {"1.5", true, false, true, true},
+        {"42", true, true, true, true},
+        {"1e308", true, false, true, false},
+        {"-1e308", true, false, true, false},
+        {"3.4e38", true, false, true, true},
+        {"1e39", true, false, true, false},
+        {"nan", true, false, false, false},
+        {"-inf", true, false, false, false},
+        {"1e999", true, false, false, false},
+        {"5abc", false, false, false, false},
+        {"1,5", false, false, false, false},
+        {"", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "'" + c.token + "' (" + std::to_string(c.token.size()) + " bytes)";
+        int i = -1;
+        double d = -1.0;
+        float f = -1.0f;
+        EXPECT_EQ(isNumberText(c.token), c.isText) << what;
+        EXPECT_EQ(parseInt(c.token, i), c.isInt) << what;
+        EXPECT_EQ(parseDouble(c.token, d), c.isDouble) << what;
+        EXPECT_EQ(parseFloat(c.token, f), c.isFloat) << what;
+        if (c.isFloat) {
+            EXPECT_EQ(f, static_cast<float>(d)) << what;
+        } else {
+            EXPECT_EQ(f, -1.0f) << "a refused token leaves the value: " << what;
+        }
+    }
+    EXPECT_EQ(unpadded(" \t 12 \r"), "12");
+    EXPECT_EQ(unpadded("  "), "");
+    EXPECT_EQ(unpadded("a b"), "a b");
+}

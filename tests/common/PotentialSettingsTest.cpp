@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -52,6 +53,7 @@ TEST(PotentialSettings, ReaderVariants) {
         const char* file;
         double penalty;
         int minChain;
+        bool warns = false;  // a number read in part: one warning (below)
     };
     const Case cases[] = {
         {"Distance cutoff = 12.5\n", nullptr, 0, false, "", 0.5, 1},  // cutoff filled below per dialect
@@ -65,9 +67,9 @@ TEST(PotentialSettings, ReaderVariants) {
         {"Parameter file=a=b\n", nullptr, 15.0, false, "a", 0.5, 1},
         {"PENALTY COEFFICIENT=\n", nullptr, 15.0, false, "", 0.5, 1},
         {"=PENALTY COEFFICIENT==2\n", nullptr, 15.0, false, "", 2.0, 1},
-        {"Minimum chain distance=30abc\n", nullptr, 15.0, false, "", 0.5, 30},
-        {"Minimum chain distance=abc\n", nullptr, 15.0, false, "", 0.5, 0},
-        {"Minimum chain distance=99999999999\n", nullptr, 15.0, false, "", 0.5, 2147483647},
+        {"Minimum chain distance=30abc\n", nullptr, 15.0, false, "", 0.5, 30, true},
+        {"Minimum chain distance=abc\n", nullptr, 15.0, false, "", 0.5, 0, true},
+        {"Minimum chain distance=99999999999\n", nullptr, 15.0, false, "", 0.5, 2147483647, true},
         {"Distance cutoff=3\nDistance cutoff=4\n", nullptr, 4.0, false, "", 0.5, 1},
         {"", nullptr, 15.0, false, "", 0.5, 1},
         {"# Distance cutoff=3\n\n   \n", nullptr, 15.0, false, "", 0.5, 1},
@@ -97,7 +99,11 @@ TEST(PotentialSettings, ReaderVariants) {
             EXPECT_EQ(f.penalty, c.penalty) << what;
             EXPECT_EQ(f.minChain, c.minChain) << what;
             if (d.dialect != &kEchoedSettings) {
-                EXPECT_EQ(log.str(), "") << what;
+                EXPECT_EQ(log.str().find("settings:1: warning: Minimum chain distance = "), c.warns ? 0 : std::string::npos)
+                    << what;
+                if (!c.warns) {
+                    EXPECT_EQ(log.str(), "") << what;
+                }
             }
         }
 }
@@ -136,24 +142,14 @@ TEST(PotentialSettings, EchoOfEverySettingLine) {
     EXPECT_EQ(log.str(), "Distance cutoff=12.5\nunknown key=3\n");
 }
 
-// A file that opens but holds none of its keys (empty, comments) leaves
-// every default as the missing file does, and, as the missing file, says
-// nothing. One whose last line runs into its end (random bytes, a file cut
-// inside a key or a value: "15.0" cut to "1") is not read at all, and one
-// warning names it.
+// A file that opens but holds none of its keys (empty, comments, random
+// bytes) leaves every default as the missing file does, and, as the missing
+// file, says nothing. A last line without a line end is read like any other
+// (a file edited by hand often ends so).
 TEST(PotentialSettings, FileWithoutItsKeysReadsAsTheMissingOne) {
     std::string random(4096, '\0');
     unsigned x = 12345;
     for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
-    struct Text {
-        std::string text;
-        const char* unended;  // the end of the last line the warning quotes, or null: silent
-    };
-    const Text texts[] = {{"", nullptr},
-                          {"# settings of nothing\n\n", nullptr},
-                          {random, nullptr},
-                          {"Distance cut", "Distance cut"},
-                          {"PENALTY COEFFICIENT = 0.75\nDistance cutoff = 1", "Distance cutoff = 1"}};
     char pattern[] = "/tmp/tessarin-settings-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr) << "cannot make a folder in /tmp: " << std::strerror(errno);
@@ -166,32 +162,91 @@ TEST(PotentialSettings, FileWithoutItsKeysReadsAsTheMissingOne) {
         EXPECT_EQ(missingLog.str(), "");
         EXPECT_EQ(missing.cutoff, 15.0);
         EXPECT_EQ(missing.penalty, 0.5);
-        for (const Text& t : texts) {
-            std::ofstream(path, std::ios::binary) << t.text;
+        for (const std::string& text : {std::string(), std::string("# settings of nothing\n\n"), random,
+                                        std::string("Distance cut")}) {
+            std::ofstream(path, std::ios::binary) << text;
             Fields f;
             std::ostringstream log;
-            const bool read = readPotentialSettingsFile(path, f.keys(), *d.dialect, log);
-            const std::string what = std::string(d.name) + ": " + t.text.substr(0, 20);
+            EXPECT_TRUE(readPotentialSettingsFile(path, f.keys(), *d.dialect, log));
+            const std::string what = std::string(d.name) + ": " + text.substr(0, 20);
             EXPECT_EQ(f.cutoff, missing.cutoff) << what;
             EXPECT_EQ(f.bonded, missing.bonded) << what;
             EXPECT_EQ(f.file, missing.file) << what;
             EXPECT_EQ(f.penalty, missing.penalty) << what;
             EXPECT_EQ(f.minChain, missing.minChain) << what;
-            const bool unended = t.unended || (t.text == random && random.back() != '\n');
-            EXPECT_EQ(read, !unended) << what;
-            if (t.unended) {
-                EXPECT_EQ(log.str(), path + ": warning: no line end after the last line \"" + t.unended +
-                                         "\": the file may be cut short; its settings are not read\n")
-                    << what;
-            } else if (unended) {
-                EXPECT_EQ(log.str().rfind(path + ": warning: no line end after the last line \"", 0), 0u) << what;
+            if (d.dialect == &kEchoedSettings) {
+                EXPECT_EQ(log.str().find("warning"), std::string::npos) << what;
             } else {
                 EXPECT_EQ(log.str(), "") << what;
             }
         }
+        std::ofstream(path, std::ios::binary) << "PENALTY COEFFICIENT=0.75\nDistance cutoff=1";
+        Fields f;
+        std::ostringstream log;
+        EXPECT_TRUE(readPotentialSettingsFile(path, f.keys(), *d.dialect, log));
+        EXPECT_EQ(f.penalty, 0.75) << d.name;
+        EXPECT_EQ(f.cutoff, 1.0) << d.name;
     }
     unlink(path.c_str());
     rmdir(dir.c_str());
+}
+
+// DopeBack's reader leaves a last line without a line end unprocessed; when
+// that line is a setting, one warning names the file, the line and the key.
+TEST(PotentialSettings, DopeBackLeavesAnUnendedLastLine) {
+    const struct {
+        const char* text;
+        double cutoff;
+        double penalty;
+        const char* warning;
+    } cases[] = {
+        {"PENALTY COEFFICIENT=0.75\nDistance cutoff=1", 15.0, 0.75,
+         "b.cfg:2: warning: no line end after the last line: its setting \"Distance cutoff\" is not read\n"},
+        {"PENALTY COEFFICIENT=0.75\nDistance cutoff=1\n", 1.0, 0.75, ""},
+        {"PENALTY COEFFICIENT=0.75\n# end", 15.0, 0.75, ""},
+    };
+    for (const auto& c : cases) {
+        Fields f;
+        std::istringstream in(c.text);
+        std::ostringstream log;
+        readPotentialSettings(in, f.keys(), kDopeBackSettings, log, "b.cfg");
+        EXPECT_EQ(f.cutoff, c.cutoff) << c.text;
+        EXPECT_EQ(f.penalty, c.penalty) << c.text;
+        EXPECT_EQ(log.str(), c.warning) << c.text;
+    }
+}
+
+// A number that is not all of its value reads as the leading number the C
+// library gives, with one warning naming the place, the key and the value;
+// blanks around it are no damage.
+TEST(PotentialSettings, ANumberReadInPartIsSaid) {
+    const struct {
+        const char* line;
+        int minChain;
+        double cutoff;
+        const char* warning;  // after "s.cfg:1: warning: ", or "" for none
+    } cases[] = {
+        {"Minimum chain distance=30abc", 30, 15.0, "Minimum chain distance = \"30abc\" is not wholly a number; it reads as 30"},
+        {"Minimum chain distance=nan", 0, 15.0, "Minimum chain distance = \"nan\" is not wholly a number; it reads as 0"},
+        {"Minimum chain distance=1e308", 1, 15.0, "Minimum chain distance = \"1e308\" is not wholly a number; it reads as 1"},
+        {"Minimum chain distance=-99999999999", INT_MIN, 15.0,
+         "Minimum chain distance = \"-99999999999\" is not wholly a number; it reads as -2147483648"},
+        {"Distance cutoff=1,5", 1, 1.0, "Distance cutoff = \"1,5\" is not wholly a number; it reads as 1"},
+        {"Distance cutoff=abc", 1, 0.0, "Distance cutoff = \"abc\" is not wholly a number; it reads as 0"},
+        {"Distance cutoff=\t1e300\r", 1, 1e300, ""},
+        {"Minimum chain distance=\t-7 ", -7, 15.0, ""},
+        {"Minimum chain distance=15.0", 15, 15.0, ""},
+        {"Minimum chain distance=12.5", 12, 15.0, "Minimum chain distance = \"12.5\" is not wholly a number; it reads as 12"},
+    };
+    for (const auto& c : cases) {
+        Fields f;
+        std::istringstream in(std::string(c.line) + "\n");
+        std::ostringstream log;
+        readPotentialSettings(in, f.keys(), kQuietSettings, log, "s.cfg");
+        EXPECT_EQ(f.minChain, c.minChain) << c.line;
+        EXPECT_EQ(f.cutoff, c.cutoff) << c.line;
+        EXPECT_EQ(log.str(), *c.warning ? "s.cfg:1: warning: " + std::string(c.warning) + "\n" : "") << c.line;
+    }
 }
 
 }  // namespace

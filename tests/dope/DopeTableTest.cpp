@@ -163,7 +163,7 @@ TEST(DopeTable, DamagedFileReadsAsMissing) {
     struct Case {
         const char* what;
         std::string text;
-        const char* warning;
+        std::string warning;
     };
     const Case cases[] = {
         {"empty", "", "t.par: warning: holds no records"},
@@ -176,7 +176,7 @@ TEST(DopeTable, DamagedFileReadsAsMissing) {
          "t.par:3: warning: \"x@#\" is not a number"},
         {"non-finite", "ALA CA ALA CA nan" + std::string(29 * 2, ' ') + "\n", "t.par:1: warning: \"nan\" is not a finite number"},
         {"control bytes", good + std::string("GLY CA GLY CA \x1b[2J") + std::string(60, 'y') + "\n",
-         "t.par:3: warning: \"\\x1b[2Jyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\" is not a number"},
+         "t.par:3: warning: \"\\x1b[2J" + std::string(56, 'y') + "...\" is not a number"},
         {"no line end", cutInValue,
          "t.par:2: warning: no line end after the last value \"2.2\": the file may be cut short"},
     };
@@ -186,7 +186,7 @@ TEST(DopeTable, DamagedFileReadsAsMissing) {
         bool usable = true;
         auto t = DopeTable::read(in, "t.par", 30, true, 37, log, &usable);
         EXPECT_FALSE(usable) << c.what;
-        EXPECT_EQ(log.str(), std::string(c.warning) + "; its pair energies are 0\n") << c.what;
+        EXPECT_EQ(log.str(), c.warning + "; its pair energies are 0\n") << c.what;
         EXPECT_EQ(t->residueCount(), 0) << c.what;
         EXPECT_EQ(t->atomCount(), 0) << c.what;
         EXPECT_EQ(lookup(*t, "ALA", "CA", "ALA", "CA", 2.0), 0.0) << c.what;

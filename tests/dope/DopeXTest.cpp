@@ -178,17 +178,24 @@ TEST(DopeX, EspTripleList) {
     EXPECT_EQ(f.dopeX.ESP('a', 1), 0);
     EXPECT_EQ(f.dopeX.ESP('R', 3), 0);
 
-    // Line breaks mean nothing; what strtod reads as a number converts as
-    // its leading digits; a final incomplete triple is dropped.
+    // Line breaks mean nothing; a final incomplete triple is dropped.
     EspTripleList list;
     std::ostringstream quiet;
-    std::istringstream in("7.9 1\n2 nan -3\n1e300 inf 4 5\n" + espRows(17, 3) + "5 6\n");
+    std::istringstream in("7 1\n2 0 -3\n1 0 4 5\n" + espRows(17, 3) + "5 6\n");
     EXPECT_TRUE(list.read(in, "esp.par", quiet));
     EXPECT_EQ(quiet.str(), "");
     const int expected[] = {7, 1, 2, 0, -3, 1, 0, 4, 5};
     for (int k = 0; k < 9; ++k) EXPECT_EQ(list.values[k], expected[k]) << k;
     EXPECT_EQ(list.values[3 * 19 + 1], 29);
     EXPECT_EQ(list.values[3 * 20], 0);
+    // Entries are whole numbers of an int: anything else makes the list missing.
+    for (const char* bad : {"7.9", "nan", "1e300", "inf", "5abc", "99999999999"}) {
+        std::ostringstream log;
+        std::istringstream damaged("1 " + std::string(bad) + " 1\n" + espRows(20, 1));
+        EXPECT_FALSE(list.read(damaged, "esp.par", log)) << bad;
+        EXPECT_EQ(log.str().rfind("esp.par:1: warning: \"" + std::string(bad) + "\" is ", 0), 0u) << log.str();
+        EXPECT_EQ(list.values[3 * 5 + 1], 0) << bad;
+    }
 }
 
 // A list that falls short of the twenty rows, holds text where a number

@@ -32,7 +32,9 @@ TEST(PairwiseEngine, SettingsCutoffsAndProgressLines) {
     }
     EXPECT_TRUE(e.engine.debug);
     EXPECT_FALSE(e.engine.debug2);
-    std::string expected = "        Initializing DOPE-PW...\n              Loading Parameter file..." + e.cfg + "\n";
+    // The cutoffs are whole numbers: 12.5 reads as 12, and says so.
+    std::string expected = "        Initializing DOPE-PW...\n              Loading Parameter file..." + e.cfg + "\n" +
+                           e.cfg + ":1: warning: Distance cutoff = \"12.5\" is not wholly a number; it reads as 12\n";
     for (int t = 0; t < 8; ++t) expected += "  init par file: \n";
     EXPECT_EQ(e.log, expected + "   dopepw_ac Done.\n");
 

@@ -206,6 +206,14 @@ bool warnsOf(const Outcome& o, const Target& target) {
     return damagedrun::warnsOf(o.log, plainRun(target.program).log, target.file);
 }
 
+// The "key = value" settings files of the statistical potentials (the
+// network ESP file, also .cfg, has a layout of counts).
+bool isPotentialSettings(const std::string& file) {
+    const std::string suffix = ".cfg";
+    return file.rfind("config/", 0) == 0 && file.size() > suffix.size() &&
+           file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0 && file != "config/new_esp.cfg";
+}
+
 // The potentials' settings files: missing or unreadable, they leave the
 // defaults without a word.
 bool absenceUnreported(const Target& target) {
@@ -274,6 +282,13 @@ void check(const Target& target, Damage damage, const Outcome& missing) {
     // option file keeps its model lines and loses training settings): the
     // run is the intact file's, nothing changed to be told.
     if (o.decoys == plainRun(target.program).decoys) return;
+    // A potentials' settings file has no count to measure a cut against: cut
+    // in half, the lines it still holds are read (DopeBack's reader leaves a
+    // last line without a line end, with one warning). A complete run.
+    if (damage == Cut && isPotentialSettings(target.file)) {
+        EXPECT_EQ(o.decoys.size(), 2u) << what << "\n" << tail(o.log);
+        return;
+    }
     ASSERT_TRUE(finished(missing)) << what << ": runs to the end where the missing file stops the run\n"
                                    << tail(o.log);
     EXPECT_FALSE(o.decoys.empty()) << what;

@@ -443,10 +443,10 @@ void check(const Row& row, Column column) {
 // centres, the basin typology and the native structure, and an energy table
 // that cannot be read gives no records (one warning): those rows expect the
 // run without the file, and a file of them that is not whole (emptied, cut
-// short, overwritten) reads as missing, with a line naming it. Numbers that
-// are not finite in a table read as 0 (the Tavik tables) run on; in a
-// settings field they are refused. A potential's settings file that is
-// missing leaves the defaults without a word (d).
+// short, overwritten) reads as missing, with a line naming it, as does a
+// table holding a number that is not finite or that its field's type cannot
+// hold; in a settings field such a real is refused. A potential's settings
+// file that is missing leaves the defaults without a word (d).
 //                                                          missing, empty, cut, random, CRLF, long, NaN, inf, -, huge
 const Row kRows[] = {
     // The number is MAXIMUM_ITERATION: not finite, refused before the set-up;
@@ -467,13 +467,14 @@ const Row kRows[] = {
     {"m/model.txt", Run::Crf, "RRRRSS....", "", 0},
     {"m/templates.txt", Run::Crf, "RRRRSS....", "", 0},
     {"m/BBQ.dat", Run::Gated, "RRRRSSRRWW", "1.113", 0},
-    {"m/config/sidechain.comm", Run::Gated, "DDDDSSRRWW", "0.124", 0},
+    {"m/config/sidechain.comm", Run::Gated, "DDDDSSRRWR", "0.124", 0},
     // A file that ends before "</FB5_Emission>" ends the run, as the missing one does.
     {"fb5.txt", Run::Gated, "RRRRSSRRWW", "150.0", 0},
     // A library short of libLen x fragLen records ends the run, as the missing one does.
     {"frag.lib", Run::Gated, "RRRRSSRRWW", "-1.425", 0},
-    // The fixture's fold meets no basin a number column changes.
-    {"config/RamaTypology.par", Run::Gated, "DDDDSSSSSS", "140", 0},
+    // The fixture's fold meets no basin a number column changes; a length
+    // that is not finite makes the typology missing.
+    {"config/RamaTypology.par", Run::Gated, "DDDDSSDDSS", "140", 0},
     {"probT.txt", Run::Refine, "DDDDSSDDDD", "0.444882", 0},
     {"2probT.txt", Run::Refine, "DDDDSSDDDD", "0.0296876", 0},
     // A line of any length reads: BALL is given the 80 columns of a record.
@@ -495,24 +496,24 @@ const Row kRows[] = {
     // belongs is the table missing (one warning naming it and what it
     // lacked); the same holds for the ESP, torsion, hydrogen-bond and
     // network files below.
-    {"config/contact3.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 0},
-    {"config/contact_profile.comm", Run::Tavik, "DDDDSSWWWW", "-1.1644", 0},
-    {"config/CA14.comm", Run::Tavik, "DDDDSSWWWW", "0.1099", 0},
-    {"config/CA13.comm", Run::Tavik, "DDDDSSWWWW", "-0.3794", 1},
-    {"config/CA14h.comm", Run::Tavik, "DDDDSSWWWW", "3.0000", 1},
-    {"config/CA14s.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 1},
-    {"config/CA15.comm", Run::Tavik, "DDDDSSWWWW", "3.0000", 1},
-    {"config/CA15h.comm", Run::Tavik, "DDDDSSWWWW", "3.0000", 1},
-    {"config/CA15s.comm", Run::Tavik, "DDDDSSWWWW", "0.0000", 1},
+    {"config/contact3.comm", Run::Tavik, "DDDDSSDDWW", "0.0000", 0},
+    {"config/contact_profile.comm", Run::Tavik, "DDDDSSDDWW", "-1.1644", 0},
+    {"config/CA14.comm", Run::Tavik, "DDDDSSDDWW", "0.1099", 0},
+    {"config/CA13.comm", Run::Tavik, "DDDDSSDDWW", "-0.3794", 1},
+    {"config/CA14h.comm", Run::Tavik, "DDDDSSDDWW", "3.0000", 1},
+    {"config/CA14s.comm", Run::Tavik, "DDDDSSDDWW", "0.0000", 1},
+    {"config/CA15.comm", Run::Tavik, "DDDDSSDDWW", "3.0000", 1},
+    {"config/CA15h.comm", Run::Tavik, "DDDDSSDDWW", "3.0000", 1},
+    {"config/CA15s.comm", Run::Tavik, "DDDDSSDDWW", "0.0000", 1},
     // Settings files stop a run only for a real that is not a finite number:
-    // unreadable, they leave the defaults, as does one cut inside its last
-    // line (no line end: one warning). A negative cut-off reaches no bin
-    // (the run without the file).
-    {"config/dope-OD.cfg", Run::DopeX, "dDDDSSRRDW", "15.0", 0},
-    // A triple list short of its twenty rows or with text for a number is
-    // the list missing; what strtod reads as a number (nan, inf, 1e300)
-    // reads as its leading digits.
-    {"config/dopeX-esp.par", Run::DopeX, "DDDDSSWWWW", "8", 0},
+    // unreadable, they leave the defaults. Cut in half, the lines left are
+    // read, the last one too (a cut inside its value is not detected). A
+    // negative cut-off reaches no bin (the run without the file).
+    {"config/dope-OD.cfg", Run::DopeX, "dDWDSSRRDW", "15.0", 0},
+    // A triple list short of its twenty rows or with anything but a whole
+    // number of an int for an entry (nan, inf, 1e300 included) is the list
+    // missing.
+    {"config/dopeX-esp.par", Run::DopeX, "DDDDSSDDWD", "8", 0},
     // A pair table that falls short of its records (one cut short, none,
     // no line end after the last value) or holds a value that is not a
     // finite number is the table missing.
@@ -547,8 +548,10 @@ const Row kRows[] = {
     {"config/BMK-Chi-helix.par", Run::Bmk, "DDDDSSDDWW", "2.208", 0},
     {"config/BMK-Chi-strand.par", Run::Bmk, "DDDDSSDDWW", "0.783", 0},
     {"config/BMK-Chi-other.par", Run::Bmk, "DDDDSSDDWW", "0.050", 0},
-    // A bin count of 0 or below leaves every basin table without bins.
-    {"config/dope-CB-back.cfg", Run::DopeBack, "dDDDSSDDDW", "30", 0},
+    // A bin count of 0 or below leaves every basin table without bins. Cut
+    // in half, the lines left are read but for the last, which has no line
+    // end (one warning).
+    {"config/dope-CB-back.cfg", Run::DopeBack, "dDWDSSDDDW", "30", 0},
     {"config/dope-CB-back-sheet-sheet.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-sheet-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},
     {"config/dope-CB-back-helix-helix.par", Run::DopeBack, "DDDDSSDDWW", "3.000", 0},

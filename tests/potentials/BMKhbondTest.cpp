@@ -113,18 +113,21 @@ TEST(BMKhbondInit, SettingsTablesAndIdealBondEnergy) {
     const char* names[] = {"DELTA", "CHI", "THETA", "PSI"};
     const char* rows[] = {"HELIX", "STRAND", "OTHER"};
     const int bins[] = {32, 72, 36, 36};
+    std::string surplus;
     for (int q = 0; q < 4; ++q)
         for (int t = 0; t < 3; ++t) {
             const std::string file = std::string(names[q]) + "-" + rows[t] + ".par";
-            // Row minimum: -(q + 1) (t + 1), at bin 0; one surplus number is ignored.
+            // Row minimum: -(q + 1) (t + 1), at bin 0; one surplus number is ignored, and said.
             dir.write(file, numbers(bins[q] + 1, -(q + 1.0) * (t + 1), 0.25));
             cfg += std::string(names[q]) + " " + rows[t] + " FILE = " + dir.path() + "/" + file + "\n";
+            surplus += dir.path() + "/" + file + ": warning: 1 value(s) after the " + std::to_string(bins[q]) +
+                       " the table needs are ignored\n";
         }
     cfg += "CHI COEFFICIENT = 2\n";
     TBMKhbond p;
     std::ostringstream log;
     p.Init(dir.write("BMKhbond.cfg", cfg), log);
-    EXPECT_EQ(log.str(), "");
+    EXPECT_EQ(log.str(), surplus);
     EXPECT_EQ(p.MinChainDist, 2);
     EXPECT_EQ(p.Energy_coeff, 0.5);
     EXPECT_TRUE(p.Cap_energy_to_zero);
@@ -149,7 +152,11 @@ TEST(BMKhbondInit, DamagedTableFilesReadAsMissing) {
     } cases[] = {
         {"1 2 3\n", ": warning: holds 3 of the 36 values the table needs; its values are 0"},
         {"1 2\n3 x 5\n", ":2: warning: \"x\" is not a number; its values are 0"},
-        {"1 2\n3 nan 5\n", ":2: warning: \"nan\" is not a number; its values are 0"},
+        {"1 2\n3 nan 5\n", ":2: warning: \"nan\" is not a finite number; its values are 0"},
+        {"1 2\n3 5abc 5\n", ":2: warning: \"5abc\" is not a number; its values are 0"},
+        {"1 2\n3 1,5 5\n", ":2: warning: \"1,5\" is not a number; its values are 0"},
+        {"1 2\n3 -inf 5\n", ":2: warning: \"-inf\" is not a finite number; its values are 0"},
+        {std::string("1 2\n3 5.3\0" "91 5\n", 15), ":2: warning: \"5.3\\x0091\" is not a number; its values are 0"},
         {"1 2 3\r\n4\r\n", ": warning: holds 4 of the 36 values the table needs; its values are 0"},
         {"", ": warning: holds 0 of the 36 values the table needs; its values are 0"},
     };
@@ -161,12 +168,17 @@ TEST(BMKhbondInit, DamagedTableFilesReadAsMissing) {
         EXPECT_EQ(t.values[0][0], 9.0);  // other rows untouched
         EXPECT_EQ(log.str(), dir.path() + "/t.par" + c.warning + "\n");
     }
-    // 37 numbers: the row, the surplus ignored.
+    // More numbers than the row holds: the row, the surplus ignored with one
+    // warning giving its count (a line written twice shifts every bin).
     std::string whole;
     for (int k = 1; k <= 37; ++k) whole += std::to_string(k) + (k % 10 ? " " : "\n");
-    std::ostringstream quiet;
-    t.LoadFromFile(1, dir.write("t.par", whole), quiet);
-    EXPECT_EQ(quiet.str(), "");
+    for (const auto& [text, count] : {std::make_pair(whole, 1), std::make_pair("1 2 3 4\n1 2 3 4\n" + whole, 9)}) {
+        std::ostringstream surplus;
+        t.LoadFromFile(1, dir.write("t.par", text), surplus);
+        EXPECT_EQ(surplus.str(), dir.path() + "/t.par: warning: " + std::to_string(count) +
+                                     " value(s) after the 36 the table needs are ignored\n");
+    }
+    t.LoadFromFile(1, dir.write("t.par", whole), std::cerr);
     for (int k = 0; k < 36; ++k) EXPECT_EQ(t.values[1][k], k + 1.0);
 
     std::ostringstream log;

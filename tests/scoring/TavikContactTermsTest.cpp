@@ -127,7 +127,7 @@ TEST(TavikShort, InitReadsTheTablesUnderConfig) {
     EXPECT_NE(err.find("Reading CA13.comm file ./config/CA13.comm\n"), std::string::npos);
     EXPECT_NE(err.find("Reading CA14s.comm file ./config/CA14s.comm\n"), std::string::npos);
     EXPECT_NE(err.find("Reading CA15.comm file ./config/CA15s.comm\n"), std::string::npos);
-    EXPECT_NE(err.find("./config/CA14.comm: cannot open"), std::string::npos);
+    EXPECT_NE(err.find("./config/CA14.comm: warning: cannot open"), std::string::npos);
     std::string seq = "AAA", ss = "CCC";
     std::vector<RESIDUE> chain = trace(zigzag(3));
     chain[2].arrAtoms[0].x = 4.0;  // Cα0–Cα2 = 4.47: bin 0

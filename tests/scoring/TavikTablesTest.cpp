@@ -123,8 +123,8 @@ TEST(TavikTables, ContactFileVariantsReadLikeThePlainFile) {
     for (const auto& c : cases) EXPECT_TRUE(sameContacts(readContacts(c.text), truth)) << c.what;
 }
 
-// The first place a file falls short of its layout, with its line; strtod's
-// "nan" and "inf" and a number followed by text still read (as 0 and as the number).
+// The first place a file falls short of its layout, with its line: a value
+// that is not wholly a finite number included.
 TEST(TavikTables, ContactFileFaults) {
     const TavikContactTable truth = numberedContacts();
     const std::vector<std::string> ls = lines(contactText(truth));
@@ -137,7 +137,7 @@ TEST(TavikTables, ContactFileFaults) {
     const struct {
         const char* what;
         std::string text;
-        const char* fault;
+        std::string fault;
     } cases[] = {
         {"empty", "", "0: holds 0 of the 2400 values the table needs"},
         {"five rows", join({ls.begin(), ls.begin() + 3 + 5}), "0: holds 100 of the 2400 values the table needs"},
@@ -145,19 +145,24 @@ TEST(TavikTables, ContactFileFaults) {
         {"a word", rowG("1 word 3 4"), "4: \"word\" is not a number"},
         {"a lone sign", rowG("1 2 - 4"), "4: \"-\" is not a number"},
         {"a control byte, long",
-         rowG("1 \x1b" + std::string(50, 'x') + " 3 4"),
-         "4: \"\\x1bxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not a number"},
-        {"strtod's numbers", rowG("nan inf -inf 1.5abc"), ""},
+         rowG("1 \x1b" + std::string(70, 'x') + " 3 4"),
+         "4: \"\\x1b" + std::string(59, 'x') + "...\" is not a number"},
+        {"not a finite number", rowG("1 nan 3 4"), "4: \"nan\" is not a finite number"},
+        {"an infinity", rowG("1 2 -inf 4"), "4: \"-inf\" is not a finite number"},
+        {"a number and text", rowG("1 2 3 1.5abc"), "4: \"1.5abc\" is not a number"},
+        {"a decimal comma", rowG("1,5 2 3 4"), "4: \"1,5\" is not a number"},
+        {"a NUL byte inside a value", rowG(std::string("1 5.3\0" "91 3 4", 12)), "4: \"5.3\\x0091\" is not a number"},
+        {"all numbers", rowG("-1 2e0 3.5 4"), ""},
     };
     for (const auto& c : cases) {
         std::string fault;
         const TavikContactTable t = readContacts(c.text, &fault);
         EXPECT_EQ(fault, c.fault) << c.what;
-        if (!*c.fault) {
-            EXPECT_EQ(t.e[0][0][0], 0.0);
-            EXPECT_EQ(t.e[0][1][0], 0.0);
-            EXPECT_EQ(t.e[0][2][0], 0.0);
-            EXPECT_EQ(t.e[0][3][0], 1.5);
+        if (c.fault.empty()) {
+            EXPECT_EQ(t.e[0][0][0], -1.0);
+            EXPECT_EQ(t.e[0][1][0], 2.0);
+            EXPECT_EQ(t.e[0][2][0], 3.5);
+            EXPECT_EQ(t.e[0][3][0], 4.0);
             EXPECT_EQ(t.e[0][4][0], truth.e[0][4][0]);
         }
     }
@@ -264,7 +269,7 @@ TEST(TavikTables, MissingFilesLeaveZeroTablesAndWarnOnce) {
     EXPECT_NE(err.find("Reading contact3.comm file " + missing + "\n"), std::string::npos);
     EXPECT_NE(err.find("Reading CA15.comm file " + missing + "\n"), std::string::npos);
     EXPECT_NE(err.find("Reading CA13.comm file " + missing + "\n"), std::string::npos);
-    EXPECT_NE(err.find(missing + ": cannot open"), std::string::npos) << err;
+    EXPECT_NE(err.find(missing + ": warning: cannot open"), std::string::npos) << err;
     for (int a = 0; a < 20; ++a)
         for (int b = 0; b < 20; ++b) {
             EXPECT_EQ(term.contacts().R0[a][b][0], 0.0);
@@ -297,10 +302,10 @@ TEST(TavikTables, DamagedFilesReadAsMissingAndWarnOnce) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Reading CA15.comm file " + cut + "\n" + cut +
-                       ": holds 3208 of the 6400 values the table needs; its energies stay 0\n"
+                       ": warning: holds 3208 of the 6400 values the table needs; its energies stay 0\n"
                        "Reading CA15.comm file " + cut + "\n"
                        "Reading contact3.comm file " + word + "\n" + word +
-                       ":6: \"x@#\" is not a number; its energies stay 0\n"
+                       ":6: warning: \"x@#\" is not a number; its energies stay 0\n"
                        "Reading CA15.comm file " + cut + "\n"
                        "Reading CA15.comm file " + cut + "\n"
                        "Reading contact3.comm file " + word + "\n");

@@ -103,13 +103,16 @@ TEST(SideChainComm, ADamagedTableAddsNothingAndSaysSo) {
     const struct {
         std::string text, fault;
     } cases[] = {
-        {"", ": holds no side-chain centre"},
-        {upToMet + "MET\n0.1 0.2", ":24: expected six numbers for 'MET', found 2"},
-        {upToMet + "MET\n", ":23: the file ends after the name 'MET'"},
-        {"ALA\n1 2 x@# 4 5 6\n" + sideChainEntries({"ALA"}), ":2: 'x@#' is not a number"},
-        {std::string("\x9c\x01\xff\n\x80\x00 \x7f\n", 9), ":2: expected six numbers for '\\x9c\\x01\\xff', found 2"},
+        {"", ": warning: holds no side-chain centre"},
+        {upToMet + "MET\n0.1 0.2", ":24: warning: expected six numbers for \"MET\", found 2"},
+        {upToMet + "MET\n", ":23: warning: the file ends after the name \"MET\""},
+        {"ALA\n1 2 x@# 4 5 6\n" + sideChainEntries({"ALA"}), ":2: warning: \"x@#\" is not a number"},
+        {"ALA\n1 2 5abc 4 5 6\n" + sideChainEntries({"ALA"}), ":2: warning: \"5abc\" is not a number"},
+        {std::string("ALA\n1 2 5.3") + '\0' + "91 4 5 6\n" + sideChainEntries({"ALA"}),
+         ":2: warning: \"5.3\\x0091\" is not a number"},
+        {std::string("\x9c\x01\xff\n\x80\x00 \x7f\n", 9), ":2: warning: expected six numbers for \"\\x9c\\x01\\xff\", found 2"},
         {sideChainEntries({"MET", "PHE"}),
-         ": lacks the centres of MET, PHE (holds 17 of the 19 residue types with a side chain)"},
+         ": warning: lacks the centres of MET, PHE (holds 17 of the 19 residue types with a side chain)"},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
@@ -120,14 +123,18 @@ TEST(SideChainComm, ADamagedTableAddsNothingAndSaysSo) {
         EXPECT_TRUE(centers.empty()) << c.fault;
     }
 
-    std::istringstream bad("ALA\n0.1 -0.7 1.3 0.2 -1.1 0.9\nGLU\n1 2 nan 4 5 6\n");
-    mapSideChainCenter centers;
-    try {
-        ReadSideChainComm(bad, "sc.comm", centers);
-        ADD_FAILURE() << "no error for a number that is not finite";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), "sc.comm:4: 'nan' is not a number");
-        EXPECT_EQ(e.status(), 1);
+    // A number a float cannot hold ends the run.
+    for (const std::string value : {"nan", "-inf", "1e308"}) {
+        std::istringstream bad("ALA\n0.1 -0.7 1.3 0.2 -1.1 0.9\nGLU\n1 2 " + value + " 4 5 6\n");
+        mapSideChainCenter centers;
+        try {
+            ReadSideChainComm(bad, "sc.comm", centers);
+            ADD_FAILURE() << "no error for " << value;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), "sc.comm:4: \"" + value + "\" is " +
+                                                 (value == "1e308" ? "out of the range of a float" : "not a finite number"));
+            EXPECT_EQ(e.status(), 1);
+        }
     }
 
     mapSideChainCenter none;
@@ -135,7 +142,7 @@ TEST(SideChainComm, ADamagedTableAddsNothingAndSaysSo) {
     EXPECT_TRUE(ReadSideChainComm("/nonexistent/sidechain.comm", none));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Reading SideChain commFile file /nonexistent/sidechain.comm\n"
-                   "/nonexistent/sidechain.comm: cannot open the side-chain centre table; no side-chain centres\n");
+                   "/nonexistent/sidechain.comm: warning: cannot open the side-chain centre table; no side-chain centres\n");
     EXPECT_TRUE(none.empty());
 }
 

@@ -215,9 +215,10 @@ TEST(BbqRead, DamagedTablesEndTheRunNamingFileAndLine) {
     } cases[] = {
         {"41411 C 1 2 3 O 4 5 6 N 7 8 9 CB 10 11\n", "bad.dat:1: record of key 41411 ends before"},
         {"41411 C 1 2 3 O 4 5 6 N 7 8 9 CB 10 11 12 5\nxyz\n", "bad.dat:2: expected an integer key"},
-        {"41411 C 1 2 3 O 4 x 6 N 7 8 9 CB 10 11 12 5\n", "bad.dat:1: 'x' is not a coordinate"},
-        {"41411 C 1 2 3 O 4 5 6 N 7 8 9 CB 10 11 12\n\n2.5\n", "bad.dat:3: '2.5' is not a count"},
-        {"41411 C 1 2 3 O 4 5 6 N 7 8 nan CB 10 11 12 5\n", "'nan' is not a coordinate"},
+        {"41411 C 1 2 3 O 4 x 6 N 7 8 9 CB 10 11 12 5\n", "bad.dat:1: \"x\" is not a coordinate"},
+        {"41411 C 1 2 3 O 4 5 6 N 7 8 9 CB 10 11 12\n\n2.5\n", "bad.dat:3: \"2.5\" is not a count"},
+        {"41411 C 1 2 3 O 4 5 6 N 7 8 nan CB 10 11 12 5\n", "\"nan\" is not a coordinate"},
+        {"41411 C 1 2 3 O 4 5 6 N 7 8 5abc CB 10 11 12 5\n", "\"5abc\" is not a coordinate"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);

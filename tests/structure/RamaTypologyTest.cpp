@@ -123,14 +123,17 @@ TEST(RamaTypology, DamagedFileTypesEveryResidueAsTheMissingOneDoes) {
     struct Case {
         std::string body, fault;
     } cases[] = {
-        {"", ": holds no typology section"},
-        {std::string("\x9c\x01\xff\nStart basin\x00\n", 17), ": holds no typology section"},
-        {two.substr(0, two.find("Center[phi]=-145")), ":17: the file ends inside basin section 2 (line 12)"},
-        {head, ": holds no basin section"},
-        {head + noCenter, ":8: the bounding box of basin section 1 lacks Center[psi]"},
-        {head + basin("Name=x", 20, 20, 0, 0), ":2: basin section 1 has no Code"},
-        {head + basin("Code=four", 20, 20, 0, 0), ":3: Code \"four\" is not a number"},
-        {head + text, ":6: Length[phi] \"x@#\" is not a number"},
+        {"", ": warning: holds no typology section"},
+        {std::string("\x9c\x01\xff\nStart basin\x00\n", 17), ": warning: holds no typology section"},
+        {two.substr(0, two.find("Center[phi]=-145")), ":17: warning: the file ends inside basin section 2 (line 12)"},
+        {head, ": warning: holds no basin section"},
+        {head + noCenter, ":8: warning: the bounding box of basin section 1 lacks Center[psi]"},
+        {head + basin("Name=x", 20, 20, 0, 0), ":2: warning: basin section 1 has no Code"},
+        {head + basin("Code=four", 20, 20, 0, 0), ":3: warning: Code \"four\" is not a number"},
+        {head + text, ":6: warning: Length[phi] \"x@#\" is not a number"},
+        {head + basin("Code=4", 20, 20, -60, -40) + basin("Code=5", NAN, 20, 0, 0),
+         ":16: warning: Length[phi] \"nan\" is not a finite number"},
+        {head + basin("Code=4.5", 20, 20, 0, 0), ":3: warning: Code \"4.5\" is not a whole number"},
     };
     const std::string path = testing::TempDir() + "/damaged-rama.par";
     for (const Case& c : cases) {
@@ -144,9 +147,9 @@ TEST(RamaTypology, DamagedFileTypesEveryResidueAsTheMissingOneDoes) {
         EXPECT_TRUE(t.BasinsList.empty()) << c.fault;
         EXPECT_EQ(t.PhiPsiToRBasin(-60, -40), 3) << c.fault;
     }
-    // Numbers strtod reads, and text after the last section, still read.
+    // Text after the last section, and blanks around a number, still read.
     for (const std::string& body : {head + basin("Code=4", 20, 20, -60, -40) + "trailing words\n",
-                                    head + basin("Code=4", 20, 20, -60, -40) + basin("Code=5", NAN, 20, 0, 0)}) {
+                                    head + basin("Code= 4\t", 20, 20, -60, -40)}) {
         std::ofstream(path, std::ios::binary) << body;
         RamaTypology t;
         testing::internal::CaptureStderr();

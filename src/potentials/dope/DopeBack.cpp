@@ -89,7 +89,7 @@ int DopeBack::ReadConfigFile(const std::string& FileName, std::ostream& log) {
         .real("Sheet-Helix coefficient", interaction_coeff[1])
         .real("Helix-Helix coefficient", interaction_coeff[2])
         .real("Other coefficient", interaction_coeff[3]);
-    readPotentialSettingsFile(FileName, keys, kUnstrippedSettings, log);
+    readPotentialSettingsFile(FileName, keys, kDopeBackSettings, log);
     add_bonded = bonded != 0;
     use_DM = distanceMatrix != 0;
     update_codes = updateCodes != 0;

@@ -4,7 +4,7 @@
 #include "common/NumberText.h"
 #include "common/ResidueCodes.h"
 #include "common/TextInput.h"
-#include "potentials/dope/TableDamage.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <istream>
@@ -93,8 +93,7 @@ bool DopeBackTable::Reader::read(std::istream& in, const std::string& source, in
         mValues.resize(valuesBefore);
         mKindOf = kindOfBefore;
         mKinds = kindsBefore;
-        mLog << source << (line > 0 ? ":" + std::to_string(line) : std::string()) << ": warning: " << what
-             << "; its pair energies are 0" << std::endl;
+        mLog << tabledamage::warning(source, line, what + "; its pair energies are 0") << std::endl;
         return false;
     };
 

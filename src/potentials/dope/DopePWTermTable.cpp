@@ -5,7 +5,7 @@
 #include "common/NumberText.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
-#include "potentials/dope/TableDamage.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -39,8 +39,7 @@ std::shared_ptr<DopePWTermTable> DopePWTermTable::read(std::istream& in, const s
     // A file that falls short of its records is not used: the table without
     // rows, as for a file that cannot be opened.
     auto unusable = [&](int line, const std::string& what) {
-        log << source << (line > 0 ? ":" + std::to_string(line) : std::string()) << ": warning: " << what
-            << "; its pair energies are 0" << std::endl;
+        log << tabledamage::warning(source, line, what + "; its pair energies are 0") << std::endl;
         return std::make_shared<DopePWTermTable>(nBins);
     };
     while (fields.next(field)) {

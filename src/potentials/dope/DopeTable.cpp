@@ -5,7 +5,7 @@
 #include "common/NumberText.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
-#include "potentials/dope/TableDamage.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -85,8 +85,8 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
 
     // A file that falls short of its records is not used: the table without
     // names, as for a file that cannot be opened.
-    auto unusable = [&](const std::string& where, const std::string& what) {
-        log << where << "warning: " << what << "; its pair energies are 0" << std::endl;
+    auto unusable = [&](int line, const std::string& what) {
+        log << tabledamage::warning(source, line, what + "; its pair energies are 0") << std::endl;
         return std::make_shared<DopeTable>(nBins, atomRoom);
     };
 
@@ -98,7 +98,6 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
 
     while (fields.next(field)) {
         const int line = fields.lineNo();
-        auto where = [&] { return source + ":" + std::to_string(line) + ": "; };
         name[0].assign(field.data(), field.size());
         int found = 1;
         for (; found < 4 && fields.next(field); ++found) name[found].assign(field.data(), field.size());
@@ -115,9 +114,9 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
                 values.push_back(v);
             }
         }
-        if (unreadable) return unusable(where(), tabledamage::notANumber(field));
+        if (unreadable) return unusable(line, tabledamage::notANumber(field));
         if (found < 4 || read < t.mBins)
-            return unusable(where(), "truncated record: expected 4 names and " + std::to_string(t.mBins) +
+            return unusable(line, "truncated record: expected 4 names and " + std::to_string(t.mBins) +
                                        " values, found " + std::to_string(found) + " names and " +
                                        std::to_string(read) + " values");
         recordsEnd = fields.consumed();
@@ -161,9 +160,9 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
         }
         records.push_back({kinds[0], kinds[1], symmetric && r1 < r2, first});
     }
-    if (recordsEnd == 0) return unusable(source + ": ", "holds no records");
+    if (recordsEnd == 0) return unusable(0, "holds no records");
     if (recordsEnd == fields.consumed())
-        return unusable(source + ":" + std::to_string(lastLine) + ": ", tabledamage::noLineEnd(lastValue));
+        return unusable(lastLine, tabledamage::noLineEnd(lastValue));
     if (skipped > 0)
         log << source << ": warning: " << skipped << " record(s) naming more than " << kResidueRoom
             << " residue names or " << t.mAtomRoom << " atom names skipped" << std::endl;

@@ -2,39 +2,21 @@
 
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
 #include "common/ResidueCodes.h"
-#include "potentials/dope/TableDamage.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <istream>
 #include <ostream>
 
-namespace {
-
-// A token strtod reads to its end: a number, finite or not.
-bool isNumber(const std::string& token) {
-    char* end = nullptr;
-    std::strtod(token.c_str(), &end);
-    return !token.empty() && end == token.c_str() + token.size();
-}
-
-int leadingDigits(const std::string& token) {
-    const long v = std::strtol(token.c_str(), nullptr, 10);
-    return static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, v)));
-}
-
-}  // namespace
-
 bool EspTripleList::read(std::istream& in, const std::string& source, std::ostream& log) {
     std::fill(values, values + kRows * kColumns, 0);
     auto unusable = [&](int line, const std::string& what) {
         std::fill(values, values + kRows * kColumns, 0);
-        log << source << (line > 0 ? ":" + std::to_string(line) : std::string()) << ": warning: " << what
-            << "; every entry is 0" << std::endl;
+        log << tabledamage::warning(source, line, what + "; every entry is 0") << std::endl;
         return false;
     };
     FieldReader fields(in);
@@ -43,8 +25,9 @@ bool EspTripleList::read(std::istream& in, const std::string& source, std::ostre
     std::size_t lastEnd = 0;
     int lastLine = 0;
     while (taken < kRows * kColumns && fields.next(token)) {
-        if (!isNumber(token)) return unusable(fields.lineNo(), tabledamage::notANumber(token));
-        values[taken++] = leadingDigits(token);
+        int code;
+        if (!parseInt(token, code)) return unusable(fields.lineNo(), tabledamage::notANumber(token, true));
+        values[taken++] = code;
         lastEnd = fields.consumed();
         lastLine = fields.lineNo();
     }
