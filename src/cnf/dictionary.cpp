@@ -4,7 +4,7 @@
 #include "cnf/data.h"
 #include "cnf/option.h"
 #include "common/NumberText.h"
-#include "common/ShownText.h"
+#include "common/TableDamage.h"
 #include "common/strtokenizer.h"
 
 #include <iostream>
@@ -80,7 +80,7 @@ void dictionary::read_dict(sectionreader& in) {
         auto field = [&](std::size_t k, std::size_t parts) {
             int value = 0;
             if (k < parts && !parseInt(part[k], value))
-                in.fail(in.line(), "the dictionary entry holds \"" + shownText(std::string(part[k])) +
+                in.fail(in.line(), "the dictionary entry holds \"" + tabledamage::shown(std::string(part[k])) +
                                        "\", not a whole number");
             return value;
         };

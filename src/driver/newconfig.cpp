@@ -3,7 +3,7 @@
 #include "common/FatalError.h"
 #include "common/InputFile.h"
 #include "common/PrintableText.h"
-#include "common/ShownText.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 #include "driver/Constants.h"
@@ -58,7 +58,7 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
             // would leave its term off in silence.
             if (key->compare(0, STR_ENERGY_WEIGHT_PREFIX.size(), STR_ENERGY_WEIGHT_PREFIX) == 0 &&
                 !namesEnergyTerm(*key))
-                log << name << ":" << lineNo << ": warning: " << shownText(*key)
+                log << name << ":" << lineNo << ": warning: " << tabledamage::shown(*key)
                     << " names no energy term; it is not used" << std::endl;
             continue;
         }
