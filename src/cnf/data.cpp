@@ -3,6 +3,7 @@
 #include "cnf/cformat.h"
 #include "cnf/dictionary.h"
 #include "cnf/option.h"
+#include "common/NumberText.h"
 #include "common/strtokenizer.h"
 
 #include <cstdlib>
@@ -50,7 +51,7 @@ std::vector<std::pair<int, std::string>> read_name_map(sectionreader& in, const 
         strtokenizer tok(in.read_record(), " \t\r\n");
         if (tok.count_tokens() != 2) continue;
         const std::string name = tok.token(0);
-        const int id = std::atoi(tok.token(1).c_str());
+        const int id = static_cast<int>(leadingLong(tok.token(1)));
         if (s2i.insert({name, id}).second) entered.push_back({in.line(), name});
         if (i2s) i2s->insert({id, name});
     }
@@ -60,7 +61,7 @@ std::vector<std::pair<int, std::string>> read_name_map(sectionreader& in, const 
 
 bool parse_digits(const std::string& text, int& value) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    value = std::atoi(text.c_str());
+    parseInt(text, value);
     return true;
 }
 
@@ -134,9 +135,9 @@ void data::read_2to1_lb_map(sectionreader& in) {
     for (int i = 0; i < n; ++i) {
         strtokenizer tok(in.read_record(), " \t\r\n");
         if (tok.count_tokens() != 3) continue;
-        const int id = std::atoi(tok.token(0).c_str());
-        const int a = std::atoi(tok.token(1).c_str());
-        const int b = std::atoi(tok.token(2).c_str());
+        const int id = static_cast<int>(leadingLong(tok.token(0)));
+        const int a = static_cast<int>(leadingLong(tok.token(1)));
+        const int b = static_cast<int>(leadingLong(tok.token(2)));
         check_pair(in, in.line(), id, a, b, num_labels);
         plb2to1->insert({id, {a, b}});
     }

@@ -3,6 +3,7 @@
 #include "cnf/cformat.h"
 #include "cnf/model.h"
 #include "cnf/option.h"
+#include "common/NumberText.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -110,8 +111,8 @@ double evaluation::chunk_evaluate(encoding enc, std::ostream* log) {
     if (popt)
         for (const auto& chunk : popt->chunks) {
             if (chunk.size() < 3) continue;
-            const int a = std::atoi(chunk[0].c_str());
-            const int b = std::atoi(chunk[1].c_str());
+            const int a = static_cast<int>(leadingLong(chunk[0]));
+            const int b = static_cast<int>(leadingLong(chunk[1]));
             rows.push_back({chunk[2], count_chunks(enc, 1, a, b), count_chunks(enc, 2, a, b), count_matching(enc, a, b)});
         }
     return report("\tChunk-based performance evaluation:\n\n", "Chunk", rows, log);
@@ -206,7 +207,7 @@ int evaluation::count_matching(encoding enc, int a, int b) const {
 // The named forms of the four encodings.
 
 namespace {
-int id(const std::string& text) { return std::atoi(text.c_str()); }
+int id(const std::string& text) { return static_cast<int>(leadingLong(text)); }
 }  // namespace
 
 double evaluation::chunk_evaluate_iob1(std::ostream* log) { return chunk_evaluate(IOB1, log); }

@@ -1,6 +1,7 @@
 #include "cnf/feature.h"
 
 #include "cnf/cformat.h"
+#include "common/NumberText.h"
 #include "common/strtokenizer.h"
 
 #include <charconv>
@@ -51,13 +52,13 @@ int lookup(const std::map<std::string, int>& map, const std::string& name) {
     return it == map.end() ? -1 : it->second;
 }
 
-// atof of a token read in place; from_chars reads the same value of a
-// plain decimal number faster, strtod the rest.
+// The leading number of a token read in place; from_chars reads the same
+// value of a plain decimal number faster.
 double atof_view(std::string_view s) {
     double v = 0.0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v;
-    return std::atof(std::string(s).c_str());
+    return leadingDouble(s);
 }
 
 int pair_id(const maplbstr2int& lb2to1s2i, int previous, int current) {
@@ -87,7 +88,7 @@ feature::feature(const std::string& line, const mapcpstr2int& cps2i, const maplb
         const int l0 = label(1), l1 = label(2);
         sfeature2_init(pair_id(lb2to1s2i, l1, l0), lookup(cps2i, part(3)));
     }
-    idx = std::atoi(fields > 1 ? std::string(tok[1]).c_str() : "");
+    idx = fields > 1 ? static_cast<int>(leadingLong(tok[1])) : 0;
     val = 1.0f;
     wgt = fields > 2 ? atof_view(tok[2]) : 0.0;
 }

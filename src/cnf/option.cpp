@@ -1,10 +1,10 @@
 #include "cnf/option.h"
 
 #include "cnf/cformat.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <set>
 
@@ -75,13 +75,6 @@ const std::set<std::string> kTextKeys = {
     "traindata_file", "testdata_file", "unlbldata_file", "model_file", "cnf_label_file", "label_of_first_observation",
     "trainlog_file", "chunktype", "chunk", "prevfixedlabels", "nextfixedlabels"};
 
-// The whole token as strtod reads it; nan and inf count as numbers.
-bool is_number(const std::string& value) {
-    char* end = nullptr;
-    std::strtod(value.c_str(), &end);
-    return end != value.c_str() && *end == '\0';
-}
-
 }  // namespace
 
 void option::read_and_parse(std::istream& in) {
@@ -108,7 +101,9 @@ void option::read_and_parse(std::istream& in) {
         const bool number = kNumberKeys.count(key) != 0;
         if (!number && kTextKeys.count(key) == 0) continue;
         ++settings_read;
-        if (number && !is_number(value) && bad_number_line == 0) {
+        // A value is read as a C string: a NUL byte ends it, and nan and inf
+        // count as numbers.
+        if (number && !isNumberText(value.c_str()) && bad_number_line == 0) {
             bad_number_line = line_no;
             bad_number_setting = key + "=" + value;
         }
@@ -135,8 +130,9 @@ std::vector<std::string> split(const std::string& text, const char* delimiters) 
 }  // namespace
 
 void option::set(const std::string& key, const std::string& value) {
-    const int ivalue = std::atoi(value.c_str());
-    const double dvalue = std::atof(value.c_str());
+    // The leading number of the value, as the option file has always been read.
+    const int ivalue = static_cast<int>(leadingLong(value));
+    const double dvalue = leadingDouble(value);
     if (key == "traindata_file") trndata_file = value;
     else if (key == "testdata_file") tstdata_file = value;
     else if (key == "unlbldata_file") ulbdata_file = value;

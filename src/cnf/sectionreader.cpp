@@ -1,6 +1,8 @@
 #include "cnf/sectionreader.h"
 
 #include "common/FatalError.h"
+#include "common/NumberText.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 
 #include <cerrno>
@@ -42,14 +44,13 @@ int sectionreader::read_count(const char* section) {
     if (!next(mCountLine))
         fail(mLine + 1, "truncated model file: end of file before the " + mSection);
     mSectionLine = mLine;
-    const char* text = mCountLine.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long count = std::strtol(text, &end, 10);
-    bool ok = end != text && errno == 0 && count >= 0 && count <= 2147483647L;
-    for (const char* p = end; ok && p && *p; ++p)
-        if (*p != ' ' && *p != '\t') ok = false;
-    if (!ok) fail(mLine, "the count line of the " + mSection + " is not a count: \"" + mCountLine + "\"");
+    // Read as a C string: a NUL byte ends the line.
+    const std::string_view text = mCountLine.c_str();
+    std::size_t read = 0;
+    const long count = leadingLong(text, &read);
+    const bool ok = read != 0 && count >= 0 && count <= 2147483647L &&
+                    text.find_first_not_of(" \t", read) == std::string_view::npos;
+    if (!ok) fail(mLine, "the count line of the " + mSection + " is not a count: " + tabledamage::quoted(mCountLine));
     mCount = static_cast<int>(count);
     return mCount;
 }

@@ -4,6 +4,7 @@
 #include "cnf/data.h"
 #include "cnf/dictionary.h"
 #include "cnf/option.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -27,7 +28,7 @@ Map& renew(std::unique_ptr<Map>& map) {
 std::pair<std::string, double> split_cp(const std::string& token) {
     const std::string::size_type plus = token.find('+');
     if (plus == std::string::npos) return {token, 1.0};
-    return {token.substr(0, plus), std::atof(token.c_str() + plus + 1)};
+    return {token.substr(0, plus), leadingDouble(std::string_view(token).substr(plus + 1))};
 }
 
 // The id of a name, entering it with the next id (base + entries) when new.

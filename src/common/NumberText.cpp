@@ -75,3 +75,19 @@ int truncatedToInt(double x) {
     if (x <= INT_MIN) return INT_MIN;
     return static_cast<int>(x);
 }
+
+double leadingDouble(std::string_view text, std::size_t* length) {
+    const std::string c(text);
+    char* end = nullptr;
+    const double value = std::strtod(c.c_str(), &end);
+    if (length) *length = static_cast<std::size_t>(end - c.c_str());
+    return value;
+}
+
+long leadingLong(std::string_view text, std::size_t* length) {
+    const std::string c(text);
+    char* end = nullptr;
+    const long value = std::strtol(c.c_str(), &end, 10);
+    if (length) *length = static_cast<std::size_t>(end - c.c_str());
+    return value;
+}

@@ -2,6 +2,7 @@
 // when all of it is the number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,16 @@ inline bool parseDouble(std::string_view token, double& value);
 bool parseFloat(std::string_view token, float& value);
 // x truncated toward zero, saturating at the int range; 0 for NaN.
 int truncatedToInt(double x);
+
+// The number at the start of a text as the C library reads it, for the
+// readers whose format takes the leading number of a field ("30abc" is 30,
+// text that is no number is 0): strtod, blanks before it skipped, what
+// follows ignored, a NUL byte ending the text. *length, when given, is the
+// count of characters read (0 when no number starts the text).
+double leadingDouble(std::string_view text, std::size_t* length = nullptr);
+// As leadingDouble for a decimal integer (strtol base 10), saturating at the
+// long range; (int) of it is what atoi gives.
+long leadingLong(std::string_view text, std::size_t* length = nullptr);
 
 namespace number_text_detail {
 

@@ -42,7 +42,7 @@ SettingsKeys& SettingsKeys::text(std::string key, std::string& field) {
 namespace {
 
 int leadingInteger(const std::string& value) {
-    const long v = std::strtol(value.c_str(), nullptr, 10);
+    const long v = leadingLong(value);
     // strtol saturates at the long range; the fields are int.
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
@@ -68,7 +68,7 @@ struct Store {
             readInPart(std::to_string(*f));
     }
     void operator()(double* f) const {
-        const double v = std::strtod(value.c_str(), nullptr);
+        const double v = leadingDouble(value);
         if (!std::isfinite(v)) failInput(where, key + ": " + tabledamage::quoted(value) + " is not a finite number");
         *f = v;
         double whole;

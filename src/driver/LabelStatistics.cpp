@@ -1,6 +1,6 @@
 #include "driver/LabelStatistics.h"
 
-#include "common/PrintableText.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 
 #include <sys/mman.h>
@@ -145,8 +145,8 @@ template <int N>
 std::vector<Record<N>> readRecords(std::istream& in, const std::string& source, std::ostream& log) {
     NumberScanner numbers(in);
     std::vector<Record<N>> records;
-    auto damaged = [&](const std::string& fault) {
-        log << source << fault << "; its label statistics stay 0" << std::endl;
+    auto damaged = [&](int line, const std::string& fault) {
+        log << tabledamage::at(source, line) << fault << "; its label statistics stay 0" << std::endl;
         records.clear();
         return records;
     };
@@ -158,11 +158,11 @@ std::vector<Record<N>> readRecords(std::istream& in, const std::string& source, 
         if (fields == N && numbers.read(r.p)) ++fields;
         if (fields <= N) {
             if (numbers.atEnd())
-                return damaged(":" + std::to_string(numbers.line()) + ": the file ends inside record " +
+                return damaged(numbers.line(), "the file ends inside record " +
                                std::to_string(record) + " (" + std::to_string(fields) + " of its " +
                                std::to_string(N + 1) + " numbers)");
-            return damaged(":" + std::to_string(numbers.line()) + ": \"" + printableText(numbers.token()) +
-                           "\" is not a " + (fields < N ? "cluster number" : "probability") + " (record " +
+            return damaged(numbers.line(), tabledamage::quoted(numbers.token()) +
+                           " is not a " + (fields < N ? "cluster number" : "probability") + " (record " +
                            std::to_string(record) + ")");
         }
         bool inRangeAll = true;
@@ -175,7 +175,7 @@ std::vector<Record<N>> readRecords(std::istream& in, const std::string& source, 
         }
         records.push_back(r);
     }
-    if (records.empty()) return damaged(": holds no record");
+    if (records.empty()) return damaged(0, "holds no record");
     return records;
 }
 

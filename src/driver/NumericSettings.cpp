@@ -1,14 +1,14 @@
 #include "driver/NumericSettings.h"
 
 #include "common/FatalError.h"
-#include "common/PrintableText.h"
+#include "common/NumberText.h"
+#include "common/TableDamage.h"
 #include "driver/CommandLine.h"
 #include "driver/Constants.h"
 #include "driver/EnergyTerms.h"
 #include "driver/newconfig.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -33,51 +33,51 @@ struct Checker {
 
     // "KEY = text", the text cut to what a line can show.
     static std::string setting(const std::string& key, const std::string& text) {
-        std::string shown = text.size() > 60 ? text.substr(0, 60) + "..." : text;
-        return key + " = " + printableText(shown);
+        return key + " = " + tabledamage::shown(text);
     }
 
     [[noreturn]] void refuse(const std::string& key, const std::string& text, const std::string& why) const {
-        throw FatalError(file() + ": " + setting(key, text) + " " + why);
+        throw FatalError(tabledamage::refusal(file(), 0, setting(key, text) + " " + why));
     }
 
     void warn(const std::string& key, const std::string& text, const std::string& what) const {
-        log << file() << ": warning: " << setting(key, text) << " " << what << std::endl;
+        log << tabledamage::warning(file(), 0, setting(key, text) + " " + what) << std::endl;
     }
 
     void check(const std::string& key, Kind kind) const {
         std::string text;
         if (!config.getValue(key, &text)) return;
-        const char* begin = text.c_str();
-        char* realEnd = nullptr;
-        const double real = std::strtod(begin, &realEnd);
-        const bool readsReal = realEnd != begin;
+        // The store reads the leading number of the text, as C strings.
+        const std::string_view value = text.c_str();
+        std::size_t realRead = 0;
+        const double real = leadingDouble(value, &realRead);
+        const bool readsReal = realRead != 0;
 
         if (kind == Kind::Weight) {
             // The energy composition says of these that the term is off.
             if (!readsReal || std::isnan(real)) return;
             if (!std::isfinite(real)) refuse(key, text, "is not a finite number");
-            if (*realEnd != '\0') warn(key, text, "is not wholly a number; " + text.substr(0, static_cast<std::size_t>(realEnd - begin)) + " is used");
+            if (realRead != value.size()) warn(key, text, "is not wholly a number; " + text.substr(0, realRead) + " is used");
             return;
         }
         if (readsReal && !std::isfinite(real)) refuse(key, text, "is not a finite number");
         if (kind == Kind::Real) {
             if (!readsReal)
                 warn(key, text, "is not a number; 0 is used");
-            else if (*realEnd != '\0')
-                warn(key, text, "is not wholly a number; " + text.substr(0, static_cast<std::size_t>(realEnd - begin)) + " is used");
+            else if (realRead != value.size())
+                warn(key, text, "is not wholly a number; " + text.substr(0, realRead) + " is used");
             return;
         }
-        char* end = nullptr;
-        errno = 0;
-        const long whole = std::strtol(begin, &end, 10);
-        if (errno == ERANGE || whole < INT_MIN || whole > INT_MAX)
+        std::size_t wholeRead = 0;
+        // Saturated at the long range, which is wider than int's.
+        const long whole = leadingLong(value, &wholeRead);
+        if (whole < INT_MIN || whole > INT_MAX)
             refuse(key, text, "does not fit a whole-number setting (" + std::to_string(INT_MIN) + " to " +
                                   std::to_string(INT_MAX) + ")");
-        if (end == begin)
+        if (wholeRead == 0)
             warn(key, text, "is not a whole number; 0 is used");
-        else if (*end != '\0')
-            warn(key, text, "is not a whole number; " + text.substr(0, static_cast<std::size_t>(end - begin)) + " is used");
+        else if (wholeRead != value.size())
+            warn(key, text, "is not a whole number; " + text.substr(0, wholeRead) + " is used");
     }
 };
 

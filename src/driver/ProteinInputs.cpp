@@ -2,6 +2,7 @@
 
 #include "common/FatalError.h"
 #include "common/StringUtil.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 
 #include <cctype>
@@ -56,8 +57,7 @@ std::string readProteinSequence(std::istream& in, const std::string& source, std
         for (char c : line) {
             const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (upper < 'A' || upper > 'Z' || !std::isalpha(static_cast<unsigned char>(c)))
-                throw FatalError(source + ":" + std::to_string(lineNo) + ": " + describeChar(c) +
-                                 " is not an amino-acid letter");
+                throw FatalError(tabledamage::refusal(source, lineNo, describeChar(c) + " is not an amino-acid letter"));
             placeholderSeen = placeholderSeen || isPlaceholderLetter(upper);
             seq += upper;
         }
@@ -157,7 +157,7 @@ std::vector<std::vector<std::array<double, 3>>> readFragmentLibrary(std::istream
         double x = 0.0, y = 0.0, z = 0.0;
         if (std::sscanf(line.c_str(), "%lf%lf%lf", &x, &y, &z) != 3 || !std::isfinite(x) ||
             !std::isfinite(y) || !std::isfinite(z))
-            throw FatalError(source + ":" + std::to_string(lineNo) + ": expected three coordinates");
+            throw FatalError(tabledamage::refusal(source, lineNo, "expected three coordinates"));
         library[read / nRecords][read % nRecords] = {x, y, z};
         ++read;
     }

@@ -2,7 +2,7 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
+#include "common/NumberText.h"
 #include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
@@ -47,7 +47,7 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
         // Handed on as a C string, a line would end at a NUL byte, so
         // "5.3<NUL>91" would read 5.3 without a word; no text file holds one.
         if (line.find('\0') != std::string::npos)
-            throw FatalError(name + ":" + std::to_string(lineNo) + ": a NUL byte in the line; not a text file");
+            throw FatalError(tabledamage::refusal(name, lineNo, "a NUL byte in the line; not a text file"));
         std::size_t k = 0;
         while (k < line.size() && std::isspace(static_cast<unsigned char>(line[k]))) ++k;
         if (k == line.size()) continue;
@@ -58,8 +58,9 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
             // would leave its term off in silence.
             if (key->compare(0, STR_ENERGY_WEIGHT_PREFIX.size(), STR_ENERGY_WEIGHT_PREFIX) == 0 &&
                 !namesEnergyTerm(*key))
-                log << name << ":" << lineNo << ": warning: " << tabledamage::shown(*key)
-                    << " names no energy term; it is not used" << std::endl;
+                log << tabledamage::warning(name, lineNo,
+                                            tabledamage::shown(*key) + " names no energy term; it is not used")
+                    << std::endl;
             continue;
         }
         // Ignored as ever, but not in silence: "ENERGY_WEIGHT_BMK =" left a
@@ -67,14 +68,14 @@ void Config::readConfiguration(std::istream& in, std::ostream& log) {
         strtokenizer tok(line.c_str(), " =\t\r\n");
         const int values = tok.count_tokens() - 1;
         if (values < 0) {
-            log << name << ":" << lineNo << ": warning: a line of separators only; it is ignored" << std::endl;
+            log << tabledamage::warning(name, lineNo, "a line of separators only; it is ignored") << std::endl;
             continue;
         }
-        std::string shown = tok.token(0);
-        if (shown.size() > 60) shown = shown.substr(0, 60) + "...";
-        log << name << ":" << lineNo << ": warning: \"" << printableText(shown) << "\" has "
-            << (values == 0 ? std::string("no value") : std::to_string(values) + " values")
-            << " (a line holds a key and one value); the line is ignored" << std::endl;
+        log << tabledamage::warning(name, lineNo,
+                                    tabledamage::quoted(tok.token(0)) + " has " +
+                                        (values == 0 ? std::string("no value") : std::to_string(values) + " values") +
+                                        " (a line holds a key and one value); the line is ignored")
+            << std::endl;
     }
 }
 
@@ -111,14 +112,14 @@ int Config::getValue(const std::string& key, std::string* value) const {
 int Config::getValue(const std::string& key, double* value) const {
     const std::string* text = find(key);
     if (!text) return 0;
-    *value = std::strtod(text->c_str(), nullptr);
+    *value = leadingDouble(text->c_str());
     return 1;
 }
 
 int Config::getValue(const std::string& key, int* value) const {
     const std::string* text = find(key);
     if (!text) return 0;
-    *value = static_cast<int>(std::strtol(text->c_str(), nullptr, 10));
+    *value = static_cast<int>(leadingLong(text->c_str()));
     return 1;
 }
 

@@ -31,10 +31,9 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 // Whether strtod reads a number from the token's start ("nan", "1e999" and
 // "-4" included): what is not is text where a number belongs.
 bool readsNumber(const std::string& token) {
-    const char* const start = token.c_str();
-    char* end = nullptr;
-    std::strtod(start, &end);
-    return end != start;
+    std::size_t read = 0;
+    leadingDouble(token, &read);
+    return read != 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "potentials/protein.h"
 
 #include "common/InputFile.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "potentials/OsselDiagnostics.h"
 #include "potentials/restype.h"
@@ -68,7 +69,7 @@ bool OsselProtein::rdpdb(std::istream& in, const std::string& source) {
         }
         double xyz[3];
         if (!parseXyz(coordinateColumns(line).c_str(), xyz)) {
-            std::cerr << source << ":" << lineNo << ": no x, y and z in columns 31-54; atom record skipped"
+            std::cerr << tabledamage::at(source, lineNo) << "no x, y and z in columns 31-54; atom record skipped"
                       << std::endl;
             pdbidx.push_back(-1);
             continue;

@@ -1,6 +1,7 @@
 #include "potentials/molecule.h"
 
 #include "common/FatalError.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 
 #include <algorithm>
@@ -232,10 +233,10 @@ namespace {
 int readNumbers(const char* text, double* out, int n) {
     int k = 0;
     for (const char* p = text; k < n; ++k) {
-        char* end = nullptr;
-        out[k] = std::strtod(p, &end);
-        if (end == p) break;
-        p = end;
+        std::size_t read = 0;
+        out[k] = leadingDouble(p, &read);
+        if (read == 0) break;
+        p += read;
     }
     return k;
 }

@@ -1,6 +1,7 @@
 #include "potentials/protpl.h"
 
 #include "common/InputFile.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "potentials/OsselDiagnostics.h"
 #include "potentials/xyzatm.h"
@@ -40,8 +41,9 @@ void Protpl::read(std::istream& in, const std::string& source) {
         double xyz[3];
         if (line.size() < 31 || nameBegin == std::string::npos || nameBegin >= 17 ||
             !parseXyz(line.c_str() + 30, xyz)) {
-            std::cerr << source << ":" << lineNo
-                      << ": warning: no atom name in column 13 onward or no x, y and z from column 31; record skipped"
+            std::cerr << tabledamage::warning(source, lineNo,
+                                              "no atom name in column 13 onward or no x, y and z from column 31; "
+                                              "record skipped")
                       << std::endl;
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include "potentials/OsselDiagnostics.h"
 
+#include "common/NumberText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +20,10 @@ void OsselAtom::addneib(int ia) {
 bool parseXyz(const char* text, double* xyz) {
     const char* p = text;
     for (int k = 0; k < 3; ++k) {
-        char* end = nullptr;
-        xyz[k] = std::strtod(p, &end);
-        if (end == p || !std::isfinite(xyz[k])) return false;
-        p = end;
+        std::size_t read = 0;
+        xyz[k] = leadingDouble(p, &read);
+        if (read == 0 || !std::isfinite(xyz[k])) return false;
+        p += read;
     }
     return true;
 }

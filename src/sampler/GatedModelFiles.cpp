@@ -1,6 +1,8 @@
 #include "sampler/GatedModelFiles.h"
 
 #include "common/FatalError.h"
+#include "common/NumberText.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -19,7 +21,7 @@ const char* const kBlanks = " \t\r\n\v\f";
 // must not allocate more than the file can back up.
 constexpr std::size_t kReserveCap = std::size_t(1) << 20;
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+using tabledamage::quoted;
 
 }  // namespace
 
@@ -48,7 +50,7 @@ bool TokenReader::next(std::string& token) {
 }
 
 void TokenReader::failAtLine(const std::string& what) const {
-    throw FatalError(mSource + ":" + std::to_string(mLine) + ": " + what, 1);
+    throw FatalError(tabledamage::refusal(mSource, mLine, what), 1);
 }
 
 void TokenReader::fail(const std::string& what) const { failInput(mSource, what); }

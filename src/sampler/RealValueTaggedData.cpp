@@ -4,6 +4,7 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -139,7 +140,7 @@ std::string RealValueTaggedData::GenerateFeatureFromOneTemplate(const FEATURE_RV
             if (cell.second < 0 || cell.second >= static_cast<int>(row.size())) continue;
             const std::string& value = row[static_cast<std::size_t>(cell.second)];
             if (columnKind(cell.second) == 1) {
-                sum += std::atof(value.c_str());
+                sum += leadingDouble(value);
                 numeric = true;
             } else {
                 text += ":" + value;

@@ -1,10 +1,10 @@
 #include "sampler/TemplateFile.h"
 
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <iostream>
 
 std::vector<std::string> readTemplateWords(std::istream& in, const std::string& kinds) {
@@ -24,7 +24,7 @@ std::vector<std::string> readTemplateWords(std::istream& in, const std::string& 
 }
 
 int leadingInt(const std::string& text) {
-    const long value = std::strtol(text.c_str(), nullptr, 10);
+    const long value = leadingLong(text);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);

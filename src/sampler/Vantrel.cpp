@@ -12,7 +12,8 @@
 #include "cnf/sectionreader.h"
 #include "common/FatalError.h"
 #include "common/InputFile.h"
-#include "common/PrintableText.h"
+#include "common/NumberText.h"
+#include "common/TableDamage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,14 +92,16 @@ int Vantrel::InitSampler(std::string modelDir, std::string optionFile, std::stri
         return fail(reason, reason);
     }
     if (opt->bad_number_line != 0) {
-        const std::string reason = optionPath + ":" + std::to_string(opt->bad_number_line) + ": \"" +
-                                   printableText(opt->bad_number_setting) + "\": the value is not a number";
+        const std::string reason = tabledamage::refusal(optionPath, opt->bad_number_line,
+                                                        tabledamage::quoted(opt->bad_number_setting) +
+                                                            ": the value is not a number");
         return fail(reason, reason);
     }
     if (opt->cut_line != 0) {
-        const std::string reason = optionPath + ":" + std::to_string(opt->cut_line) + ": \"" +
-                                   printableText(opt->cut_text) +
-                                   "\" ends the file without a line end and sets nothing; the file is cut short";
+        const std::string reason =
+            tabledamage::refusal(optionPath, opt->cut_line,
+                                 tabledamage::quoted(opt->cut_text) +
+                                     " ends the file without a line end and sets nothing; the file is cut short");
         return fail(reason, reason);
     }
     if (opt->model == 2) {
@@ -360,10 +363,10 @@ void Vantrel::indexLabelPairs() {
     m_pairIds.assign(L * L, -1);
     if (!m_pDt->plb2to1s2i) return;
     for (const auto& [key, id] : *m_pDt->plb2to1s2i) {
-        char* rest = nullptr;
-        const long a = std::strtol(key.c_str(), &rest, 10);
-        if (*rest != '-') continue;
-        const long b = std::strtol(rest + 1, nullptr, 10);
+        std::size_t read = 0;
+        const long a = leadingLong(key, &read);
+        if (read >= key.size() || key[read] != '-') continue;
+        const long b = leadingLong(std::string_view(key).substr(read + 1));
         if (a >= 0 && b >= 0 && static_cast<std::size_t>(a) < L && static_cast<std::size_t>(b) < L)
             m_pairIds[static_cast<std::size_t>(a) * L + static_cast<std::size_t>(b)] = id;
     }

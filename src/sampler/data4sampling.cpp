@@ -1,6 +1,7 @@
 #include "sampler/data4sampling.h"
 
 #include "cnf/option.h"
+#include "common/NumberText.h"
 #include "common/strtokenizer.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void data4sampling::read_ulbdata(const std::vector<std::string>& lines) {
             const std::string::size_type plus = token.find('+');
             if (plus != std::string::npos) {
                 name = token.substr(0, plus);
-                value = std::atof(token.c_str() + plus + 1);
+                value = leadingDouble(std::string_view(token).substr(plus + 1));
             }
             o.cps.push_back({predicate_id(*pcps2i, *pcpi2s, name), value});
         }

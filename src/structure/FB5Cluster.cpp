@@ -1,9 +1,7 @@
 #include "structure/FB5Cluster.h"
 
-#include <cerrno>
 #include <cmath>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -11,6 +9,8 @@
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 
 namespace {
@@ -39,12 +39,11 @@ private:
     std::size_t mPos = 0;
 };
 
-// Decimal conversion of the leading part of a token; no number reads as 0.
-double leadingReal(const std::string& token) { return std::strtod(token.c_str(), nullptr); }
+// The leading part of a token: no number reads as 0.
+double leadingReal(const std::string& token) { return leadingDouble(token); }
 
 int leadingInt(const std::string& token) {
-    errno = 0;
-    const long v = std::strtol(token.c_str(), nullptr, 10);
+    const long v = leadingLong(token);
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
@@ -75,20 +74,19 @@ bool ParseFB5::readLine(std::istream& input, std::string& line) {
 bool ParseFB5::parseNode(std::istream& input) {
     std::string line, tag, tok;
     auto warn = [&](const std::string& what) {
-        std::cerr << mSource << ":" << mLineNo << ": " << what << ", line ignored" << std::endl;
+        std::cerr << tabledamage::at(mSource, mLineNo) << what << ", line ignored" << std::endl;
     };
     // A parameter the distributions are built from: a non-finite one would
     // make every draw of its cluster NaN.
     auto parameter = [&](const std::string& name, const std::string& token) {
-        const char* begin = token.c_str();
-        char* end = nullptr;
-        const double value = std::strtod(begin, &end);
+        std::size_t read = 0;
+        const double value = leadingDouble(token, &read);
         // Text where a parameter belongs (a file overwritten): not a cluster
         // file at all. Text after the number (a closing tag) is allowed.
-        if (end == begin)
-            failInput(mSource + ":" + std::to_string(mLineNo), name + " '" + token + "' is not a number");
+        const std::string shown = "'" + tabledamage::shown(token) + "'";
+        if (read == 0) failInput(mSource + ":" + std::to_string(mLineNo), name + " " + shown + " is not a number");
         if (!std::isfinite(value))
-            failInput(mSource + ":" + std::to_string(mLineNo), name + " '" + token + "' is not a finite number");
+            failInput(mSource + ":" + std::to_string(mLineNo), name + " " + shown + " is not a finite number");
         return value;
     };
     while (readLine(input, line)) {
@@ -120,7 +118,7 @@ bool ParseFB5::parseNode(std::istream& input) {
             }
             const int i = leadingInt(idx);
             if (i < 0 || i > 2) {
-                warn("<Gamma index " + idx + " outside 0..2");
+                warn("<Gamma index " + tabledamage::shown(idx) + " outside 0..2");
                 continue;
             }
             mGamma[i][0] = parameter("<Gamma", g0);

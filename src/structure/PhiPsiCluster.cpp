@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
+#include "common/TableDamage.h"
 #include "common/TextInput.h"
 #include "common/strtokenizer.h"
 
@@ -16,9 +17,6 @@ namespace {
 // Room for every id of a sane file; a larger id would make the table itself
 // the problem (one malformed line could ask for gigabytes).
 const long kMaxClusterId = 1000000;
-
-// The leading decimal integer of a token; text that is no number reads as 0.
-long leadingInteger(const std::string& token) { return std::strtol(token.c_str(), nullptr, 10); }
 
 }  // namespace
 
@@ -52,9 +50,10 @@ void PhiPsiCluster::read(std::istream& in, const std::string& source, std::ostre
         const int n = tokens.count_tokens();
         if (n != 6 && n != 3) continue;
 
-        const long id = leadingInteger(tokens.token(0));
+        // The leading number of each field: text that is no number reads as 0.
+        const long id = leadingLong(tokens.token(0));
         if (id < 0 || id > kMaxClusterId) {
-            log << source << ":" << lineNumber << ": cluster id " << tokens.token(0)
+            log << tabledamage::at(source, lineNumber) << "cluster id " << tabledamage::shown(tokens.token(0))
                 << " outside 0.." << kMaxClusterId << ", line skipped" << std::endl;
             continue;
         }
@@ -63,7 +62,7 @@ void PhiPsiCluster::read(std::istream& in, const std::string& source, std::ostre
 
         std::vector<double> params;
         params.reserve(n - 1);
-        for (int i = 1; i < n; ++i) params.push_back(std::strtod(tokens.token(i).c_str(), nullptr));
+        for (int i = 1; i < n; ++i) params.push_back(leadingDouble(tokens.token(i)));
         mCluster[id] = std::move(params);
         ++mNumCluster;
     }

@@ -110,13 +110,13 @@ int PhiPsiBox::LoadFromStream(std::istream& in) {
         // A centre becomes a corner with the length held at that moment, so
         // the Length lines must come first.
         if (key == "Length[phi]")
-            Length[0] = std::atof(value.c_str());
+            Length[0] = leadingDouble(value);
         else if (key == "Length[psi]")
-            Length[1] = std::atof(value.c_str());
+            Length[1] = leadingDouble(value);
         else if (key == "Center[phi]")
-            Corner[0] = std::atof(value.c_str()) - 0.5 * Length[0];
+            Corner[0] = leadingDouble(value) - 0.5 * Length[0];
         else if (key == "Center[psi]")
-            Corner[1] = std::atof(value.c_str()) - 0.5 * Length[1];
+            Corner[1] = leadingDouble(value) - 0.5 * Length[1];
     }
     return 0;
 }
@@ -132,7 +132,7 @@ int RamaBasin::LoadFromStream(std::istream& in) {
         }
         if (!keyValue(line, key, value)) continue;
         if (key == "Code")
-            Code = std::atoi(value.c_str());
+            Code = static_cast<int>(leadingLong(value));
         else if (key == "Name")
             Name = value;
     }

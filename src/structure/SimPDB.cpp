@@ -1,11 +1,11 @@
 #include "structure/SimPDB.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <istream>
 
 #include "common/FatalError.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
 #include "common/TextInput.h"
 
 namespace {
@@ -41,10 +41,10 @@ SimPDB::SimPDB(std::istream& in, const std::string& source) : mProteinFileName(s
 }
 
 double SimPDB::toFloat(const std::string& aString) {
-    return std::atof(withoutBlanks(aString).c_str());
+    return leadingDouble(withoutBlanks(aString));
 }
 
-int SimPDB::toInt(const std::string& aString) { return std::atoi(withoutBlanks(aString).c_str()); }
+int SimPDB::toInt(const std::string& aString) { return static_cast<int>(leadingLong(withoutBlanks(aString))); }
 
 void SimPDB::read() {
     std::ifstream in = openInputFile(mProteinFileName);

@@ -12,6 +12,7 @@
 #include <BALL/KERNEL/atom.h>
 #include <BALL/KERNEL/residue.h>
 
+#include "common/NumberText.h"
 #include "common/StringTokenizer.h"
 
 typedef BALL::TVector3<float> Vector3;
@@ -98,12 +99,11 @@ bool readInt(const char*& p, int& value) {
     if (!(std::isdigit(static_cast<unsigned char>(*q)) ||
           ((*q == '-' || *q == '+') && std::isdigit(static_cast<unsigned char>(q[1])))))
         return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(q, &end, 10);
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    std::size_t read = 0;
+    const long v = leadingLong(q, &read);
+    if (v < INT_MIN || v > INT_MAX) return false;
     value = static_cast<int>(v);
-    p = end;
+    p = q + read;
     return true;
 }
 

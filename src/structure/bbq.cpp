@@ -191,7 +191,7 @@ void BBQ::read(std::istream& in, const std::string& source, bool opened) {
 
         int bx = 0, by = 0, bz = 0;
         if (!decodeKey(key, bx, by, bz)) {
-            std::cerr << source << ":" << keyLine << ": key " << key
+            std::cerr << tabledamage::at(source, keyLine) << "key " << key
                       << " lies outside the table's range; record skipped" << std::endl;
             continue;
         }

@@ -133,3 +133,40 @@ TEST(NumberText, WholeTokensOfTheFieldsType) {
     EXPECT_EQ(unpadded("  "), "");
     EXPECT_EQ(unpadded("a b"), "a b");
 }
+
+// The leading number of a text, where a format reads part of a field: the
+// value and the count of characters the C library gives for the same text,
+// a NUL byte ending it as it ends a C string, and a view reading only its
+// own characters.
+TEST(NumberText, LeadingNumberAsTheCLibraryReadsIt) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        double real;
+        std::size_t realRead;
+        long whole;
+        std::size_t wholeRead;
+    } cases[] = {
+        {"30abc", 30.0, 2, 30, 2},
+        {"  -4.5x", -4.5, 6, -4, 4},
+        {"abc", 0.0, 0, 0, 0},
+        {"", 0.0, 0, 0, 0},
+        {"5.3\0"s "91", 5.3, 3, 5, 1},
+        {"1e3", 1000.0, 3, 1, 1},
+        {"99999999999999999999", 1e20, 20, LONG_MAX, 20},
+        {"-99999999999999999999", -1e20, 21, LONG_MIN, 21},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "'" + c.text + "' (" + std::to_string(c.text.size()) + " bytes)";
+        std::size_t read = 99;
+        EXPECT_EQ(leadingDouble(c.text, &read), c.real) << what;
+        EXPECT_EQ(read, c.realRead) << what;
+        EXPECT_EQ(leadingLong(c.text, &read), c.whole) << what;
+        EXPECT_EQ(read, c.wholeRead) << what;
+    }
+    // "nan" reads as a number; a view stops where it ends.
+    EXPECT_TRUE(std::isnan(leadingDouble("nan")));
+    const std::string text = "12 34";
+    EXPECT_EQ(leadingLong(std::string_view(text).substr(0, 1)), 1);
+    EXPECT_EQ(leadingDouble(std::string_view(text).substr(3)), 34.0);
+}
