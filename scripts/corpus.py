@@ -108,20 +108,17 @@ def pdb_text(residues, header, first=1):
     return "".join(out)
 
 
-def dssp_three_state(residues, header, workdir):
-    """Three-state secondary structure per residue from mkdssp (H G I -> H,
-    E B -> E, else C); None when mkdssp fails."""
-    pdb = os.path.join(workdir, "chain.pdb")
-    out = os.path.join(workdir, "chain.dssp")
-    with open(pdb, "w") as f:
-        f.write(pdb_text(residues, header))
+def mkdssp_codes(pdb, out):
+    """mkdssp's secondary-structure code (column 17 of its DSSP file) of each
+    residue it lists for the PDB file pdb, by (chain, residue number); None
+    when mkdssp fails."""
     if os.path.exists(out):
         os.remove(out)
     result = subprocess.run(["mkdssp", "--output-format", "dssp", pdb, out],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if result.returncode != 0 or not os.path.exists(out):
         return None
-    states = {}
+    codes = {}
     started = False
     with open(out) as f:
         for line in f:
@@ -130,12 +127,27 @@ def dssp_three_state(residues, header, workdir):
                 continue
             if not started or len(line) < 17 or line[13] == "!":
                 continue
-            states[int(line[5:10])] = line[16]
-    ss = []
-    for number in range(1, len(residues) + 1):
-        c = states.get(number, " ")
-        ss.append("H" if c in "HGI" else "E" if c in "EB" else "C")
-    return "".join(ss)
+            codes[(line[11], int(line[5:10]))] = line[16]
+    return codes
+
+
+def three_state(code):
+    """H G I -> H, E B -> E, anything else (blank included) -> C."""
+    return "H" if code in "HGI" else "E" if code in "EB" else "C"
+
+
+def dssp_three_state(residues, header, workdir):
+    """Three-state secondary structure per residue from mkdssp (H G I -> H,
+    E B -> E, else C); None when mkdssp fails."""
+    pdb = os.path.join(workdir, "chain.pdb")
+    with open(pdb, "w") as f:
+        f.write(pdb_text(residues, header))
+    codes = mkdssp_codes(pdb, os.path.join(workdir, "chain.dssp"))
+    if codes is None:
+        return None
+    # One chain in the file: its residues by number.
+    states = {number: code for (_, number), code in codes.items()}
+    return "".join(three_state(states.get(number, " ")) for number in range(1, len(residues) + 1))
 
 
 def unbroken_runs(residues, ss):

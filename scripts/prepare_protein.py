@@ -400,8 +400,7 @@ def assigned_states(chain_residues, neighbour_residues, workdir):
     chain_residues, assigned with the neighbours' residues beside them; None
     where mkdssp assigns none (a residue without the backbone it needs). None
     in place of the list where mkdssp fails."""
-    import subprocess
-    from corpus import THREE_TO_ONE
+    from corpus import THREE_TO_ONE, mkdssp_codes, three_state
     lines = ["HEADER    USER PROTEIN\n",
              "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1\n"]
     serial = 1
@@ -416,22 +415,12 @@ def assigned_states(chain_residues, neighbour_residues, workdir):
         lines.append("TER\n")
     lines.append("END\n")
     pdb = os.path.join(workdir, "model.pdb")
-    out = os.path.join(workdir, "model.dssp")
     with open(pdb, "w") as f:
         f.write("".join(lines))
-    result = subprocess.run(["mkdssp", "--output-format", "dssp", pdb, out],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if result.returncode != 0 or not os.path.exists(out):
+    codes = mkdssp_codes(pdb, os.path.join(workdir, "model.dssp"))
+    if codes is None:
         return None
-    states = {}
-    started = False
-    with open(out) as f:
-        for line in f:
-            if line.startswith("  #  RESIDUE"):
-                started = True
-            elif started and len(line) > 16 and line[13] != "!" and line[11] == DSSP_NAMES[0]:
-                c = line[16]
-                states[int(line[5:10])] = "H" if c in "HGI" else "E" if c in "EB" else "C"
+    states = {number: three_state(code) for (chain, number), code in codes.items() if chain == DSSP_NAMES[0]}
     return [states.get(number) for number in range(1, len(chain_residues) + 1)]
 
 
