@@ -156,7 +156,9 @@ TEST(BMKhbondInit, DamagedTableFilesReadAsMissing) {
         {"1 2\n3 5abc 5\n", ":2: warning: \"5abc\" is not a number; its values are 0"},
         {"1 2\n3 1,5 5\n", ":2: warning: \"1,5\" is not a number; its values are 0"},
         {"1 2\n3 -inf 5\n", ":2: warning: \"-inf\" is not a finite number; its values are 0"},
-        {std::string("1 2\n3 5.3\0" "91 5\n", 15), ":2: warning: \"5.3\\x0091\" is not a number; its values are 0"},
+        // A NUL byte: the file is not opened (the line naming it goes to
+        // standard error).
+        {std::string("1 2\n3 5.3\0" "91 5\n", 15), ": warning: cannot open the hydrogen-bond table; its values are 0"},
         {"1 2 3\r\n4\r\n", ": warning: holds 4 of the 36 values the table needs; its values are 0"},
         {"", ": warning: holds 0 of the 36 values the table needs; its values are 0"},
     };
