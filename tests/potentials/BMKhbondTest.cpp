@@ -191,10 +191,27 @@ TEST(BMKhbondInit, DamagedTableFilesReadAsMissing) {
     // Without a settings file the defaults stand; the default table names
     // are relative to the working directory.
     TBMKhbond p;
-    p.ReadConfigFile(dir.path() + "/absent.cfg");
+    EXPECT_EQ(p.ReadConfigFile(dir.path() + "/absent.cfg"), 1);
     EXPECT_EQ(p.MinChainDist, 3);
     EXPECT_EQ(p.Delta_helix_parfile, "Delta-helix.par");
     EXPECT_EQ(p.Psi_other_parfile, "Psi-other.par");
+    // A default name that does not open says where it came from; a name the
+    // settings gave does not.
+    std::ostringstream initLog;
+    p.Init(dir.path() + "/absent.cfg", initLog);
+    EXPECT_NE(initLog.str().find("Delta-helix.par: warning: cannot open the hydrogen-bond table (the default, since " +
+                                 dir.path() + "/absent.cfg was not read); its values are 0\n"),
+              std::string::npos)
+        << initLog.str();
+    std::ostringstream namedLog;
+    p.Init(dir.write("b.cfg", "DELTA HELIX FILE = " + dir.path() + "/none.par\n"), namedLog);
+    EXPECT_NE(namedLog.str().find("/none.par: warning: cannot open the hydrogen-bond table; its values are 0\n"),
+              std::string::npos)
+        << namedLog.str();
+    EXPECT_NE(namedLog.str().find("Psi-other.par: warning: cannot open the hydrogen-bond table (the default, since " +
+                                  dir.path() + "/b.cfg sets no PSI OTHER FILE); its values are 0\n"),
+              std::string::npos)
+        << namedLog.str();
 }
 
 }  // namespace
