@@ -1,6 +1,7 @@
 #include "common/InputFile.h"
 
 #include "common/FatalError.h"
+#include "common/TableDamage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 namespace {
+
+const char* const kNulByte = "a NUL byte, which no text file holds; the file is read as missing";
 
 struct Descriptor {
     int fd;
@@ -18,21 +22,29 @@ struct Descriptor {
     }
 };
 
-// Ends the run at the first line of more than longest characters; a read
-// error ends the scan and is left to the reader.
-void checkLineLengths(int fd, const std::string& path, std::size_t longest) {
+// Ends the run at the first line of more than longest characters; returns
+// the line of the first NUL byte, 0 when there is none. The scan stops at
+// that byte when stopAtNul, as the file is not read then. A read error ends
+// the scan and is left to the reader.
+long scanLines(int fd, const std::string& path, std::size_t longest, bool stopAtNul) {
     char buffer[1 << 16];
     std::size_t run = 0;  // characters of the current line so far
     long line = 1;
+    long nulLine = 0;
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return nulLine;
         const char* p = buffer;
         const char* const end = buffer + n;
         while (p < end) {
             const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            run += static_cast<std::size_t>((lf ? lf : end) - p);
+            const std::size_t length = static_cast<std::size_t>((lf ? lf : end) - p);
+            if (nulLine == 0 && std::memchr(p, '\0', length) != nullptr) {
+                nulLine = line;
+                if (stopAtNul) return nulLine;
+            }
+            run += length;
             if (run > longest)
                 failInput(path + ":" + std::to_string(line), "a line longer than " + std::to_string(longest) + " characters");
             if (!lf) break;
@@ -45,7 +57,7 @@ void checkLineLengths(int fd, const std::string& path, std::size_t longest) {
 
 }  // namespace
 
-std::ifstream openInputFile(const std::string& path, std::size_t longestLine) {
+std::ifstream openInputFile(const std::string& path, std::size_t longestLine, NulBytes nul) {
     std::ifstream in;
     {
         // Without O_NONBLOCK, opening a FIFO would wait for a writer.
@@ -55,7 +67,14 @@ std::ifstream openInputFile(const std::string& path, std::size_t longestLine) {
             in.setstate(std::ios::failbit);
             return in;
         }
-        checkLineLengths(file.fd, path, longestLine);
+        // A NUL byte marks a file overwritten or not text at all; read up
+        // to it, a table would come out cut or its numbers cut short.
+        const long nulLine = scanLines(file.fd, path, longestLine, nul == NulBytes::ReadAsMissing);
+        if (nulLine != 0 && nul == NulBytes::ReadAsMissing) {
+            std::cerr << tabledamage::warning(path, static_cast<int>(nulLine), kNulByte) << std::endl;
+            in.setstate(std::ios::failbit);
+            return in;
+        }
     }
     in.open(path);
     return in;

@@ -27,7 +27,8 @@ void Config::readConfiguration() {
         std::cerr << "WARNING:the configuration file is empty!" << std::endl;
         return;
     }
-    std::ifstream in = openInputFile(source);
+    // A NUL byte is refused below naming its line, before any set-up.
+    std::ifstream in = openInputFile(source, kLongestInputLine, NulBytes::LeftToReader);
     if (!in) {
         std::cerr << "WARNING: cannot open the configuration file " << source << " for read!" << std::endl;
         const std::string kind = notARegularFile(source);

@@ -60,11 +60,11 @@ int TBinnedEnergy<Bins>::read(int int_type, std::istream& in, const std::string&
 }
 
 template <int Bins>
-int TBinnedEnergy<Bins>::LoadFromFile(int int_type, const std::string& fn, std::ostream& log) {
+int TBinnedEnergy<Bins>::LoadFromFile(int int_type, const std::string& fn, std::ostream& log, const std::string& origin) {
     std::ifstream in = openInputFile(fn);
     if (!in) {
         if (int_type >= 0 && int_type < kRows) std::fill(values[int_type], values[int_type] + Bins, 0.0);
-        log << fn << ": warning: cannot open the hydrogen-bond table; its values are 0" << std::endl;
+        log << fn << ": warning: cannot open the hydrogen-bond table" << origin << "; its values are 0" << std::endl;
         return 0;
     }
     read(int_type, in, fn, log);
@@ -163,24 +163,31 @@ int TBMKhbond::ReadConfigFile(const std::string& CfgName) {
         .real("THETA COEFFICIENT", Theta_coeff)
         .real("PSI COEFFICIENT", Psi_coeff)
         .real("CHI COEFFICIENT", Chi_coeff);
-    readPotentialSettingsFile(CfgName, keys, kQuietSettings, std::cerr);
-    return 0;
+    return readPotentialSettingsFile(CfgName, keys, kQuietSettings, std::cerr) ? 0 : 1;
 }
 
 void TBMKhbond::Init(const std::string& CfgName, std::ostream& log) {
-    ReadConfigFile(CfgName);
-    delta_energy.LoadFromFile(HELIX_HELIX, Delta_helix_parfile, log);
-    delta_energy.LoadFromFile(STRAND_STRAND, Delta_strand_parfile, log);
-    delta_energy.LoadFromFile(OTHER, Delta_other_parfile, log);
-    chi_energy.LoadFromFile(HELIX_HELIX, Chi_helix_parfile, log);
-    chi_energy.LoadFromFile(STRAND_STRAND, Chi_strand_parfile, log);
-    chi_energy.LoadFromFile(OTHER, Chi_other_parfile, log);
-    theta_energy.LoadFromFile(HELIX_HELIX, Theta_helix_parfile, log);
-    theta_energy.LoadFromFile(STRAND_STRAND, Theta_strand_parfile, log);
-    theta_energy.LoadFromFile(OTHER, Theta_other_parfile, log);
-    psi_energy.LoadFromFile(HELIX_HELIX, Psi_helix_parfile, log);
-    psi_energy.LoadFromFile(STRAND_STRAND, Psi_strand_parfile, log);
-    psi_energy.LoadFromFile(OTHER, Psi_other_parfile, log);
+    // The settings file's absence goes unsaid, but a default table name
+    // that does not open would read as a table the user misplaced.
+    const bool read = ReadConfigFile(CfgName) == 0;
+    auto load = [&](auto& table, int row, const std::string& path, const char* defaultPath, const char* key) {
+        std::string origin;
+        if (path == defaultPath)
+            origin = " (the default, since " + CfgName + (read ? std::string(" sets no ") + key : " was not read") + ")";
+        table.LoadFromFile(row, path, log, origin);
+    };
+    load(delta_energy, HELIX_HELIX, Delta_helix_parfile, "Delta-helix.par", "DELTA HELIX FILE");
+    load(delta_energy, STRAND_STRAND, Delta_strand_parfile, "Delta-strand.par", "DELTA STRAND FILE");
+    load(delta_energy, OTHER, Delta_other_parfile, "Delta-other.par", "DELTA OTHER FILE");
+    load(chi_energy, HELIX_HELIX, Chi_helix_parfile, "Chi-helix.par", "CHI HELIX FILE");
+    load(chi_energy, STRAND_STRAND, Chi_strand_parfile, "Chi-strand.par", "CHI STRAND FILE");
+    load(chi_energy, OTHER, Chi_other_parfile, "Chi-other.par", "CHI OTHER FILE");
+    load(theta_energy, HELIX_HELIX, Theta_helix_parfile, "Theta-helix.par", "THETA HELIX FILE");
+    load(theta_energy, STRAND_STRAND, Theta_strand_parfile, "Theta-strand.par", "THETA STRAND FILE");
+    load(theta_energy, OTHER, Theta_other_parfile, "Theta-other.par", "THETA OTHER FILE");
+    load(psi_energy, HELIX_HELIX, Psi_helix_parfile, "Psi-helix.par", "PSI HELIX FILE");
+    load(psi_energy, STRAND_STRAND, Psi_strand_parfile, "Psi-strand.par", "PSI STRAND FILE");
+    load(psi_energy, OTHER, Psi_other_parfile, "Psi-other.par", "PSI OTHER FILE");
 
     auto meanMinimum = [](const auto& table) {
         return (table.Minimum(HELIX_HELIX) + table.Minimum(STRAND_STRAND) + table.Minimum(OTHER)) / 3.0;

@@ -25,7 +25,9 @@ public:
     // numbers than bins leaves the whole row 0, with one warning naming the
     // file: a row cut short would score with bins the file never gave.
     // Returns 0.
-    int LoadFromFile(int int_type, const std::string& fn, std::ostream& log);
+    // origin follows "cannot open the hydrogen-bond table" in that warning:
+    // where the path came from, when the reader cannot tell.
+    int LoadFromFile(int int_type, const std::string& fn, std::ostream& log, const std::string& origin = "");
     int LoadFromFile(int int_type, const std::string& fn);
     // The stream form; returns the number of values stored (0 for a row
     // left 0).
@@ -70,7 +72,7 @@ public:
 
     void SetDefConfig();
     // The settings file; a file that cannot be opened leaves the defaults.
-    // Returns 0.
+    // Returns 0 when it was read, 1 when not.
     int ReadConfigFile(const std::string& CfgName);
     // The settings, then the twelve rows (delta, chi, theta, psi; helix,
     // strand, other each), then HBond_Min_Energy. A table file that cannot

@@ -68,7 +68,8 @@ bool holdsCoordinates(const std::string& record) {
 // record of the first location (blank or A).
 BallInput ballInput(const std::string& path) {
     BallInput input;
-    std::ifstream in = openInputFile(path);
+    // A NUL byte is refused below, as the other faults BALL cannot take.
+    std::ifstream in = openInputFile(path, kLongestInputLine, NulBytes::LeftToReader);
     if (!in) return input;  // missing, a directory or a device alike
     input.found = true;
     std::string line;

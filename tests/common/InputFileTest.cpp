@@ -108,6 +108,50 @@ TEST(InputFile, ALineLongerThanTheLimitEndsTheRunNamingFileAndLine) {
     EXPECT_THROW(openInputFile(f.write("m.txt", "a\n" + mebi + "x\n")), FatalError);
 }
 
+// A file holding a NUL byte reads as missing, with one warning naming the
+// line of the first one; a reader that refuses NUL bytes itself gets the
+// file whole.
+TEST(InputFile, ANulByteReadsAsMissingNamingItsLine) {
+    Folder f;
+    struct Case {
+        std::string text;
+        int nulLine;  // 0: the file opens
+    };
+    // The scanner's 64 kB reads must not split a line's count; a NUL on a
+    // line longer than the limit is found before the length ends the run.
+    const Case cases[] = {
+        {std::string("a 1\n\0", 5), 2},
+        {std::string("\0", 1), 1},
+        {std::string("a\nb 5.3\0" "91\nc\0\n", 14), 2},
+        {std::string(70000, '\n') + std::string("x\0", 2), 70001},
+        {std::string(20, 'x') + std::string("\0", 1), 1},
+        {"a\n\\0\n", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = f.write("t.txt", c.text);
+        testing::internal::CaptureStderr();
+        std::ifstream in = openInputFile(path, 10);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.nulLine == 0) {
+            EXPECT_TRUE(in.is_open());
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_FALSE(in) << c.nulLine;
+        EXPECT_FALSE(in.is_open()) << c.nulLine;
+        EXPECT_EQ(said, path + ":" + std::to_string(c.nulLine) +
+                            ": warning: a NUL byte, which no text file holds; the file is read as missing\n");
+
+        testing::internal::CaptureStderr();
+        std::ifstream whole = openInputFile(path, 1 << 20, NulBytes::LeftToReader);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(contents(whole), c.text);
+    }
+    // Left to the reader, a line after the NUL byte is still measured.
+    const std::string late = f.write("late.txt", std::string("\0\n", 2) + std::string(11, 'x'));
+    EXPECT_THROW(openInputFile(late, 10, NulBytes::LeftToReader), FatalError);
+}
+
 // A NUL byte ends the lines as the end of the text does, and is reported
 // with its line; lines before it read as readLine reads them.
 TEST(TextLines, ANulByteEndsTheLinesAndIsReported) {

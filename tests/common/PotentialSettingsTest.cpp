@@ -150,6 +150,8 @@ TEST(PotentialSettings, FileWithoutItsKeysReadsAsTheMissingOne) {
     std::string random(4096, '\0');
     unsigned x = 12345;
     for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    // Without NUL bytes: a file holding one is not opened at all.
+    for (char& c : random) c = c == '\0' ? '\x01' : c;
     char pattern[] = "/tmp/tessarin-settings-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr) << "cannot make a folder in /tmp: " << std::strerror(errno);

@@ -117,17 +117,17 @@ const TermRun* termRun(Run run) {
     return nullptr;
 }
 
-// The columns: the ways a file can arrive. The last four cells of a row
-// are the same for every file: a folder, a device (/dev/zero) or a FIFO in
-// its place is the file missing, and a line longer than any file holds
-// (2 MB) is refused.
+// The columns: the ways a file can arrive. The last five cells of a row
+// are the same for every file: a folder, a device (/dev/zero), a FIFO in
+// its place or a NUL byte in its middle is the file missing, and a line
+// longer than any file holds (2 MB) is refused.
 enum Column {
     Missing, Empty, Cut, Random, Crlf, LongLine, NaN, Inf, Negative, Huge,
-    Folder, Device, Fifo, TooLong, kColumns
+    Folder, Device, Fifo, NulByte, TooLong, kColumns
 };
 const char* const kColumnNames[kColumns] = {"missing", "empty",  "cut short",  "random bytes", "CRLF",
                                             "1 MB line", "NaN",  "inf",        "negative",     "huge",
-                                            "a folder", "a device", "a FIFO", "2 MB line"};
+                                            "a folder", "a device", "a FIFO", "a NUL byte", "2 MB line"};
 const int kListedColumns = Folder;
 
 // What a cell expects. R refused (status 1, nothing in out/, a line naming
@@ -150,7 +150,7 @@ struct Row {
 };
 
 char expected(const Row& row, Column column) {
-    if (column == Folder || column == Device || column == Fifo) return row.expect[Missing];
+    if (column == Folder || column == Device || column == Fifo || column == NulByte) return row.expect[Missing];
     return column == TooLong ? 'R' : row.expect[column];
 }
 
@@ -351,6 +351,7 @@ std::optional<std::string> damaged(const Row& row, Column column) {
         case Folder: return kFolder;
         case Device: return kDevice;
         case Fifo: return kFifo;
+        case NulByte: return source.substr(0, source.size() / 2) + '\0' + source.substr(source.size() / 2);
         case NaN: return replaceNumber(source, row.number, "nan");
         case Inf: return replaceNumber(source, row.number, "inf");
         case Negative:

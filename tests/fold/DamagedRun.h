@@ -14,13 +14,16 @@
 
 namespace damagedrun {
 
-// 4 kB of bytes from a fixed linear congruential sequence.
+// 4 kB of bytes from a fixed linear congruential sequence, without NUL
+// bytes: a file holding one is not read at all, and these bytes are to
+// reach the readers.
 inline std::string randomBytes(std::uint32_t seed = 12345) {
     std::string bytes(4096, '\0');
     std::uint32_t x = seed;
     for (char& c : bytes) {
         x = x * 1103515245u + 12345u;
         c = static_cast<char>(x >> 16);
+        if (c == '\0') c = '\x01';
     }
     return bytes;
 }

@@ -156,7 +156,9 @@ TEST(BMKhbondInit, DamagedTableFilesReadAsMissing) {
         {"1 2\n3 5abc 5\n", ":2: warning: \"5abc\" is not a number; its values are 0"},
         {"1 2\n3 1,5 5\n", ":2: warning: \"1,5\" is not a number; its values are 0"},
         {"1 2\n3 -inf 5\n", ":2: warning: \"-inf\" is not a finite number; its values are 0"},
-        {std::string("1 2\n3 5.3\0" "91 5\n", 15), ":2: warning: \"5.3\\x0091\" is not a number; its values are 0"},
+        // A NUL byte: the file is not opened (the line naming it goes to
+        // standard error).
+        {std::string("1 2\n3 5.3\0" "91 5\n", 15), ": warning: cannot open the hydrogen-bond table; its values are 0"},
         {"1 2 3\r\n4\r\n", ": warning: holds 4 of the 36 values the table needs; its values are 0"},
         {"", ": warning: holds 0 of the 36 values the table needs; its values are 0"},
     };
@@ -189,10 +191,27 @@ TEST(BMKhbondInit, DamagedTableFilesReadAsMissing) {
     // Without a settings file the defaults stand; the default table names
     // are relative to the working directory.
     TBMKhbond p;
-    p.ReadConfigFile(dir.path() + "/absent.cfg");
+    EXPECT_EQ(p.ReadConfigFile(dir.path() + "/absent.cfg"), 1);
     EXPECT_EQ(p.MinChainDist, 3);
     EXPECT_EQ(p.Delta_helix_parfile, "Delta-helix.par");
     EXPECT_EQ(p.Psi_other_parfile, "Psi-other.par");
+    // A default name that does not open says where it came from; a name the
+    // settings gave does not.
+    std::ostringstream initLog;
+    p.Init(dir.path() + "/absent.cfg", initLog);
+    EXPECT_NE(initLog.str().find("Delta-helix.par: warning: cannot open the hydrogen-bond table (the default, since " +
+                                 dir.path() + "/absent.cfg was not read); its values are 0\n"),
+              std::string::npos)
+        << initLog.str();
+    std::ostringstream namedLog;
+    p.Init(dir.write("b.cfg", "DELTA HELIX FILE = " + dir.path() + "/none.par\n"), namedLog);
+    EXPECT_NE(namedLog.str().find("/none.par: warning: cannot open the hydrogen-bond table; its values are 0\n"),
+              std::string::npos)
+        << namedLog.str();
+    EXPECT_NE(namedLog.str().find("Psi-other.par: warning: cannot open the hydrogen-bond table (the default, since " +
+                                  dir.path() + "/b.cfg sets no PSI OTHER FILE); its values are 0\n"),
+              std::string::npos)
+        << namedLog.str();
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(RamaTypology, DamagedFileTypesEveryResidueAsTheMissingOneDoes) {
         std::string body, fault;
     } cases[] = {
         {"", ": warning: holds no typology section"},
-        {std::string("\x9c\x01\xff\nStart basin\x00\n", 17), ": warning: holds no typology section"},
+        {std::string("\x9c\x01\xff\nStart basin\x02\n", 17), ": warning: holds no typology section"},
         {two.substr(0, two.find("Center[phi]=-145")), ":17: warning: the file ends inside basin section 2 (line 12)"},
         {head, ": warning: holds no basin section"},
         {head + noCenter, ":8: warning: the bounding box of basin section 1 lacks Center[psi]"},

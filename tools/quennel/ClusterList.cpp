@@ -42,7 +42,7 @@ std::uint64_t cellKey(int row, int col) {
 }
 
 std::ifstream openOrFail(const std::string& path) {
-    std::ifstream in = openInputFile(path);
+    std::ifstream in = openInputFile(path, kLongestInputLine, NulBytes::LeftToReader);
     if (!in) throw FatalError(cantOpenMessage(path));
     return in;
 }

@@ -33,8 +33,10 @@ constexpr int kProfileTokens = 44;
 // Fewer residues than this make no useful training or sampling window.
 constexpr std::size_t kMinResidues = 30;
 
+// Every input's lines are read through TextLines, which refuses a NUL byte
+// naming its line, and the protein is dropped as for a missing file.
 bool openInput(const std::string& path, std::ifstream& in, std::ostream& err) {
-    in = openInputFile(path);
+    in = openInputFile(path, kLongestInputLine, NulBytes::LeftToReader);
     if (in) return true;
     err << cantOpenMessage(path) << std::endl;
     return false;
@@ -229,7 +231,7 @@ int Merge(const std::vector<std::string>& list, std::ostream* training, int star
           const MergeSettings& settings, std::ostream& out, std::ostream& err) {
     std::vector<std::string> properties;
     if (settings.properties) {
-        std::ifstream in = openInputFile(kPropertyMatrixFile);
+        std::ifstream in = openInputFile(kPropertyMatrixFile, kLongestInputLine, NulBytes::LeftToReader);
         // Every row needs its residue's line: without the file nothing can be written.
         if (!in) throw FatalError(cantOpenMessage(kPropertyMatrixFile));
         std::ostringstream problem;

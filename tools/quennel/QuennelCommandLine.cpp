@@ -91,7 +91,7 @@ void merge_train(const QuennelOptions& o, std::ostream& out, std::ostream& err) 
 
     std::vector<std::string> list;
     if (!o.listFile.empty()) {
-        std::ifstream in = openInputFile(o.listFile, kLongestListLine);
+        std::ifstream in = openInputFile(o.listFile, kLongestListLine, NulBytes::LeftToReader);
         if (!in) throw FatalError(cantOpenMessage(o.listFile));
         get_files_from_list(in, o.listFile, list, err);
     } else {
