@@ -65,11 +65,15 @@ class HeldOutCheckOptionsTest(Work):
 
 
 def snapshot(root):
-    """(path, size, mtime) of every file of the project outside build/, .git/
-    and Python's caches."""
+    """(path, size, mtime) of every file of the project outside .git/, Python's
+    caches and the folders git ignores at the top (build*/, out*/, runs/),
+    where other tests write while this one runs (a sanitizer build's ctest
+    log in build-asan/)."""
+    def written_by_runs(d):
+        return d == ".git" or d == "runs" or d.startswith("build") or d.startswith("out")
     seen = []
     for folder, dirs, files in os.walk(root):
-        dirs[:] = [d for d in dirs if d != "__pycache__" and not (folder == root and d in (".git", "build"))]
+        dirs[:] = [d for d in dirs if d != "__pycache__" and not (folder == root and written_by_runs(d))]
         for name in files:
             status = os.lstat(os.path.join(folder, name))
             seen.append((os.path.join(folder, name), status.st_size, status.st_mtime_ns))
