@@ -130,3 +130,12 @@ bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys
     readPotentialSettings(in, keys, dialect, log, path);
     return true;
 }
+
+std::string defaultTableOrigin(const std::string& path, const std::string& defaultPath, const std::string& settings,
+                               bool settingsRead, const std::string& key) {
+    if (path != defaultPath) return "";
+    return " (the default, since " + settings + (settingsRead ? " sets no " + key : std::string(" was not read")) +
+           ")";
+}
+
+std::string shownTablePath(const std::string& path) { return path.empty() ? "\"\"" : path; }

@@ -71,3 +71,13 @@ void readPotentialSettings(std::istream& in, const SettingsKeys& keys, const Set
 // leaves every field as it was. Returns whether the file was read.
 bool readPotentialSettingsFile(const std::string& path, const SettingsKeys& keys, const SettingsDialect& dialect,
                                std::ostream& log);
+
+// The settings file's absence goes unsaid, but a default table name that
+// does not open would read as a table the user misplaced. For a table path
+// equal to its default: " (the default, since <settings> was not read)" or
+// " (the default, since <settings> sets no <key>)"; empty for a path the
+// settings named.
+std::string defaultTableOrigin(const std::string& path, const std::string& defaultPath, const std::string& settings,
+                               bool settingsRead, const std::string& key);
+// A table path as a warning names it: an empty one as "".
+std::string shownTablePath(const std::string& path);

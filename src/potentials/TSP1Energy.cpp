@@ -30,12 +30,11 @@ int TSP1Energy::ReadConfigFile(const std::string& path) {
         .integer("Number of bins", num_bin)
         .text("Parameter file", tsp1_par_file)
         .real("Energy coefficient", energy_coeff);
-    readPotentialSettingsFile(path, keys, kRawLineSettings, std::cerr);
-    return 0;
+    return readPotentialSettingsFile(path, keys, kRawLineSettings, std::cerr) ? 0 : 1;
 }
 
 int TSP1Energy::Init(const std::string& path, std::ostream& log) {
-    ReadConfigFile(path);
+    const bool read = ReadConfigFile(path) == 0;
     if (num_bin < 1) failInput(path, "Number of bins is " + std::to_string(num_bin) + "; the grid needs at least 1");
     if (tsp1_mode < 1 || tsp1_mode > 3) {
         const int mode = tsp1_mode < 1 ? 1 : 3;
@@ -44,18 +43,20 @@ int TSP1Energy::Init(const std::string& path, std::ostream& log) {
         tsp1_mode = mode;
     }
     Resize(num_bin);
-    return LoadFromFile(tsp1_par_file, tsp1_mode, log);
+    return LoadFromFile(tsp1_par_file, tsp1_mode, log,
+                        defaultTableOrigin(tsp1_par_file, "", path, read, "Parameter file"));
 }
 
 int TSP1Energy::Init(const std::string& path) { return Init(path, std::cerr); }
 
-int TSP1Energy::LoadFromFile(const std::string& path, int mode, std::ostream& log) {
+int TSP1Energy::LoadFromFile(const std::string& path, int mode, std::ostream& log, const std::string& origin) {
     const int n = n_bins;
     const std::string options = "tsp1 mode " + std::to_string(mode) + " bins " + std::to_string(n);
     mGrids = sharedTable<Grids>(tableKey(path, options), [&]() -> std::shared_ptr<const Grids> {
         std::ifstream in = openInputFile(path);
         if (!in) {
-            log << path << ": warning: cannot open the torsion table file; its energies are 0" << std::endl;
+            log << shownTablePath(path) << ": warning: cannot open the torsion table file" << origin
+                << "; its energies are 0" << std::endl;
             return std::make_shared<const Grids>(n);
         }
         std::shared_ptr<const Grids> grids = read(in, path, mode, n, log);

@@ -34,7 +34,7 @@ public:
     TSP1Energy();
 
     // The settings ("Potential mode", "Number of bins", "Parameter file",
-    // "Energy coefficient"); returns 0.
+    // "Energy coefficient"); returns 0 when the file was read, 1 when not.
     int ReadConfigFile(const std::string& path);
     // The settings, then the table they name; returns 0. A "Number of bins"
     // below 1 ends the run (FatalError naming the settings file); a
@@ -45,7 +45,8 @@ public:
     // Reads the table (shared with every other reader of the same file, mode
     // and size); a file that cannot be opened, and one read refuses, leave
     // every grid 0, with a warning naming it; returns 0.
-    int LoadFromFile(const std::string& path, int mode, std::ostream& log);
+    // origin follows the warning for a file that does not open.
+    int LoadFromFile(const std::string& path, int mode, std::ostream& log, const std::string& origin = "");
     // The records of a table file: context letters by mode, then n x n
     // energies. A record whose letters are not among the twenty residues is
     // skipped with one warning for the file. A truncated record, an

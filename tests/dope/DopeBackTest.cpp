@@ -211,6 +211,28 @@ TEST(DopeBack, StopsMessagesAndBinCounts) {
 // A basin file that falls short of its records is the file missing: its
 // classes read 0 (what it stored before the damage is taken back), the
 // other files load as they do, and one warning names file and line.
+// A basin file left at its empty default says so and why; a name the
+// settings gave is not qualified.
+TEST(DopeBack, FailedLoadSaysWhereItsNameCameFrom) {
+    dopetest::ScratchDir dir;
+    DopeBack absent;
+    std::ostringstream absentLog;
+    absent.Init(dir.path() + "/absent.cfg", absentLog);
+    EXPECT_NE(absentLog.str().find("Dope-Back Loading file \"\" (the default, since " + dir.path() +
+                                   "/absent.cfg was not read) failed!\n"),
+              std::string::npos)
+        << absentLog.str();
+    DopeBack named;
+    std::ostringstream namedLog;
+    named.Init(dir.write("b.cfg", "Sheet-Sheet parameter file=" + dir.path() + "/none.par\n"), namedLog);
+    EXPECT_NE(namedLog.str().find("Dope-Back Loading file " + dir.path() + "/none.par failed!\n"), std::string::npos)
+        << namedLog.str();
+    EXPECT_NE(namedLog.str().find("Dope-Back Loading file \"\" (the default, since " + dir.path() +
+                                  "/b.cfg sets no Other parameter file) failed!\n"),
+              std::string::npos)
+        << namedLog.str();
+}
+
 TEST(DopeBack, DamagedBasinFileReadsAsMissing) {
     const std::string sheet = flatBack("ALA", "CA", 1, "ALA", "CA", 1, 1.5) + flatBack("ALA", "CB", 1, "LEU", "CB", 2, 2.5);
     struct Case {

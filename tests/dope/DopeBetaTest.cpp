@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -49,15 +51,37 @@ TEST(DopeBeta, SettingsAndTable) {
     EXPECT_EQ(p.calcAtomDOPE("ALA", "CA", "ALA", "CA", 10.0), 0.0);
 
     // No parameter file: an empty table, every lookup 0; a missing settings
-    // file leaves the defaults and echoes nothing.
-    DopeBeta none;
+    // file leaves the defaults and echoes nothing, and the table's warning
+    // says where its empty name came from.
+    {
+        DopeBeta none;
+        testing::internal::CaptureStderr();
+        none.Init(s.dir.path() + "/missing.cfg");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "\"\": warning: cannot open the DOPE table file (the default, since " + s.dir.path() +
+                            "/missing.cfg was not read); its pair energies are 0\n");
+        EXPECT_EQ(none.calcAtomDOPE("ALA", "CA", "ALA", "CA", 3.0), 0.0);
+        EXPECT_EQ(none.dist_cutoff, 15.0);
+        EXPECT_EQ(none.min_CB_CB_dist, 1);
+    }
+    DopeBeta unnamed;
     testing::internal::CaptureStderr();
-    none.Init(s.dir.path() + "/missing.cfg");
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, ": warning: cannot open the DOPE table file; its pair energies are 0\n");
-    EXPECT_EQ(none.calcAtomDOPE("ALA", "CA", "ALA", "CA", 3.0), 0.0);
-    EXPECT_EQ(none.dist_cutoff, 15.0);
-    EXPECT_EQ(none.min_CB_CB_dist, 1);
+    unnamed.Init(s.dir.write("bins.cfg", "Number of bins = 30\n"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "\"\": warning: cannot open the DOPE table file (the default, since " + s.dir.path() +
+                  "/bins.cfg sets no Parameter file); its pair energies are 0\n"),
+              std::string::npos);
+    // A cut-off that reaches no bin scores as no table: one line says so.
+    for (const char* cutoff : {"-15.0", "0"}) {
+        DopeBeta blind;
+        std::ostringstream log;
+        const std::string cfg = s.dir.write("cut.cfg", std::string("Distance cutoff = ") + cutoff + "\n");
+        blind.ReadConfigFile(cfg, log);
+        EXPECT_NE(log.str().find(cfg + ": warning: \"Distance cutoff\" " + std::to_string(std::atoi(cutoff)) +
+                                 " is not positive; every pair energy is 0\n"),
+                  std::string::npos)
+            << log.str();
+    }
 }
 
 // Residue i of a straight chain along x, 3.8 Å apart: CA, CB and O, plus a

@@ -201,6 +201,29 @@ TEST(DopeX, EspTripleList) {
 // A list that falls short of the twenty rows, holds text where a number
 // belongs, or ends inside its last value reads as a missing list: every row
 // 0 and one warning naming the file.
+// The list's default name is empty: its warning says so and why; a name
+// the settings gave is not qualified.
+TEST(DopeX, EspTripleListWarningSaysWhereItsNameCameFrom) {
+    dopetest::ScratchDir dir;
+    const struct {
+        std::string cfg;
+        std::string warning;
+    } cases[] = {
+        {dir.path() + "/absent.cfg",
+         "\"\": warning: cannot open the ESP triple list (the default, since " + dir.path() + "/absent.cfg was not read)"},
+        {dir.write("bins.cfg", "Number of bins = 60\n"),
+         "\"\": warning: cannot open the ESP triple list (the default, since " + dir.path() + "/bins.cfg sets no ESP file)"},
+        {dir.write("named.cfg", "ESP file = " + dir.path() + "/none.par\n"),
+         dir.path() + "/none.par: warning: cannot open the ESP triple list"},
+    };
+    for (const auto& c : cases) {
+        DopeX dopeX;
+        std::ostringstream log;
+        dopeX.Init(c.cfg, log);
+        EXPECT_NE(log.str().find(c.warning + "; every entry is 0\n"), std::string::npos) << log.str();
+    }
+}
+
 TEST(DopeX, DamagedEspTripleListReadsAsMissing) {
     std::string noLineEnd = espRows(20);
     noLineEnd.pop_back();

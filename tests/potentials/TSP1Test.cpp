@@ -131,6 +131,30 @@ TEST(TSP1Energy, TableRecords) {
     }
 }
 
+// The table's default name is empty: its warning says so and why; a name
+// the settings gave is not qualified.
+TEST(TSP1Energy, TableWarningSaysWhereItsNameCameFrom) {
+    dopetest::ScratchDir dir;
+    const struct {
+        std::string cfg;
+        std::string warning;
+    } cases[] = {
+        {dir.path() + "/absent.cfg", "\"\": warning: cannot open the torsion table file (the default, since " +
+                                         dir.path() + "/absent.cfg was not read)"},
+        {dir.write("mode.cfg", "Potential mode = 2\n"),
+         "\"\": warning: cannot open the torsion table file (the default, since " + dir.path() +
+             "/mode.cfg sets no Parameter file)"},
+        {dir.write("named.cfg", "Parameter file = " + dir.path() + "/none.par\n"),
+         dir.path() + "/none.par: warning: cannot open the torsion table file"},
+    };
+    for (const auto& c : cases) {
+        TSP1Energy t;
+        std::ostringstream log;
+        t.Init(c.cfg, log);
+        EXPECT_EQ(log.str(), c.warning + "; its energies are 0\n");
+    }
+}
+
 TEST(TSP1Energy, SettingsRefusedAndClamped) {
     for (const char* bins : {"0", "-3", "none"}) {
         dopetest::ScratchDir dir;

@@ -17,8 +17,8 @@ int DOPE::GetResidueCode(const std::string& name) const { return Energy->residue
 
 int DOPE::GetAtomCode(const std::string& name) const { return Energy->atomCode(name); }
 
-int DOPE::LoadFromFile(const std::string& path, bool symmetric, std::ostream& log) {
-    Energy = DopeTable::load(path, n_bins, symmetric, max_atom_code + 1, log, true);
+int DOPE::LoadFromFile(const std::string& path, bool symmetric, std::ostream& log, const std::string& origin) {
+    Energy = DopeTable::load(path, n_bins, symmetric, max_atom_code + 1, log, true, origin);
     return 0;
 }
 

@@ -26,7 +26,8 @@ public:
     // every other reader of the same file and options); returns 0. With
     // symmetric set, a record whose first residue code is below the second
     // also fills the swapped entry.
-    int LoadFromFile(const std::string& path, bool symmetric, std::ostream& log);
+    // origin follows the warning for a file that does not open.
+    int LoadFromFile(const std::string& path, bool symmetric, std::ostream& log, const std::string& origin = "");
     int LoadFromFile(const std::string& path, bool symmetric);
 
     // The energy of one atom pair at distance d, below dist_cutoff; 0 for

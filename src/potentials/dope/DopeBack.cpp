@@ -89,15 +89,15 @@ int DopeBack::ReadConfigFile(const std::string& FileName, std::ostream& log) {
         .real("Sheet-Helix coefficient", interaction_coeff[1])
         .real("Helix-Helix coefficient", interaction_coeff[2])
         .real("Other coefficient", interaction_coeff[3]);
-    readPotentialSettingsFile(FileName, keys, kDopeBackSettings, log);
+    const bool read = readPotentialSettingsFile(FileName, keys, kDopeBackSettings, log);
     add_bonded = bonded != 0;
     use_DM = distanceMatrix != 0;
     update_codes = updateCodes != 0;
-    return 0;
+    return read ? 0 : 1;
 }
 
 void DopeBack::Init(const std::string& cfgFileName, std::ostream& log) {
-    ReadConfigFile(cfgFileName, log);
+    const bool read = ReadConfigFile(cfgFileName, log) == 0;
     n_bins = num_bin;
     if (n_bins <= 0) {
         log << cfgFileName << ": warning: Number of bins is " << n_bins
@@ -107,6 +107,8 @@ void DopeBack::Init(const std::string& cfgFileName, std::ostream& log) {
     }
     const std::string* files[4] = {&sheet_sheet_par_file, &sheet_helix_par_file, &helix_helix_par_file,
                                    &other_par_file};
+    static const char* const fileKeys[4] = {"Sheet-Sheet parameter file", "Sheet-Helix parameter file",
+                                            "Helix-Helix parameter file", "Other parameter file"};
     const DopeBackAtomCoding atoms = coding();
     std::string key = "dopeback " + std::to_string(n_bins) + " " + atoms.key();
     for (int k = 0; k < 4; ++k)
@@ -125,7 +127,8 @@ void DopeBack::Init(const std::string& cfgFileName, std::ostream& log) {
             log << "Dope-Back Loading file " << *files[k] << std::endl;
             std::ifstream in = openInputFile(*files[k]);
             if (!in) {
-                log << "Dope-Back Loading file " << *files[k] << " failed!" << std::endl;
+                log << "Dope-Back Loading file " << shownTablePath(*files[k])
+                    << defaultTableOrigin(*files[k], "", cfgFileName, read, fileKeys[k]) << " failed!" << std::endl;
                 continue;
             }
             reader.read(in, *files[k], k);

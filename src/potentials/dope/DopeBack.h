@@ -30,7 +30,7 @@ public:
 
     void SetDefConfig();
     // Reads the settings ("key=value", nothing stripped: a key matches only
-    // written against the "="); returns 0.
+    // written against the "="); returns 0 when the file was read, 1 when not.
     int ReadConfigFile(const std::string& FileName, std::ostream& log);
     // The settings, then the basin table file of every group whose factor is
     // not 0 (a NaN factor counts as not 0). The tables are shared with every

@@ -14,7 +14,8 @@ public:
     DopeBeta() { SetDefConfig(); }
 
     void SetDefConfig();
-    // Reads the settings, echoing each setting line to log; returns 0.
+    // Reads the settings, echoing each setting line to log; returns 0 when
+    // the file was read, 1 when not.
     int ReadConfigFile(const std::string& path, std::ostream& log);
     // The settings, then the table they name (30 bins whatever "Number of
     // bins" says, mirrored).

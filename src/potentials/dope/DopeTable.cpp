@@ -3,6 +3,7 @@
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
+#include "common/PotentialSettings.h"
 #include "common/TableCache.h"
 #include "common/TextInput.h"
 #include "common/TableDamage.h"
@@ -193,13 +194,14 @@ std::shared_ptr<DopeTable> DopeTable::read(std::istream& in, const std::string& 
 }
 
 std::shared_ptr<const DopeTable> DopeTable::load(const std::string& path, int nBins, bool symmetric, int atomRoom,
-                                                 std::ostream& log, bool packed) {
+                                                 std::ostream& log, bool packed, const std::string& origin) {
     const std::string options = "dope " + std::to_string(nBins) + " " + std::to_string(symmetric) + " " +
                                 std::to_string(atomRoom) + (packed ? " packed" : "");
     return sharedTable<DopeTable>(tableKey(path, options), [&]() -> std::shared_ptr<const DopeTable> {
         std::ifstream in = openInputFile(path);
         if (!in) {
-            log << path << ": warning: cannot open the DOPE table file; its pair energies are 0" << std::endl;
+            log << shownTablePath(path) << ": warning: cannot open the DOPE table file" << origin
+                << "; its pair energies are 0" << std::endl;
             return std::make_shared<const DopeTable>(nBins, atomRoom);
         }
         bool usable = false;

@@ -41,8 +41,10 @@ public:
     // same options, packed when asked. A file that cannot be opened gives an
     // empty table and one warning; a usable one closes with "Successfully
     // read file: ".
+    // origin follows "cannot open the DOPE table file" in that warning.
     static std::shared_ptr<const DopeTable> load(const std::string& path, int nBins, bool symmetric, int atomRoom,
-                                                 std::ostream& log, bool packed = false);
+                                                 std::ostream& log, bool packed = false,
+                                                 const std::string& origin = "");
 
     int nBins() const { return mBins; }
     int atomRoom() const { return mAtomRoom; }

@@ -42,7 +42,11 @@ int DopeX::ReadConfigFile(const std::string& path, std::ostream& log) {
     }
     keys.text("ESP file", esp_par_file).real("Distance cutoff", dist_cutoff).integer("Number of bins", bins);
     BindKeys(keys);
-    readPotentialSettingsFile(path, keys, kQuietSettings, log);
+    const bool read = readPotentialSettingsFile(path, keys, kQuietSettings, log);
+    // Such a cut-off reaches no bin: the term reads as without its tables.
+    if (!(dist_cutoff > 0.0))
+        log << path << ": warning: \"Distance cutoff\" " << dist_cutoff << " is not positive; every pair energy is 0"
+            << std::endl;
     if (bins != unset) {
         num_bin = bins;
         // A table needs at least one bin; the records then carry the old count.
@@ -52,11 +56,11 @@ int DopeX::ReadConfigFile(const std::string& path, std::ostream& log) {
             log << path << ": warning: \"Number of bins\" " << bins << " is not positive; the tables keep " << n_bins
                 << " bins" << std::endl;
     }
-    return 0;
+    return read ? 0 : 1;
 }
 
 void DopeX::Init(const std::string& path, std::ostream& log) {
-    ReadConfigFile(path, log);
+    const bool read = ReadConfigFile(path, log) == 0;
     log << "DopeX::Init max_atom_code=" << max_atom_code << " n_bins=" << n_bins << " num_bin=" << num_bin
         << std::endl;
     // The default name, a blank, names no table: only the tables the
@@ -72,7 +76,7 @@ void DopeX::Init(const std::string& path, std::ostream& log) {
     }
 
     log << "start loading esp.par files: " << esp_par_file << std::endl;
-    ESP_energy.readFile(esp_par_file, log);
+    ESP_energy.readFile(esp_par_file, log, defaultTableOrigin(esp_par_file, "", path, read, "ESP file"));
 }
 
 void DopeX::Init(const std::string& path) { Init(path, std::cerr); }

@@ -37,8 +37,8 @@ public:
 
     void SetDefConfig();
     // Writes "DopeX::ReadConfigFile(path)" to log, then reads the settings
-    // without echoing them; returns 0. "Number of bins" sets the bins of
-    // every table as well as num_bin.
+    // without echoing them; returns 0 when the file was read, 1 when not.
+    // "Number of bins" sets the bins of every table as well as num_bin.
     int ReadConfigFile(const std::string& path, std::ostream& log);
     // The settings, then the tables they name (records of n_bins values, not
     // mirrored; a table no key names is never allocated and reads 0), then

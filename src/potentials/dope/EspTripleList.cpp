@@ -3,6 +3,7 @@
 #include "common/FieldReader.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
+#include "common/PotentialSettings.h"
 #include "common/ResidueCodes.h"
 #include "common/TableDamage.h"
 
@@ -42,11 +43,12 @@ bool EspTripleList::read(std::istream& in, const std::string& source, std::ostre
     return true;
 }
 
-bool EspTripleList::readFile(const std::string& path, std::ostream& log) {
+bool EspTripleList::readFile(const std::string& path, std::ostream& log, const std::string& origin) {
     std::ifstream in = openInputFile(path);
     if (!in) {
         std::fill(values, values + kRows * kColumns, 0);
-        log << path << ": warning: cannot open the ESP triple list; every entry is 0" << std::endl;
+        log << shownTablePath(path) << ": warning: cannot open the ESP triple list" << origin << "; every entry is 0"
+            << std::endl;
         return false;
     }
     return read(in, path, log);

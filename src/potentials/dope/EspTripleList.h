@@ -25,7 +25,8 @@ public:
     bool read(std::istream& in, const std::string& source, std::ostream& log);
     // The file form: a file that cannot be opened leaves every row 0, with
     // one warning.
-    bool readFile(const std::string& path, std::ostream& log);
+    // origin follows "cannot open the ESP triple list" in that warning.
+    bool readFile(const std::string& path, std::ostream& log, const std::string& origin = "");
     // Both with messages to standard error (the stream form naming its
     // source "ESP triple list").
     bool read(std::istream& in);
