@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& shape : shapes) {
         fuzz::guarded([&] {
             std::istringstream in(bytes);
-            readFragmentLibrary(in, "fuzz.lib", shape[0], shape[1], fuzz::null());
+            readFragmentLibrary(in, "fuzz.lib", shape[0], shape[1]);
         });
     }
     return 0;
