@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run([&](std::istream& in, std::vector<std::string>& out) {
             ReadTRNFile(in, "fuzz.tor", out, column, fuzz::null());
         });
-    run([](std::istream& in, std::vector<std::string>& out) { readPSPFile(in, out); });
-    for (int mode : {1, 2}) run([&](std::istream& in, std::vector<std::string>& out) { readSSFile(in, out, mode); });
+    run([](std::istream& in, std::vector<std::string>& out) { readPSPFile(in, "fuzz.psp", out, fuzz::null()); });
+    for (int mode : {1, 2}) run([&](std::istream& in, std::vector<std::string>& out) { readSSFile(in, "fuzz.ss2", out, mode, fuzz::null()); });
     run([](std::istream& in, std::vector<std::string>& out) { readHHM_neff(in, "fuzz.hhm", out, fuzz::null()); });
-    run([](std::istream& in, std::vector<std::string>& out) { readChemical(in, out); });
+    run([](std::istream& in, std::vector<std::string>& out) { readChemical(in, "fuzz.mat", out, fuzz::null()); });
     run([](std::istream& in, std::vector<std::string>& out) { get_files_from_list(in, "list", out, fuzz::null()); });
-    run([](std::istream& in, std::vector<std::string>& out) { out = readCentres(in); });
+    run([](std::istream& in, std::vector<std::string>& out) { out = readCentres(in, "fuzz.centres"); });
     return 0;
 }
